@@ -1,0 +1,42 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace {
+QString g_root;
+
+void setEnv(const char* name, const QString& value)
+{
+    ::setenv(name, value.toLocal8Bit().constData(), 1);
+}
+}
+
+namespace TestEnvironment {
+
+void isolate(const QString& root)
+{
+    g_root = root;
+    const QStringList folders { "home", "home/Desktop", "data", "config", "cache", "runtime", "state" };
+    for (const QString& f : folders)
+        QDir(root).mkpath(f);
+    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnv("HOME", root + "/home");
+    setEnv("XDG_DATA_HOME", root + "/data");
+    setEnv("XDG_CONFIG_HOME", root + "/config");
+    setEnv("XDG_CACHE_HOME", root + "/cache");
+    setEnv("XDG_STATE_HOME", root + "/state");
+    setEnv("XDG_RUNTIME_DIR", root + "/runtime");
+    setEnv("XDG_DESKTOP_DIR", root + "/home/Desktop");
+    // No desktop session is ever reached from a test.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("DESKTOP_SESSION");
+    ::unsetenv("SESSION_MANAGER");
+}
+
+QString root() { return g_root; }
+QString bundleDir() { return QStringLiteral(QUORVANE_TEST_BUNDLE_DIR); }
+QString sourceDir() { return QStringLiteral(QUORVANE_TEST_SOURCE_DIR); }
+
+}

@@ -1,0 +1,20 @@
+// Test entry point: every test program runs with HOME and the XDG folders in
+// a fresh temporary folder, so no test can reach the real home folder,
+// desktop picture or session.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/TestEnvironment.h"
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + "/quorvane-test-XXXXXX");
+    if (!home.isValid())
+        return 2;
+    TestEnvironment::isolate(home.path());
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
