@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <set>
+
+#include "framework/DatabaseRecord.h"
+#include "framework/FolderItem.h"
+#include "framework/RecordSet.h"
+
+struct sqlite3;
+class Database;
+using DatabasePtr = std::shared_ptr<Database>;
+
+// An encrypted single-file SQL database (SQLCipher). Set EncryptionKey,
+// DatabaseFile and AutoCommit, then CreateDatabaseFile or Connect.
+//
+// The key is handed to the engine as its UTF-8 bytes, never written into an
+// SQL text, and never logged or shown. Values that come from outside the
+// program travel as bound parameters: use the forms of SQLSelect and
+// SQLExecute that take them ("?" placeholders; a QString binds as text, a
+// QByteArray as a blob, an integer or a real as a number, a null QVariant as
+// NULL).
+//
+// Every operation sets ErrorCode and ErrorMessage: 0 and "" on success, the
+// engine's result code and message on failure.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The key text; used by the next CreateDatabaseFile or Connect.
+    void SetEncryptionKey(const QString& key) { m_key = key; }
+    bool HasEncryptionKey() const { return !m_key.isEmpty(); }
+
+    FolderItemPtr DatabaseFile() const { return m_file; }
+    void SetDatabaseFile(const FolderItemPtr& file) { m_file = file; }
+
+    // On (the default): every statement, insert and update is committed when
+    // it runs. Off: the first change opens a transaction that Commit ends.
+    bool AutoCommit() const { return m_autoCommit; }
+    void SetAutoCommit(bool on) { m_autoCommit = on; }
+
+    // Creates the database file, encrypted with the key, and leaves the
+    // connection open. An existing file is connected instead (as Connect).
+    // False when the file cannot be created (missing or unwritable folder,
+    // no file set); no partial file is left behind.
+    bool CreateDatabaseFile();
+
+    // Opens the existing file with the key and verifies it by reading it.
+    // False on a missing, empty or damaged file, a file that is not an
+    // encrypted database of this kind, or a wrong key.
+    bool Connect();
+    bool IsConnected() const { return m_db != nullptr; }
+    // Closes the connection; record sets already made keep their rows but can
+    // no longer be updated.
+    void Close();
+
+    // The rows of a query, or nullptr when the statement fails (see
+    // ErrorCode/ErrorMessage).
+    RecordSetPtr SQLSelect(const QString& sql);
+    RecordSetPtr SQLSelect(const QString& sql, const QVariantList& parameters);
+
+    // Runs statements that give no rows. The one-argument form runs every
+    // statement of the text, in order, stopping at the first failure.
+    // Returns true on success (the error state says the same).
+    bool SQLExecute(const QString& sql);
+    bool SQLExecute(const QString& sql, const QVariantList& parameters);
+
+    // Inserts one row into table; every value bound. False on failure.
+    bool InsertRecord(const QString& table, const DatabaseRecord& record);
+
+    // End the open transaction. Without one (AutoCommit on, or nothing
+    // changed yet) they do nothing and report no error.
+    void Commit();
+    void Rollback();
+
+    // True when the last operation failed.
+    bool Error() const { return m_errorCode != 0; }
+    int ErrorCode() const { return m_errorCode; }
+    QString ErrorMessage() const { return m_errorMessage; }
+
+private:
+    friend class RecordSet;
+    bool open(bool create);
+    bool prepareCipher();
+    bool verify();
+    bool beginIfNeeded();
+    bool fail(int code, const QString& message);
+    bool failFromEngine();
+    void clearError();
+    RecordSetPtr select(const QString& sql, const QVariantList& parameters);
+    bool updateRow(RecordSet& records);
+    void forget(RecordSet* records) { m_recordSets.erase(records); }
+
+    sqlite3* m_db = nullptr;
+    QString m_key;
+    FolderItemPtr m_file;
+    bool m_autoCommit = true;
+    int m_errorCode = 0;
+    QString m_errorMessage;
+    std::set<RecordSet*> m_recordSets;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QFile;
+class FolderItem;
+class Picture;
+class BinaryStream;
+using FolderItemPtr = std::shared_ptr<FolderItem>;
+using PicturePtr = std::shared_ptr<Picture>;
+using BinaryStreamPtr = std::shared_ptr<BinaryStream>;
+
+// A file or folder, named by its absolute path; it need not exist. Framework
+// objects are reference-counted: "no item" is an empty FolderItemPtr.
+class FolderItem {
+public:
+    // The item for an absolute path (cleaned: no "." or ".." components, no
+    // doubled or trailing "/"). A relative or empty path gives no item.
+    static FolderItemPtr FromPath(const QString& absolutePath);
+
+    // The item named name inside this folder. No item when name is not one
+    // path component: empty, ".", "..", or holding "/" or a NUL character.
+    FolderItemPtr Child(const QString& name) const;
+    // The containing folder; no item for the root folder.
+    FolderItemPtr Parent() const;
+
+    bool Exists() const;
+    // True when the item exists and is a folder (symbolic links followed).
+    bool Directory() const;
+    // The last component of the path ("/" for the root).
+    QString Name() const;
+    // The absolute POSIX path, without a trailing "/" (except the root).
+    QString AbsolutePath() const { return m_path; }
+    // The absolute path quoted for a POSIX shell command line (ShellQuote).
+    QString ShellPath() const;
+    // The size in bytes of an existing file; 0 otherwise.
+    qint64 Length() const;
+
+    // Removes the file, or the folder when it is empty. False (with
+    // LastErrorCode set) when nothing was removed.
+    bool Delete();
+    // Creates this folder, one level (the parent must exist). False when it
+    // could not be created; an existing folder counts as created.
+    bool CreateAsFolder();
+    // 0 after a successful Delete/CreateAsFolder, otherwise the errno value
+    // of the failure (ENOENT when the item does not exist).
+    int LastErrorCode() const { return m_lastError; }
+
+    // Opens the item: an executable file is started as a program without
+    // arguments and not waited for; any other file or folder is opened with
+    // the desktop's default application. False when it could not be started
+    // or does not exist.
+    bool Launch() const;
+
+    // Reads the file as a picture (decoded by content, never by a format
+    // prefix in the name); no picture when it cannot be read or decoded.
+    PicturePtr OpenAsPicture() const;
+
+    // Raw byte streams: an existing file opened for reading (or reading and
+    // writing), or a file created (truncated when it exists) for writing.
+    // No stream when the file cannot be opened.
+    BinaryStreamPtr OpenAsBinaryFile(bool writable = false) const;
+    BinaryStreamPtr CreateBinaryFile() const;
+
+    explicit FolderItem(const QString& cleanAbsolutePath) : m_path(cleanAbsolutePath) { }
+
+private:
+    QString m_path;
+    int m_lastError = 0;
+};
+
+// The item for an absolute POSIX path (path mode 0, the only one used); no
+// item for a relative or empty path.
+FolderItemPtr GetFolderItem(const QString& path, int pathMode = 0);
+
+// The user's special folders (XDG). None is created here.
+class SpecialFolder {
+public:
+    // $XDG_DATA_HOME when set to an absolute path, else ~/.local/share.
+    static FolderItemPtr ApplicationData();
+    // $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
+    static FolderItemPtr Preferences();
+    // $XDG_DESKTOP_DIR, else XDG_DESKTOP_DIR of user-dirs.dirs in the
+    // Preferences folder, else ~/Desktop.
+    static FolderItemPtr Desktop();
+};
+
+// A stream of raw bytes on a file (see FolderItem::OpenAsBinaryFile).
+class BinaryStream {
+public:
+    ~BinaryStream();
+    // Everything from the current position to the end.
+    QByteArray ReadAll();
+    QByteArray Read(qint64 count);
+    // False when not everything could be written.
+    bool Write(const QByteArray& bytes);
+    // True at the end of the file ("EOF"; the name EOF itself is the C
+    // library's macro).
+    bool Eof() const;
+    qint64 Length() const;
+    qint64 Position() const;
+    void SetPosition(qint64 position);
+    // Flushes and closes; later calls read and write nothing.
+    void Close();
+
+    explicit BinaryStream(std::unique_ptr<QFile> file);
+
+private:
+    std::unique_ptr<QFile> m_file;
+};
