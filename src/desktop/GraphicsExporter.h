@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+// A graphics exporter: saves a picture as an image file of one of the
+// platform's four-character file types.
+//
+//   "BMPf"  BMP, 24-bit         "8BPS"  Photoshop (PSD), 8-bit RGB
+//   "JPEG"  JPEG                ".SGI"  SGI, 8-bit RGB
+//   "PNGf"  PNG, 8-bit RGB      "TPIC"  Targa (TGA), 24-bit
+//
+// Codes are case-exact. Pictures are written as opaque RGB; alpha is
+// dropped. Files are written atomically (see ImageEncoder).
+class GraphicsExporter {
+public:
+    virtual ~GraphicsExporter() = default;
+
+    // The exporter for a file type, or none for a type this platform does
+    // not export. Reached through the GraphicsExporterProvider seam.
+    static std::unique_ptr<GraphicsExporter> ForFileType(const QByteArray& fileType);
+
+    // Compression quality on the codec scale 0..1024: 0 lowest, 256 low,
+    // 512 normal, 768 high, 1023 maximum, 1024 lossless. Only JPEG uses it:
+    // 1024 gives JPEG quality 100 with full-resolution chroma, any other
+    // value q gives q*100/1023 clamped to 1..100. Unset: the encoder's default.
+    virtual void SetCompressionQuality(int quality) = 0;
+    // The file type written; an exporter starts with the type it was made
+    // for. A type it does not know makes SaveToFile fail.
+    virtual void SetOutputFileType(const QByteArray& fileType) = 0;
+    // The file's creator code. Linux files carry none, so it is only kept.
+    virtual void SetOutputFileCreator(const QByteArray& creator) = 0;
+    // Writes the picture to path. True when the file was written; on false
+    // no file is left behind and an existing file at path is unchanged.
+    virtual bool SaveToFile(const QImage& picture, const QString& path) = 0;
+};
+
+// The seam that makes exporters; tests install a fake that hands out
+// recording exporters.
+class GraphicsExporterProvider {
+public:
+    virtual ~GraphicsExporterProvider() = default;
+    virtual std::unique_ptr<GraphicsExporter> ForFileType(const QByteArray& fileType) = 0;
+};

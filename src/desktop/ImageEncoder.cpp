@@ -1,0 +1,219 @@
+#include "desktop/ImageEncoder.h"
+
+#include <Magick++.h>
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+void initializeMagick()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+// The ImageMagick coder that writes the format; PDF is not one of them
+// (the system's ImageMagick policy forbids its PDF coder).
+const char* magickCoder(ImageEncoder::Format format)
+{
+    switch (format) {
+    case ImageEncoder::Format::Bmp: return "BMP3";
+    case ImageEncoder::Format::Gif: return "GIF";
+    case ImageEncoder::Format::Jpeg: return "JPEG";
+    case ImageEncoder::Format::Jp2: return "JP2";
+    case ImageEncoder::Format::Exr: return "EXR";
+    case ImageEncoder::Format::Png: return "PNG";
+    case ImageEncoder::Format::Psd: return "PSD";
+    case ImageEncoder::Format::Tiff: return "TIFF";
+    case ImageEncoder::Format::Sgi: return "SGI";
+    case ImageEncoder::Format::Tga: return "TGA";
+    case ImageEncoder::Format::Pdf: break;
+    }
+    return nullptr;
+}
+
+// One page of the picture's size in points (72 per inch), no margins, the
+// picture filling it.
+bool encodePdf(const QImage& picture, QByteArray* bytes, QString* error)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setCreator(QString());
+        const QPageSize size(QSizeF(picture.width(), picture.height()), QPageSize::Point,
+                             QString(), QPageSize::ExactMatch);
+        writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            if (error)
+                *error = QStringLiteral("the PDF page could not be made");
+            return false;
+        }
+        painter.drawImage(QRectF(0, 0, writer.width(), writer.height()),
+                          picture.convertToFormat(QImage::Format_RGB888));
+        if (!painter.end()) {
+            if (error)
+                *error = QStringLiteral("the PDF page could not be made");
+            return false;
+        }
+    }
+    *bytes = out;
+    return true;
+}
+
+bool encodeMagick(const QImage& picture, ImageEncoder::Format format,
+                  const ImageEncoder::Options& options, QByteArray* bytes, QString* error)
+{
+    initializeMagick();
+    const char* coder = magickCoder(format);
+    // Opaque 8-bit RGB, rows packed as ImageMagick reads them.
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int width = rgb.width();
+    const int height = rgb.height();
+    std::vector<unsigned char> packed(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(packed.data() + size_t(y) * size_t(width) * 3, rgb.constScanLine(y), size_t(width) * 3);
+    try {
+        Magick::Image image(size_t(width), size_t(height), "RGB", Magick::CharPixel, packed.data());
+        image.depth(8);
+        image.matte(false);
+        image.magick(coder);
+        switch (format) {
+        case ImageEncoder::Format::Jpeg:
+            if (options.jpegQuality > 0)
+                image.quality(size_t(std::clamp(options.jpegQuality, 1, 100)));
+            if (options.jpegFullChroma)
+                image.defineValue("jpeg", "sampling-factor", "1x1");
+            break;
+        case ImageEncoder::Format::Png:
+            if (options.pngCompressionLevel >= 0) {
+                image.defineValue("png", "compression-level",
+                                  std::to_string(std::clamp(options.pngCompressionLevel, 0, 9)));
+            }
+            break;
+        case ImageEncoder::Format::Bmp:
+        case ImageEncoder::Format::Tga:
+        case ImageEncoder::Format::Sgi:
+        case ImageEncoder::Format::Psd:
+        case ImageEncoder::Format::Tiff:
+            image.type(Magick::TrueColorType);
+            break;
+        default:
+            break;
+        }
+        Magick::Blob blob;
+        image.write(&blob);
+        if (blob.length() == 0) {
+            if (error)
+                *error = QStringLiteral("the %1 encoder gave no data").arg(QLatin1String(coder));
+            return false;
+        }
+        *bytes = QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+        return true;
+    } catch (const Magick::Exception& e) {
+        if (error)
+            *error = QStringLiteral("the %1 encoder failed: %2").arg(QLatin1String(coder), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<ImageEncoder::Format> ImageEncoder::CaptureType(const QString& name)
+{
+    const QString type = name.toLower();
+    if (type == QLatin1String("bmp"))
+        return Format::Bmp;
+    if (type == QLatin1String("gif"))
+        return Format::Gif;
+    if (type == QLatin1String("jpg") || type == QLatin1String("jpeg"))
+        return Format::Jpeg;
+    if (type == QLatin1String("jp2"))
+        return Format::Jp2;
+    if (type == QLatin1String("exr"))
+        return Format::Exr;
+    if (type == QLatin1String("pdf"))
+        return Format::Pdf;
+    if (type == QLatin1String("png"))
+        return Format::Png;
+    if (type == QLatin1String("psd"))
+        return Format::Psd;
+    if (type == QLatin1String("tiff") || type == QLatin1String("tif"))
+        return Format::Tiff;
+    return std::nullopt;
+}
+
+bool ImageEncoder::CanWrite(Format format)
+{
+    const char* coder = magickCoder(format);
+    if (!coder)
+        return true; // PDF is made by Qt
+    initializeMagick();
+    try {
+        return Magick::CoderInfo(coder).isWritable();
+    } catch (const Magick::Exception&) {
+        return false;
+    }
+}
+
+bool ImageEncoder::Encode(const QImage& picture, Format format, const Options& options,
+                          QByteArray* bytes, QString* error)
+{
+    if (picture.isNull()) {
+        if (error)
+            *error = QStringLiteral("there is no picture to encode");
+        return false;
+    }
+    if (format == Format::Pdf)
+        return encodePdf(picture, bytes, error);
+    if (!CanWrite(format)) {
+        if (error)
+            *error = QStringLiteral("this system cannot write %1 files").arg(QLatin1String(magickCoder(format)));
+        return false;
+    }
+    return encodeMagick(picture, format, options, bytes, error);
+}
+
+bool ImageEncoder::WriteFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    // Never fall back to writing the target in place: a failure must leave
+    // an existing file as it was.
+    file.setDirectWriteFallback(false);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ImageEncoder::Save(const QImage& picture, const QString& path, Format format,
+                        const Options& options, QString* error)
+{
+    QByteArray bytes;
+    return Encode(picture, format, options, &bytes, error) && WriteFile(path, bytes, error);
+}

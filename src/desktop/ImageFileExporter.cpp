@@ -1,0 +1,69 @@
+#include "desktop/ImageFileExporter.h"
+
+#include "desktop/ImageEncoder.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+std::optional<ImageEncoder::Format> formatOf(const QByteArray& fileType)
+{
+    if (fileType == "BMPf")
+        return ImageEncoder::Format::Bmp;
+    if (fileType == "JPEG")
+        return ImageEncoder::Format::Jpeg;
+    if (fileType == "PNGf")
+        return ImageEncoder::Format::Png;
+    if (fileType == "8BPS")
+        return ImageEncoder::Format::Psd;
+    if (fileType == ".SGI")
+        return ImageEncoder::Format::Sgi;
+    if (fileType == "TPIC")
+        return ImageEncoder::Format::Tga;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ImageFileExporter::Supports(const QByteArray& fileType)
+{
+    return formatOf(fileType).has_value();
+}
+
+ImageFileExporter::ImageFileExporter(const QByteArray& fileType) : m_fileType(fileType) { }
+
+void ImageFileExporter::SetCompressionQuality(int quality)
+{
+    m_quality = quality;
+}
+
+void ImageFileExporter::SetOutputFileType(const QByteArray& fileType)
+{
+    m_fileType = fileType;
+}
+
+void ImageFileExporter::SetOutputFileCreator(const QByteArray& creator)
+{
+    m_creator = creator;
+}
+
+bool ImageFileExporter::SaveToFile(const QImage& picture, const QString& path)
+{
+    m_lastError.clear();
+    const std::optional<ImageEncoder::Format> format = formatOf(m_fileType);
+    if (!format) {
+        m_lastError = QStringLiteral("no exporter for the file type \"%1\"").arg(QString::fromLatin1(m_fileType));
+        return false;
+    }
+    ImageEncoder::Options options;
+    if (*format == ImageEncoder::Format::Jpeg && m_quality >= 0) {
+        if (m_quality >= 1024) {
+            options.jpegQuality = 100;
+            options.jpegFullChroma = true;
+        } else {
+            options.jpegQuality = std::clamp(m_quality * 100 / 1023, 1, 100);
+        }
+    }
+    return ImageEncoder::Save(picture, path, *format, options, &m_lastError);
+}
