@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "framework/FolderItem.h"
+
+class MenuBar;
+
+// Raised when code uses an object that does not exist (a control or menu
+// item looked up by a name nobody built). It ends the current handler; the
+// framework catches it at the event boundary and reports it.
+class NilObjectException : public std::runtime_error {
+public:
+    explicit NilObjectException(const QString& what)
+        : std::runtime_error(what.toStdString()) { }
+};
+
+// The application object. The program derives its App from it and creates
+// exactly one, before any window (a QApplication must already exist).
+//
+// Start-up: Start(makeDefaultView) runs makeDefaultView (which references the
+// default window; that window is built but its controls' Open handlers and
+// its Event_Open are held back), then Event_Open, then the held-back opening
+// of the default window. Run() does the same and then runs the event loop.
+//
+// Quitting: Quit() is a request, carried out after the current handler has
+// returned (never inside a modal dialog's loop). It is idempotent and cannot
+// be vetoed: every open window is closed (running its Event_Close, unless
+// the window never opened), then Event_Close runs, then the event loop ends.
+// A quit requested while Event_Open is still running marks the start-up as
+// failed: StartupFailed() then stays true, the default window is never
+// opened, and windows' close handlers can check it to write nothing.
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The registered application object (nullptr before one exists).
+    static Application* Instance();
+
+    // Application events.
+    virtual void Event_Open() { }
+    virtual void Event_Close() { }
+    virtual void Event_NewDocument() { }
+
+    // Raises the NewDocument event.
+    void NewDocument();
+
+    // Quit when the last visible window has been closed (hidden windows do
+    // not count).
+    bool AutoQuit() const { return m_autoQuit; }
+    void SetAutoQuit(bool on) { m_autoQuit = on; }
+
+    // The application's menu bar, installed in windows that ask for it.
+    ::MenuBar* MenuBar() const { return m_menuBar; }
+    void SetMenuBar(::MenuBar* bar) { m_menuBar = bar; }
+
+    // Menu handlers of the application object, by item Name. A handler
+    // returns true when it handled the command.
+    void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+    bool HasMenuHandler(const QString& itemName) const;
+    // Runs the handler for itemName; false when there is none or it
+    // returned false.
+    bool RunMenuHandler(const QString& itemName);
+
+    // The quit request (see above).
+    void Quit();
+    bool QuitRequested() const { return m_quitRequested; }
+    // True once the quit has been carried out completely.
+    bool QuitCompleted() const { return m_quitCompleted; }
+    // True when quit was requested before Event_Open returned, or when the
+    // program said so with SetStartupFailed().
+    bool StartupFailed() const { return m_startupFailed; }
+    void SetStartupFailed() { m_startupFailed = true; }
+    // True once Event_Open has returned.
+    bool Opened() const { return m_opened; }
+
+    // Start-up without the event loop (tests), and with it (main).
+    void Start(const std::function<void()>& makeDefaultView);
+    int Run(const std::function<void()>& makeDefaultView);
+
+    // The program's executable file.
+    FolderItemPtr ExecutableFile() const;
+    // The application's long version text (QCoreApplication's version,
+    // "1.0.0" when none was set).
+    QString LongVersion() const;
+
+    // Framework internals: true while the default window is being built
+    // (its opening is held back until Event_Open has run).
+    bool HoldingBackOpen() const { return m_holdBackOpen; }
+
+    // Runs a handler, catching failures that escape it (nil object and
+    // others): they end the handler and are reported on stderr.
+    static void Guard(const std::function<void()>& handler);
+
+private:
+    void carryOutQuit();
+    void scheduleQuit();
+
+    bool m_autoQuit = false;
+    ::MenuBar* m_menuBar = nullptr;
+    std::map<QString, std::function<bool()>> m_menuHandlers;
+    bool m_quitRequested = false;
+    bool m_quitCompleted = false;
+    bool m_startupFailed = false;
+    bool m_opened = false;
+    bool m_inOpen = false;
+    bool m_holdBackOpen = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QStringList>
+
+#include "framework/Control.h"
+#include "framework/FolderItem.h"
+#include "framework/Picture.h"
+
+// What was dropped on a canvas: the dropped files and folders, in the
+// order of the drag, starting at the first.
+class DragItem {
+public:
+    explicit DragItem(QStringList paths) : m_paths(std::move(paths)) { }
+    // Whether the current item is a file or folder.
+    bool FolderItemAvailable() const { return m_current < m_paths.size(); }
+    // The current item's file item (none when not available).
+    FolderItemPtr FolderItem() const;
+    // Moves to the next item; false when there is none.
+    bool NextItem();
+    QStringList Paths() const { return m_paths; }
+
+private:
+    QStringList m_paths;
+    qsizetype m_current = 0;
+};
+
+// A canvas: draws its Backdrop at (0, 0) unscaled; mouse events (see
+// RectControl); file drops of accepted types.
+class Canvas : public RectControl {
+public:
+    void Create(::Window* window, const QString& name, int left, int top, int width, int height);
+
+    PicturePtr Backdrop() const { return m_backdrop; }
+    // Replaces the backdrop and redraws at once (none: nothing drawn).
+    void SetBackdrop(const PicturePtr& picture);
+
+    // Accepts dropped files of the file type named typeName (resolved
+    // through the registered FileTypes by extension). Once any type is
+    // accepted, dropped folders are delivered too, so the handler can
+    // refuse them.
+    void AcceptFileDrop(const QString& typeName);
+    QStringList AcceptedFileTypes() const { return m_acceptedTypes; }
+    // Whether a file or folder at path would be accepted as a drop.
+    bool Accepts(const QString& path) const;
+
+    // A drop of accepted items: the items and the drag's action (1 = copy).
+    std::function<void(DragItem& item, int action)> DropObject;
+
+    // Delivers a drop of these paths as the user's drop would (keeps only
+    // the accepted ones; nothing happens when none is accepted).
+    void Drop(const QStringList& paths);
+
+private:
+    PicturePtr m_backdrop;
+    QStringList m_acceptedTypes;
+};

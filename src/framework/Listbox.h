@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QStringList>
+#include <vector>
+
+#include "framework/Control.h"
+
+// A list box. Each row holds any number of cells: Cell/SetCell reach cells
+// beyond ColumnCount, which are kept but not shown. Rows keep the order in
+// which they were added (no sorting).
+//
+// - AddRow, RemoveRow and DeleteAllRows fire nothing and select nothing.
+// - SetListIndex fires Change when the selection changes; a click too.
+class Listbox : public RectControl {
+public:
+    void Create(::Window* window, const QString& name, int left, int top, int width, int height);
+
+    int ColumnCount() const { return m_columnCount; }
+    void SetColumnCount(int count);
+    bool HasHeading() const { return m_hasHeading; }
+    void SetHasHeading(bool on);
+    void SetHeading(int column, const QString& text);
+    // Column widths as "50,100" or "30%,70%"; empty: equal widths.
+    void SetColumnWidths(const QString& widths);
+
+    // Adds a row whose first cell is text (more cells with SetCell).
+    void AddRow(const QString& text);
+    // Adds a row holding these cells.
+    void AddRow(const QStringList& cells);
+    void RemoveRow(int row);
+    void DeleteAllRows();
+    int ListCount() const { return int(m_rows.size()); }
+    // The index of the last row added (-1 when none was added).
+    int LastIndex() const { return m_lastIndex; }
+
+    // The first cell of a row.
+    QString List(int row) const { return Cell(row, 0); }
+    // A cell's text; "" for a row or column that does not exist.
+    QString Cell(int row, int column) const;
+    void SetCell(int row, int column, const QString& text);
+
+    // The selected row; -1 when none.
+    int ListIndex() const { return m_index; }
+    void SetListIndex(int index);
+    bool Selected(int row) const { return row >= 0 && row == m_index; }
+    void SetSelected(int row, bool on);
+
+    std::function<void()> Change;
+
+private:
+    void showRow(int row);
+    void showIndex();
+
+    std::vector<QStringList> m_rows;
+    int m_columnCount = 1;
+    bool m_hasHeading = false;
+    QStringList m_headings;
+    int m_index = -1;
+    int m_lastIndex = -1;
+    int m_quiet = 0;
+};
+
+using ListBox = Listbox;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QKeySequence>
+
+#include "framework/MenuItem.h"
+
+class Window;
+
+// A menu bar: the root of a menu model; its children are the menus.
+//
+// Update() runs before a menu opens and before a shortcut is dispatched:
+// every menu is enabled; every other item is reset to its default (enabled
+// when AutoEnable is on and the front window or the application has a
+// handler for its Name, or when it is the Quit item); then the front
+// window's Event_EnableMenuItems runs.
+//
+// Choose(item) runs a command: the front window's handler for the item's
+// Name, then the application's; when none handled it (answered true), the
+// framework's own handling follows: the Quit item quits.
+class MenuBar : public MenuItem {
+public:
+    MenuBar();
+    ~MenuBar() override;
+
+    void Update();
+    // Runs item's command as the user's choice would (no Update first, no
+    // check of Enabled: the caller has done both).
+    void Choose(MenuItem& item);
+    // A shortcut typed while front is in front: updates the menus, then
+    // runs the enabled item with that shortcut. False when no item has the
+    // shortcut or it is disabled (the key then does nothing as a command).
+    bool DispatchShortcut(const QKeySequence& keys);
+    // The item with that shortcut (nullptr when none).
+    MenuItem* ItemForShortcut(const QKeySequence& keys);
+};

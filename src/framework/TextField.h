@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+
+#include "framework/Control.h"
+
+// A one-line text field.
+//
+// - Text round-trips exactly (line ends included). SetText fires TextChange
+//   when the text changes, never SelChange, and is not held to the Mask.
+// - TextChange fires for every change of the text, by typing or by code.
+// - SelChange fires when the user moves the insertion point or the
+//   selection (clicks, arrow keys, typing); never for code-set text, and
+//   never re-entrantly.
+// - Mask: "###" / "####" (only "#" characters) lets the user type at most
+//   that many digits; "" removes the limit. Changing it keeps the text.
+// - KeyDown(key) sees every key typed in the field first (key texts as for
+//   Window::Event_KeyDown); true swallows the key.
+// - Disabled: shown greyed, no typing, no focus; the help tag still shows.
+class TextField : public RectControl {
+public:
+    enum class Align { Default, Left, Center, Right };
+
+    void Create(::Window* window, const QString& name, int left, int top, int width, int height);
+
+    QString Text() const;
+    void SetText(const QString& text);
+
+    QString Mask() const { return m_mask; }
+    void SetMask(const QString& mask);
+
+    bool ReadOnly() const;
+    void SetReadOnly(bool on);
+
+    Align Alignment() const { return m_align; }
+    void SetAlignment(Align align);
+
+    QColor TextColor() const { return m_textColor; }
+    void SetTextColor(const QColor& colour);
+
+    bool Border() const { return m_border; }
+    void SetBorder(bool on);
+
+    // Selection: start (0-based caret position) and length.
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int start);
+    void SetSelLength(int length);
+    QString SelText() const;
+
+    std::function<void()> TextChange;
+    std::function<void()> SelChange;
+    std::function<bool(const QString& key)> KeyDown;
+
+private:
+    void applyColour();
+    void selectionMoved();
+
+    QString m_mask;
+    Align m_align = Align::Default;
+    QColor m_textColor { Qt::black };
+    bool m_border = true;
+    int m_settingText = 0;
+    bool m_inSelChange = false;
+    int m_lastSelStart = 0;
+    int m_lastSelLength = 0;
+};

@@ -1,0 +1,243 @@
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "framework/Picture.h"
+
+class Control;
+class MenuBar;
+class MenuItem;
+class PushButton;
+class QMenuBar;
+
+// A window of the program. Each window class has one implicit instance and
+// derives from ImplicitWindow<itself> (below):
+//
+//   class Window1a : public ImplicitWindow<Window1a> {
+//   public:
+//       TextField DestField1;
+//       PushButton OkayButton1;
+//       Timer Timer1;
+//       Window1a();                       // Layout + CreateControls
+//   protected:
+//       void AddMenuHandlers() override;  // AddMenuHandler("FileClose", ...)
+//       void Event_Open() override;
+//       void Event_Close() override;
+//       bool Event_KeyDown(const QString& key) override;
+//       void Event_EnableMenuItems() override;
+//   };
+//
+//   Window1a::Window1a()
+//   {
+//       SetSize(290, 380); SetFrame(Frame::Document); SetMinimizeBox(false);
+//       SetMenuBar(MenuBar1());
+//       DestField1.Create(this, "DestField1", 20, 40, 250, 22);
+//       OkayButton1.Create(this, "OkayButton1", 107, 340, 76, 20);
+//       OkayButton1.SetCaption("Start");
+//       OkayButton1.Action = [this] { OkayButton1_Action(); };
+//       Timer1.Create(this, "Timer1"); Timer1.SetPeriod(250);
+//       Timer1.Action = [this] { Timer1_Action(); };
+//   }
+//
+// Window1a::instance() returns the live window (shown or hidden) or builds
+// one: the constructor (design properties, controls, handlers hooked), then
+// AddMenuHandlers, then every control's Open handler in creation order, then
+// Event_Open, then the window is shown when its Visible flag is still on.
+// Close() runs Event_Close once; from then on instance() builds a new one.
+//
+// Geometry: Left/Top are the global position of the content area's top-left
+// corner (below the window's own menu bar) and read back exactly as set,
+// shown or hidden. Width/Height are the content area's size. Control
+// coordinates are content-area coordinates.
+class Window : public QMainWindow {
+public:
+    enum class Frame { Document, MovableModal, Modal };
+
+    Window();
+    ~Window() override;
+
+    // Window events; the default handlers do nothing.
+    virtual void Event_Open() { }
+    virtual void Event_Close() { }
+    virtual void Event_EnableMenuItems() { }
+    // key: the key's text (chr(13) Return, chr(27) Escape, chr(9) Tab,
+    // chr(8) Backspace, chr(127) Delete, chr(28)..chr(31) left, right, up,
+    // down; otherwise the typed character). True: the key was handled.
+    virtual bool Event_KeyDown(const QString& key) { return false; }
+    // After every move, by the user or by code (Left/Top set to a new value),
+    // once the window has opened.
+    virtual void Event_Moved() { }
+
+    // Position and size.
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetSize(int width, int height);
+
+    QString Title() const;
+    void SetTitle(const QString& title);
+
+    // The window's own visibility flag. Setting it while the window is being
+    // built decides whether it is shown once opened.
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+    // Shows the window and brings it to the front; never re-opens it.
+    void Show();
+    void Hide();
+    // Closes the window: Event_Close runs once, the implicit instance is
+    // forgotten at once, the window disappears and is destroyed after the
+    // current handler. A second Close (also from Event_Close) does nothing.
+    void Close();
+    bool Closing() const { return m_closing; }
+    // True once the window's Event_Open has run.
+    bool IsOpened() const { return m_opened; }
+
+    // Frame and title-bar buttons (design properties, set in the constructor).
+    Frame WindowFrame() const { return m_frame; }
+    void SetFrame(Frame frame);
+    // Without a close box the window manager cannot close the window.
+    bool CloseBox() const { return m_closeBox; }
+    void SetCloseBox(bool on);
+    void SetMinimizeBox(bool on);
+    void SetZoomBox(bool on);
+    void SetResizable(bool on);
+
+    // The backdrop picture, drawn at the content area's top-left, unscaled.
+    PicturePtr Backdrop() const { return m_backdrop; }
+    void SetBackdrop(const PicturePtr& picture);
+
+    // The menu bar shown inside this window (none: no menu bar).
+    ::MenuBar* MenuBar() const { return m_menuBar; }
+    void SetMenuBar(::MenuBar* bar);
+    // The item of this window's menu bar with that Name (searched through
+    // all menus); nullptr when there is none or the window has no bar.
+    MenuItem* FindMenuItem(const QString& name) const;
+    // The same, raising NilObjectException when it does not exist.
+    MenuItem& MenuItemNamed(const QString& name) const;
+
+    // Menu handlers of this window, by item Name; true = handled.
+    void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+    bool HasMenuHandler(const QString& itemName) const;
+    bool RunMenuHandler(const QString& itemName);
+
+    // The pointer position relative to the content area's top-left (through
+    // the mouse seam); negative left of or above it.
+    int MouseX() const;
+    int MouseY() const;
+
+    // The controls in creation order, and lookup by name (and index for
+    // control arrays); nullptr when there is none.
+    const std::vector<Control*>& Controls() const { return m_controls; }
+    Control* ControlNamed(const QString& name, int index = -1) const;
+
+    // The widget that holds the controls (the content area).
+    QWidget* Content() const { return m_content; }
+
+    // The window in front: the visible window shown or activated last.
+    static Window* Front();
+    // Every live window, oldest first.
+    static std::vector<Window*> All();
+    // Destroys every live window at once without running any event (for the
+    // end of the program and for tests).
+    static void DestroyAll();
+
+    // Framework internals.
+    void registerControl(Control* control);
+    void construct();       // AddMenuHandlers, then the opening unless held back
+    void runOpen();         // controls' Open handlers, Event_Open, show
+    void setDefaultButton(PushButton* button, bool on);
+    void setCancelButton(PushButton* button, bool on);
+    void bringToFront();
+
+protected:
+    // Registers the window's menu handlers; runs once while it is built.
+    virtual void AddMenuHandlers() { }
+    // Forgets the implicit instance (ImplicitWindow does this).
+    virtual void forgetInstance() { }
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void applyFlags();
+    void applyGeometry();
+    int menuBarHeight() const;
+    void rebuildMenuBar();
+
+    QWidget* m_content = nullptr;
+    ::MenuBar* m_menuBar = nullptr;
+    QMenuBar* m_menuBarView = nullptr;
+    std::vector<Control*> m_controls;
+    std::map<QString, std::function<bool()>> m_menuHandlers;
+    PicturePtr m_backdrop;
+    PushButton* m_defaultButton = nullptr;
+    PushButton* m_cancelButton = nullptr;
+    Frame m_frame = Frame::Document;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 300;
+    int m_height = 300;
+    bool m_visible = true;
+    bool m_closeBox = true;
+    bool m_minimizeBox = true;
+    bool m_zoomBox = true;
+    bool m_resizable = false;
+    bool m_constructed = false;
+    bool m_opened = false;
+    bool m_closing = false;
+    bool m_positioned = false;
+    bool m_applyingGeometry = false;
+};
+
+// The implicit instance of a window class T (T derives from
+// ImplicitWindow<T>).
+template <class T>
+class ImplicitWindow : public Window {
+public:
+    // The live window, or a new one built and opened.
+    static T& instance()
+    {
+        if (!slot()) {
+            T* window = new T();
+            slot() = window;
+            window->construct();
+        }
+        return *slot();
+    }
+    // True when a live window exists; never builds one.
+    static bool HasInstance() { return slot() != nullptr; }
+    // The live window or nullptr; never builds one.
+    static T* LiveInstance() { return slot(); }
+
+protected:
+    ~ImplicitWindow() override
+    {
+        if (static_cast<Window*>(slot()) == static_cast<Window*>(this))
+            slot() = nullptr;
+    }
+    void forgetInstance() override
+    {
+        if (static_cast<Window*>(slot()) == static_cast<Window*>(this))
+            slot() = nullptr;
+    }
+
+private:
+    static T*& slot()
+    {
+        static T* live = nullptr;
+        return live;
+    }
+};
