@@ -48,11 +48,14 @@ public:
     // of the failure (ENOENT when the item does not exist).
     int LastErrorCode() const { return m_lastError; }
 
-    // Opens the item: an executable file is started as a program without
-    // arguments and not waited for; any other file or folder is opened with
-    // the desktop's default application. False when it could not be started
-    // or does not exist.
-    bool Launch() const;
+    // Opens the item. A folder, or a file that is not executable, is opened
+    // with the desktop's default application (a folder in the file manager).
+    // An executable file is started as a program without arguments and not
+    // waited for, but only when it lies in the bundle's Resources folder (the
+    // program's own helpers); any other executable is refused. False when
+    // the item does not exist, is refused or could not be started.
+    // activate is accepted for the callers' sake; the desktop decides.
+    bool Launch(bool activate = true) const;
 
     // Reads the file as a picture (decoded by content, never by a format
     // prefix in the name); no picture when it cannot be read or decoded.

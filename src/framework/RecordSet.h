@@ -60,7 +60,7 @@ public:
     DatabaseField* Field(const QString& name);
 
     // Starts changing the current row. Fields changed afterwards are written
-    // to their table by Update, identified by the row's rowid (bound
+    // to their table by Update (moving on or closing first gives them up), identified by the row's rowid (bound
     // parameters only). A select over one table's columns is editable; others
     // (joins, expressions, compound selects) are not, and Update fails.
     void Edit();
@@ -78,6 +78,8 @@ private:
 
     QVariant value(int column) const;
     bool setValue(int column, const QVariant& value);
+    void cancelEdit();
+    void addColumn(const QString& name, const QString& originName);
 
     Database* m_database;           // not owned; cleared when the database closes
     QList<QString> m_names;         // column names as the select gives them
@@ -89,4 +91,5 @@ private:
     int m_current = 0;
     bool m_editing = false;
     QList<bool> m_dirty;
+    QList<QVariant> m_backup;       // the row as it was before Edit
 };

@@ -13,7 +13,7 @@ QString ShellQuote(const QString& text);
 // What running one command line gave.
 struct ShellOutcome {
     QString output;   // the command's standard output, unchanged
-    int exitStatus = 0; // its exit status; 127 when the shell could not run, 128+n when killed by signal n
+    int exitStatus = 0; // its exit status; -1 when the shell could not be started or was killed
 };
 
 // The seam in front of the real shell. Tests install a fake that records the

@@ -1,0 +1,459 @@
+#include "framework/Database.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace {
+
+// Pins the cipher settings, so that files stay readable when the library
+// changes its defaults. Settings a library does not know are ignored by it.
+const char* const kCipherSettings =
+    "PRAGMA cipher_page_size = 1024;"
+    "PRAGMA kdf_iter = 64000;"
+    "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
+    "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
+
+QString quotedIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// A statement that finalises itself.
+class Statement {
+public:
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    sqlite3_stmt*& handle() { return m_stmt; }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+int bind(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isEmpty())
+            return sqlite3_bind_zeroblob(stmt, index, 0);
+        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        return QVariant(data ? QByteArray(data, size) : QByteArray(""));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool isBlank(const char* text)
+{
+    for (; text && *text; ++text) {
+        if (!QChar::isSpace(uchar(*text)))
+            return false;
+    }
+    return true;
+}
+
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    for (RecordSet* records : m_recordSets)
+        records->m_database = nullptr;
+    Close();
+}
+
+void Database::clearError()
+{
+    m_errorCode = 0;
+    m_errorMessage.clear();
+}
+
+bool Database::fail(int code, const QString& message)
+{
+    m_errorCode = code;
+    m_errorMessage = message;
+    return false;
+}
+
+bool Database::failFromEngine()
+{
+    const int code = sqlite3_errcode(m_db);
+    return fail(code == SQLITE_OK ? SQLITE_ERROR : code, QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+void Database::Close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool Database::CreateDatabaseFile()
+{
+    return open(true);
+}
+
+bool Database::Connect()
+{
+    return open(false);
+}
+
+bool Database::open(bool create)
+{
+    Close();
+    clearError();
+    if (!m_file)
+        return fail(SQLITE_MISUSE, QStringLiteral("no database file given"));
+
+    const QString path = m_file->AbsolutePath();
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    if (existed && !info.isFile())
+        return fail(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
+    if (!create && !existed)
+        return fail(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
+    // Every file this class creates holds at least its header; an empty file
+    // is a damaged one (the engine would take it for a new database).
+    if (existed && info.size() == 0)
+        return fail(SQLITE_NOTADB, QStringLiteral("file is not a database"));
+
+    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        failFromEngine();
+        Close();
+        return false;
+    }
+
+    bool ok = prepareCipher();
+    if (ok && !existed) {
+        // The engine writes nothing until something changes: write the header
+        // now, so that the file exists and carries the cipher.
+        ok = sqlite3_exec(m_db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr) == SQLITE_OK
+            || failFromEngine();
+        if (ok && QFileInfo(path).size() == 0)
+            ok = fail(SQLITE_IOERR, QStringLiteral("disk I/O error"));
+    }
+    if (ok)
+        ok = verify();
+    if (!ok) {
+        Close();
+        if (!existed)
+            QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+bool Database::prepareCipher()
+{
+    const QByteArray key = m_key.toUtf8();
+    if (!key.isEmpty() && sqlite3_key_v2(m_db, "main", key.constData(), int(key.size())) != SQLITE_OK)
+        return failFromEngine();
+    if (sqlite3_exec(m_db, kCipherSettings, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failFromEngine();
+    return true;
+}
+
+bool Database::verify()
+{
+    // A wrong key or a foreign file opens without complaint; reading it is
+    // what fails. The quick check then reads (and authenticates) every page.
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failFromEngine();
+    Statement check;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check;", -1, &check.handle(), nullptr) != SQLITE_OK)
+        return failFromEngine();
+    const int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW)
+        return failFromEngine();
+    const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    if (!answer || qstrcmp(answer, "ok") != 0)
+        return fail(SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"));
+    return true;
+}
+
+bool Database::beginIfNeeded()
+{
+    if (m_autoCommit || !sqlite3_get_autocommit(m_db))
+        return true;
+    return sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK || failFromEngine();
+}
+
+RecordSetPtr Database::SQLSelect(const QString& sql)
+{
+    return select(sql, {});
+}
+
+RecordSetPtr Database::SQLSelect(const QString& sql, const QVariantList& parameters)
+{
+    return select(sql, parameters);
+}
+
+RecordSetPtr Database::select(const QString& sql, const QVariantList& parameters)
+{
+    clearError();
+    if (!m_db) {
+        fail(SQLITE_MISUSE, QStringLiteral("the database is not connected"));
+        return nullptr;
+    }
+
+    const QByteArray text = sql.toUtf8();
+    Statement plain;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &plain.handle(), nullptr) != SQLITE_OK) {
+        failFromEngine();
+        return nullptr;
+    }
+    if (!plain.get()) {
+        fail(SQLITE_MISUSE, QStringLiteral("not an SQL statement"));
+        return nullptr;
+    }
+
+    RecordSetPtr records(new RecordSet(this));
+    const int columns = sqlite3_column_count(plain.get());
+
+    // A select over one table's own columns can be edited: it is run with the
+    // table's rowid in front, which identifies each row for Update.
+    QString table;
+    for (int c = 0; c < columns; ++c) {
+        const char* name = sqlite3_column_table_name(plain.get(), c);
+        const char* database = sqlite3_column_database_name(plain.get(), c);
+        const QString t = name ? QString::fromUtf8(name) : QString();
+        if (t.isEmpty() || qstrcmp(database, "main") != 0 || (c > 0 && t != table)) {
+            table.clear();
+            break;
+        }
+        table = t;
+    }
+    static const QRegularExpression selectHead(
+        QStringLiteral("^\\s*SELECT\\s+(?!DISTINCT\\b|ALL\\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grouped(QStringLiteral("\\bGROUP\\s+BY\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    Statement withRowId;
+    if (!table.isEmpty() && !sql.contains(grouped)) {
+        const QRegularExpressionMatch head = selectHead.match(sql);
+        if (head.hasMatch()) {
+            const QByteArray augmented = (head.captured(0) + QStringLiteral("rowid, ") + sql.mid(head.capturedEnd()))
+                                             .toUtf8();
+            if (sqlite3_prepare_v2(m_db, augmented.constData(), int(augmented.size()), &withRowId.handle(), nullptr)
+                    != SQLITE_OK
+                || !withRowId.get() || sqlite3_column_count(withRowId.get()) != columns + 1
+                || qstrcmp(sqlite3_column_table_name(withRowId.get(), 0), table.toUtf8().constData()) != 0) {
+                sqlite3_finalize(withRowId.handle());
+                withRowId.handle() = nullptr;
+            }
+        }
+    }
+    sqlite3_stmt* stmt = withRowId.get() ? withRowId.get() : plain.get();
+    const int offset = withRowId.get() ? 1 : 0;
+
+    if (sqlite3_bind_parameter_count(stmt) != parameters.size()) {
+        fail(SQLITE_RANGE, QStringLiteral("%1 values given for %2 parameters")
+                               .arg(parameters.size())
+                               .arg(sqlite3_bind_parameter_count(stmt)));
+        return nullptr;
+    }
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (bind(stmt, i + 1, parameters[i]) != SQLITE_OK) {
+            failFromEngine();
+            return nullptr;
+        }
+    }
+    if (!sqlite3_stmt_readonly(stmt) && !beginIfNeeded())
+        return nullptr;
+
+    for (int c = 0; c < columns; ++c) {
+        const char* origin = sqlite3_column_origin_name(stmt, c + offset);
+        records->addColumn(QString::fromUtf8(sqlite3_column_name(stmt, c + offset)),
+                           origin ? QString::fromUtf8(origin) : QString());
+    }
+
+    bool editable = offset == 1;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(columnValue(stmt, c + offset));
+        records->m_rows.push_back(std::move(row));
+        if (offset) {
+            if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER)
+                editable = false;
+            records->m_rowIds.push_back(sqlite3_column_int64(stmt, 0));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        failFromEngine();
+        return nullptr;
+    }
+    if (editable)
+        records->m_table = table;
+    else
+        records->m_rowIds.clear();
+    m_recordSets.insert(records.get());
+    return records;
+}
+
+bool Database::SQLExecute(const QString& sql)
+{
+    clearError();
+    if (!m_db)
+        return fail(SQLITE_MISUSE, QStringLiteral("the database is not connected"));
+    const QByteArray text = sql.toUtf8();
+    const char* next = text.constData();
+    const char* end = text.constData() + text.size();
+    while (next < end && !isBlank(next)) {
+        Statement stmt;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, next, int(end - next), &stmt.handle(), &tail) != SQLITE_OK)
+            return failFromEngine();
+        next = tail;
+        if (!stmt.get())
+            continue; // a comment or a lone ";"
+        if (!sqlite3_stmt_readonly(stmt.get()) && !beginIfNeeded())
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) { }
+        if (rc != SQLITE_DONE)
+            return failFromEngine();
+    }
+    return true;
+}
+
+bool Database::SQLExecute(const QString& sql, const QVariantList& parameters)
+{
+    clearError();
+    if (!m_db)
+        return fail(SQLITE_MISUSE, QStringLiteral("the database is not connected"));
+    const QByteArray text = sql.toUtf8();
+    Statement stmt;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt.handle(), &tail) != SQLITE_OK)
+        return failFromEngine();
+    if (!stmt.get())
+        return fail(SQLITE_MISUSE, QStringLiteral("not an SQL statement"));
+    if (!isBlank(tail))
+        return fail(SQLITE_MISUSE, QStringLiteral("one statement only when values are bound"));
+    if (sqlite3_bind_parameter_count(stmt.get()) != parameters.size())
+        return fail(SQLITE_RANGE, QStringLiteral("%1 values given for %2 parameters")
+                                      .arg(parameters.size())
+                                      .arg(sqlite3_bind_parameter_count(stmt.get())));
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (bind(stmt.get(), i + 1, parameters[i]) != SQLITE_OK)
+            return failFromEngine();
+    }
+    if (!sqlite3_stmt_readonly(stmt.get()) && !beginIfNeeded())
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) { }
+    if (rc != SQLITE_DONE)
+        return failFromEngine();
+    return true;
+}
+
+bool Database::InsertRecord(const QString& table, const DatabaseRecord& record)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + quotedIdentifier(table);
+    QVariantList values;
+    if (record.FieldCount() == 0) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names;
+        QStringList marks;
+        for (int i = 0; i < record.FieldCount(); ++i) {
+            names.append(quotedIdentifier(record.FieldName(i)));
+            marks.append(QStringLiteral("?"));
+            values.append(record.FieldValue(i));
+        }
+        sql += QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',')
+            + QStringLiteral(")");
+    }
+    return SQLExecute(sql, values);
+}
+
+void Database::Commit()
+{
+    clearError();
+    if (m_db && !sqlite3_get_autocommit(m_db) && sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        failFromEngine();
+}
+
+void Database::Rollback()
+{
+    clearError();
+    if (m_db && !sqlite3_get_autocommit(m_db)
+        && sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        failFromEngine();
+}
+
+bool Database::updateRow(RecordSet& records)
+{
+    clearError();
+    if (!m_db)
+        return fail(SQLITE_MISUSE, QStringLiteral("the database is not connected"));
+    if (records.m_table.isEmpty() || records.m_current >= int(records.m_rowIds.size()))
+        return fail(SQLITE_MISUSE, QStringLiteral("this record set cannot be updated"));
+
+    QStringList assignments;
+    QVariantList values;
+    const QList<QVariant>& row = records.m_rows[size_t(records.m_current)];
+    for (int c = 0; c < records.FieldCount(); ++c) {
+        if (!records.m_dirty.value(c))
+            continue;
+        if (records.m_originNames[c].isEmpty())
+            return fail(SQLITE_MISUSE, QStringLiteral("this record set cannot be updated"));
+        assignments.append(quotedIdentifier(records.m_originNames[c]) + QStringLiteral("=?"));
+        values.append(row[c]);
+    }
+    if (assignments.isEmpty())
+        return true;
+    values.append(qlonglong(records.m_rowIds[size_t(records.m_current)]));
+    const QString sql = QStringLiteral("UPDATE ") + quotedIdentifier(records.m_table) + QStringLiteral(" SET ")
+        + assignments.join(u',') + QStringLiteral(" WHERE rowid=?");
+    if (!SQLExecute(sql, values))
+        return false;
+    if (sqlite3_changes(m_db) == 0)
+        return fail(SQLITE_NOTFOUND, QStringLiteral("the row no longer exists"));
+    return true;
+}

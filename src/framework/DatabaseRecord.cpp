@@ -1,0 +1,33 @@
+#include "framework/DatabaseRecord.h"
+
+void DatabaseRecord::set(const QString& name, const QVariant& value)
+{
+    const qsizetype at = m_names.indexOf(name);
+    if (at >= 0) {
+        m_values[at] = value;
+        return;
+    }
+    m_names.append(name);
+    m_values.append(value);
+}
+
+void DatabaseRecord::SetColumn(const QString& name, const QString& value)
+{
+    set(name, QVariant(value.isNull() ? QStringLiteral("") : value));
+}
+
+void DatabaseRecord::SetBlobColumn(const QString& name, const QByteArray& bytes)
+{
+    set(name, QVariant(bytes.isNull() ? QByteArray("") : bytes));
+}
+
+void DatabaseRecord::SetIntegerColumn(const QString& name, long long value)
+{
+    set(name, QVariant(qlonglong(value)));
+}
+
+QString DatabaseRecord::Column(const QString& name) const
+{
+    const qsizetype at = m_names.indexOf(name);
+    return at >= 0 ? m_values[at].toString() : QString();
+}

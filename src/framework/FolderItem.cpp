@@ -1,0 +1,284 @@
+#include "framework/FolderItem.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTextStream>
+#include <QUrl>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/Bundle.h"
+#include "framework/Launcher.h"
+#include "framework/Picture.h"
+#include "framework/Seam.h"
+#include "framework/Shell.h"
+
+namespace {
+
+class RealLauncher : public Launcher {
+public:
+    bool StartProgram(const QString& absolutePath) override
+    {
+        // Detached, so that the program goes on when we quit right after.
+        // The helper learns which process to wait for from the environment.
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVANE_PARENT_PID"), QString::number(::getpid()));
+        process.setProcessEnvironment(env);
+        process.setProgram(absolutePath);
+        process.setStandardInputFile(QProcess::nullDevice());
+        return process.startDetached();
+    }
+    bool OpenDocument(const QString& absolutePath) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+    }
+};
+
+QString homeFolder()
+{
+    return QDir::homePath();
+}
+
+// An absolute path from an environment variable, or "".
+QString absoluteFromEnv(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    return QDir::isAbsolutePath(value) ? value : QString();
+}
+
+// XDG_DESKTOP_DIR="$HOME/Desktop" from user-dirs.dirs, or "".
+QString desktopFromUserDirs(const QString& configFolder)
+{
+    QFile file(configFolder + QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.startsWith(QStringLiteral("XDG_DESKTOP_DIR=")))
+            continue;
+        QString value = line.mid(int(qstrlen("XDG_DESKTOP_DIR=")));
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
+        if (value.startsWith(QStringLiteral("$HOME")))
+            value = homeFolder() + value.mid(5);
+        return QDir::isAbsolutePath(value) ? value : QString();
+    }
+    return QString();
+}
+
+}
+
+template <>
+Launcher& Seam<Launcher>::real()
+{
+    static RealLauncher launcher;
+    return launcher;
+}
+
+FolderItemPtr FolderItem::FromPath(const QString& absolutePath)
+{
+    if (!absolutePath.startsWith(u'/') || absolutePath.contains(QChar(0)))
+        return nullptr;
+    return std::make_shared<FolderItem>(QDir::cleanPath(absolutePath));
+}
+
+FolderItemPtr GetFolderItem(const QString& path, int pathMode)
+{
+    return FolderItem::FromPath(path);
+}
+
+FolderItemPtr FolderItem::Child(const QString& name) const
+{
+    if (name.isEmpty() || name == u'.' || name == QStringLiteral("..") || name.contains(u'/')
+        || name.contains(QChar(0)))
+        return nullptr;
+    return std::make_shared<FolderItem>(m_path == u'/' ? m_path + name : m_path + u'/' + name);
+}
+
+FolderItemPtr FolderItem::Parent() const
+{
+    if (m_path == u'/')
+        return nullptr;
+    const qsizetype slash = m_path.lastIndexOf(u'/');
+    return std::make_shared<FolderItem>(slash <= 0 ? QStringLiteral("/") : m_path.left(slash));
+}
+
+bool FolderItem::Exists() const
+{
+    return QFileInfo::exists(m_path);
+}
+
+bool FolderItem::Directory() const
+{
+    return QFileInfo(m_path).isDir();
+}
+
+QString FolderItem::Name() const
+{
+    if (m_path == u'/')
+        return m_path;
+    return m_path.mid(m_path.lastIndexOf(u'/') + 1);
+}
+
+QString FolderItem::ShellPath() const
+{
+    return ShellQuote(m_path);
+}
+
+qint64 FolderItem::Length() const
+{
+    const QFileInfo info(m_path);
+    return info.isFile() ? info.size() : 0;
+}
+
+bool FolderItem::Delete()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) {
+        m_lastError = errno;
+        return false;
+    }
+    const int rc = S_ISDIR(st.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
+    m_lastError = rc == 0 ? 0 : errno;
+    return rc == 0;
+}
+
+bool FolderItem::CreateAsFolder()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::mkdir(path.constData(), 0777) == 0) {
+        m_lastError = 0;
+        return true;
+    }
+    const int error = errno;
+    if (error == EEXIST && Directory()) {
+        m_lastError = 0;
+        return true;
+    }
+    m_lastError = error;
+    return false;
+}
+
+bool FolderItem::Launch(bool activate) const
+{
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return false;
+    if (info.isFile() && info.isExecutable()) {
+        // Only the program's own helpers are ever run: an executable named by
+        // stored settings or by a user's file must not be started from here.
+        const FolderItemPtr resources = BundleResourcesFolder();
+        const QString root = resources ? QFileInfo(resources->AbsolutePath()).canonicalFilePath() : QString();
+        const QString self = info.canonicalFilePath();
+        if (root.isEmpty() || !self.startsWith(root + u'/'))
+            return false;
+        return Seam<Launcher>::get().StartProgram(m_path);
+    }
+    return Seam<Launcher>::get().OpenDocument(m_path);
+}
+
+PicturePtr FolderItem::OpenAsPicture() const
+{
+    return Picture::Open(*this);
+}
+
+BinaryStreamPtr FolderItem::OpenAsBinaryFile(bool writable) const
+{
+    if (!QFileInfo(m_path).isFile())
+        return nullptr;
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+        return nullptr;
+    return std::make_shared<BinaryStream>(std::move(file));
+}
+
+BinaryStreamPtr FolderItem::CreateBinaryFile() const
+{
+    if (QFileInfo(m_path).isDir())
+        return nullptr;
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return nullptr;
+    return std::make_shared<BinaryStream>(std::move(file));
+}
+
+FolderItemPtr SpecialFolder::ApplicationData()
+{
+    const QString xdg = absoluteFromEnv("XDG_DATA_HOME");
+    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.local/share") : xdg);
+}
+
+FolderItemPtr SpecialFolder::Preferences()
+{
+    const QString xdg = absoluteFromEnv("XDG_CONFIG_HOME");
+    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg);
+}
+
+FolderItemPtr SpecialFolder::Desktop()
+{
+    QString path = absoluteFromEnv("XDG_DESKTOP_DIR");
+    if (path.isEmpty())
+        path = desktopFromUserDirs(Preferences()->AbsolutePath());
+    if (path.isEmpty())
+        path = homeFolder() + QStringLiteral("/Desktop");
+    return FolderItem::FromPath(path);
+}
+
+BinaryStream::BinaryStream(std::unique_ptr<QFile> file) : m_file(std::move(file)) { }
+
+BinaryStream::~BinaryStream()
+{
+    Close();
+}
+
+QByteArray BinaryStream::ReadAll()
+{
+    return m_file ? m_file->readAll() : QByteArray();
+}
+
+QByteArray BinaryStream::Read(qint64 count)
+{
+    return m_file && count > 0 ? m_file->read(count) : QByteArray();
+}
+
+bool BinaryStream::Write(const QByteArray& bytes)
+{
+    return m_file && m_file->write(bytes) == bytes.size();
+}
+
+bool BinaryStream::Eof() const
+{
+    return !m_file || m_file->atEnd();
+}
+
+qint64 BinaryStream::Length() const
+{
+    return m_file ? m_file->size() : 0;
+}
+
+qint64 BinaryStream::Position() const
+{
+    return m_file ? m_file->pos() : 0;
+}
+
+void BinaryStream::SetPosition(qint64 position)
+{
+    if (m_file)
+        m_file->seek(position);
+}
+
+void BinaryStream::Close()
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+}

@@ -1,0 +1,45 @@
+#include "framework/Graphics.h"
+
+#include <QPainter>
+
+#include "framework/Picture.h"
+
+int Graphics::Width() const
+{
+    return m_target.Width();
+}
+
+int Graphics::Height() const
+{
+    return m_target.Height();
+}
+
+void Graphics::FillRect(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    QPainter painter(&m_target.Pixels());
+    painter.fillRect(QRect(x, y, width, height), m_foreColor);
+}
+
+void Graphics::DrawPicture(const Picture& picture, int x, int y)
+{
+    DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
+}
+
+void Graphics::DrawPicture(const Picture& picture, int x, int y, int destWidth, int destHeight)
+{
+    DrawPicture(picture, x, y, destWidth, destHeight, 0, 0, picture.Width(), picture.Height());
+}
+
+void Graphics::DrawPicture(const Picture& picture, int x, int y, int destWidth, int destHeight,
+                           int srcX, int srcY, int srcWidth, int srcHeight)
+{
+    if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
+        return;
+    // Drawing a picture into itself works on a copy.
+    const QImage source = picture.Image();
+    QPainter painter(&m_target.Pixels());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRect(x, y, destWidth, destHeight), source, QRect(srcX, srcY, srcWidth, srcHeight));
+}

@@ -1,0 +1,72 @@
+#include "framework/Shell.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "framework/Bundle.h"
+#include "framework/Seam.h"
+
+QString ShellQuote(const QString& text)
+{
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += u'\'';
+    for (QChar c : text) {
+        if (c == u'\'')
+            quoted += QStringLiteral("'\\''");
+        else
+            quoted += c;
+    }
+    quoted += u'\'';
+    return quoted;
+}
+
+namespace {
+
+class RealShellRunner : public ShellRunner {
+public:
+    ShellOutcome Run(const QString& commandLine) override
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString tools = BundleToolsFolder()->AbsolutePath();
+        const QString path = env.value(QStringLiteral("PATH"));
+        env.insert(QStringLiteral("PATH"), path.isEmpty() ? tools : tools + u':' + path);
+
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), commandLine });
+        ShellOutcome outcome;
+        if (!process.waitForStarted(-1)) {
+            outcome.exitStatus = -1;
+            return outcome;
+        }
+        process.waitForFinished(-1);
+        outcome.output = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return outcome;
+    }
+};
+
+}
+
+template <>
+ShellRunner& Seam<ShellRunner>::real()
+{
+    static RealShellRunner runner;
+    return runner;
+}
+
+void Shell::Execute(const QString& commandLine)
+{
+    const ShellOutcome outcome = Seam<ShellRunner>::get().Run(commandLine);
+    m_result = outcome.output;
+    m_errorCode = outcome.exitStatus;
+}
+
+void Shell::Close()
+{
+    m_result.clear();
+    m_errorCode = 0;
+}
