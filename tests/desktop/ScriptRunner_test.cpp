@@ -1,0 +1,120 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "desktop/ScriptRunner.h"
+
+namespace {
+
+class ProcessScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // Script `number` writes each argument NUL-terminated to "args" and
+    // prints `output` exactly.
+    void writeScript(int number, const QByteArray& output)
+    {
+        QFile out(m_dir.filePath("output-" + QString::number(number)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(output);
+        out.close();
+        QFile script(m_dir.filePath(QString::number(number)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "here=$(dirname \"$0\")\n"
+                     "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$here/args\"\n"
+                     "cat \"$here/output-$(basename \"$0\")\"\n"
+                     "exit 3\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QStringList receivedArguments() const
+    {
+        QFile file(m_dir.filePath("args"));
+        if (!file.open(QIODevice::ReadOnly))
+            return { "<no run>" };
+        QList<QByteArray> parts = file.readAll().split('\0');
+        parts.removeLast(); // after the last terminator
+        QStringList out;
+        for (const QByteArray& part : parts)
+            out << QString::fromUtf8(part);
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ProcessScriptRunnerTest, PassesEachParameterAsOneArgumentExactly)
+{
+    writeScript(172, "");
+    const QList<ScriptParam> params {
+        ScriptParam::Text("/tmp/a b/it's \"$(touch pwned)\" `id`; *.png"),
+        ScriptParam::Text("-n"),
+        ScriptParam::Text(""),
+        ScriptParam::Text("line\nbreak\n"),
+        ScriptParam::Text("123"),
+        ScriptParam::Integer(-42),
+        ScriptParam::Text(QString::fromUtf8("\xce\xb1\xce\xb2")),
+    };
+    ProcessScriptRunner runner(m_dir.path());
+    runner.RunScript(172, params);
+
+    QStringList expected;
+    for (const ScriptParam& p : params)
+        expected << p.ArgumentText();
+    EXPECT_EQ(receivedArguments(), expected);
+    EXPECT_EQ(expected[5], "-42");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("pwned")));
+    EXPECT_FALSE(QFile::exists("pwned"));
+}
+
+TEST_F(ProcessScriptRunnerTest, DirectRunHasNoArguments)
+{
+    writeScript(175, "true\n");
+    ProcessScriptRunner runner(m_dir.path());
+    EXPECT_EQ(runner.RunScript(175, {}), "true");
+    EXPECT_EQ(receivedArguments(), QStringList {});
+}
+
+TEST_F(ProcessScriptRunnerTest, RemovesExactlyOneTrailingLineEnd)
+{
+    const struct {
+        QByteArray printed;
+        QString expected;
+    } cases[] = {
+        { "alias /p/x.jpg\n", "alias /p/x.jpg" },
+        { "alias /p/x.jpg", "alias /p/x.jpg" },
+        { "alias /p/x.jpg\n\n", "alias /p/x.jpg\n" },
+        { " true \n", " true " },
+        { "\n", "" },
+        { "", "" },
+        { "a\r\n", "a\r" },
+    };
+    ProcessScriptRunner runner(m_dir.path());
+    for (const auto& c : cases) {
+        writeScript(171, c.printed);
+        EXPECT_EQ(runner.RunScript(171, {}), c.expected) << c.printed.constData();
+    }
+}
+
+TEST_F(ProcessScriptRunnerTest, MissingScriptGivesEmptyText)
+{
+    ProcessScriptRunner runner(m_dir.path());
+    EXPECT_EQ(runner.RunScript(171, {}), "");
+    EXPECT_EQ(runner.RunScript(-1, {}), "");
+    ProcessScriptRunner nowhere(m_dir.filePath("no such folder"));
+    EXPECT_EQ(nowhere.RunScript(171, { ScriptParam::Text("x") }), "");
+}
+
+TEST(ProcessScriptRunner, BundleScriptsLieInTheResourcesFolderBesideBin)
+{
+    // <root>/bin/program -> <root>/Resources/Scripts; for a test program that
+    // is a folder without the real scripts.
+    const QString folder = ProcessScriptRunner::BundleScriptsFolder();
+    EXPECT_TRUE(folder.endsWith("/Resources/Scripts"));
+    EXPECT_FALSE(QFile::exists(folder + "/170"));
+}
+
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "desktop/FileManager.h"
+#include "desktop/ScriptRunner.h"
+#include "desktop/SoundPlayer.h"
+#include "desktop/UrlOpener.h"
+#include "framework/Seam.h"
+
+// Fakes of the desktop layer's outside effects. Each records what the
+// program asked for; install one with ScopedFake<Interface>, or all four at
+// once with FakeDesktop.
+
+class FakeSoundPlayer : public SoundPlayer {
+public:
+    void PlayFile(const QString& absolutePath) override { played << absolutePath; }
+    QStringList played;
+};
+
+class FakeFileManager : public FileManager {
+public:
+    void ShowItem(const QString& absolutePath) override { revealed << absolutePath; }
+    QStringList revealed;
+};
+
+class FakeUrlOpener : public UrlOpener {
+public:
+    void OpenURL(const QString& url) override { opened << url; }
+    QStringList opened;
+};
+
+// Records every run; answers with the text scripted for the script's number
+// ("" when none).
+class FakeScriptRunner : public ScriptRunner {
+public:
+    struct Run {
+        int number;
+        QList<ScriptParam> params;
+    };
+
+    QString RunScript(int number, const QList<ScriptParam>& params) override
+    {
+        runs.append({ number, params });
+        if (onRun)
+            onRun(number, params);
+        return results.value(number);
+    }
+
+    // The numbers of the scripts run, in order.
+    QList<int> numbers() const
+    {
+        QList<int> out;
+        for (const Run& run : runs)
+            out << run.number;
+        return out;
+    }
+
+    QList<Run> runs;
+    QMap<int, QString> results;
+    // Called during each run, e.g. to check the state the program is in.
+    std::function<void(int, const QList<ScriptParam>&)> onRun;
+};
+
+// All four fakes, installed for the object's lifetime.
+class FakeDesktop {
+public:
+    FakeSoundPlayer sound;
+    FakeFileManager fileManager;
+    FakeUrlOpener urls;
+    FakeScriptRunner scripts;
+
+private:
+    ScopedFake<SoundPlayer> m_sound { &sound };
+    ScopedFake<FileManager> m_fileManager { &fileManager };
+    ScopedFake<UrlOpener> m_urls { &urls };
+    ScopedFake<ScriptRunner> m_scripts { &scripts };
+};
