@@ -1,0 +1,400 @@
+// The screencapture tool on a real X server: what it captures, every type it
+// writes, the window pick driven by xdotool, and its exit statuses.
+#include <Magick++.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "support/TestEnvironment.h"
+
+namespace {
+
+QString toolPath()
+{
+    return TestEnvironment::bundleDir() + "/Resources/Tools/screencapture";
+}
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runTool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(toolPath(), args);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+bool xdotool(const QStringList& args)
+{
+    QProcess process;
+    process.start("xdotool", args);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// Waits until the tool's full-screen overlay is on the screen: from then on
+// it holds the pointer and the keyboard.
+bool waitForOverlay()
+{
+    for (int i = 0; i < 200; ++i) {
+        if (xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// A plain window of one colour at an exact place, above the others, with no
+// window manager in the way.
+std::unique_ptr<QWidget> showWindow(const QRect& geometry, const QColor& color)
+{
+    auto widget = std::make_unique<QWidget>(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setGeometry(geometry);
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget.get()))
+        return nullptr;
+    QTest::qWait(150); // painted and flushed to the server
+    return widget;
+}
+
+class ScreencaptureX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::exists(toolPath())) << toolPath().toStdString();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        screenSize = screen->size() * screen->devicePixelRatio();
+        // A backdrop of a known colour, so that a capture never depends on
+        // what earlier tests left on the screen.
+        backdrop = showWindow(QRect(QPoint(0, 0), screenSize), QColor(40, 40, 48));
+        ASSERT_TRUE(backdrop);
+        xdotool({ "mousemove", "5", "5" });
+    }
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QSize screenSize;
+    std::unique_ptr<QWidget> backdrop;
+};
+
+TEST_F(ScreencaptureX11, CapturesTheWholeScreenWithAKnownWindow)
+{
+    const QColor color(10, 200, 120);
+    auto window = showWindow(QRect(200, 150, 120, 90), color);
+    ASSERT_TRUE(window);
+
+    const Run run = runTool({ file("full.png") });
+    ASSERT_EQ(run.status, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.isEmpty());
+
+    QImage shot(file("full.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), screenSize);
+    EXPECT_EQ(shot.pixelColor(200, 150), color);
+    EXPECT_EQ(shot.pixelColor(260, 195), color);
+    EXPECT_EQ(shot.pixelColor(319, 239), color);
+    EXPECT_EQ(shot.pixelColor(320, 240), QColor(40, 40, 48));
+    EXPECT_EQ(shot.pixelColor(199, 149), QColor(40, 40, 48));
+    EXPECT_EQ(entries(dir.path()), QStringList { "full.png" });
+}
+
+struct TypeCase {
+    QString option;
+    QByteArray signature;
+};
+
+TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
+{
+    auto window = showWindow(QRect(100, 100, 300, 200), QColor(220, 120, 20));
+    ASSERT_TRUE(window);
+    const TypeCase cases[] = {
+        { "-tbmp", "BM" },
+        { "-tgif", "GIF8" },
+        { "-tjpg", QByteArray("\xFF\xD8\xFF", 3) },
+        { "-tjpeg", QByteArray("\xFF\xD8\xFF", 3) },
+        { "-tjp2", QByteArray("\x00\x00\x00\x0CjP  ", 8) },
+        { "-texr", QByteArray("\x76\x2F\x31\x01", 4) },
+        { "-tpdf", "%PDF-" },
+        { "-tpng", QByteArray("\x89PNG\r\n\x1a\n", 8) },
+        { "-tPNG", QByteArray("\x89PNG\r\n\x1a\n", 8) },
+        { "-tpsd", "8BPS" },
+        { "-ttiff", QByteArray("II*\0", 4) },
+        { "-ttif", QByteArray("II*\0", 4) },
+        { "", QByteArray("\x89PNG\r\n\x1a\n", 8) }, // the default
+    };
+    Magick::InitializeMagick(nullptr);
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        // The name's extension never decides the format.
+        const QString path = file("shot" + c.option + ".png");
+        QStringList args;
+        if (!c.option.isEmpty())
+            args << c.option;
+        args << path;
+        const Run run = runTool(args);
+        ASSERT_EQ(run.status, 0) << run.err.constData();
+        const QByteArray bytes = readAll(path);
+        EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
+        if (c.option == "-tpdf") {
+            const QRegularExpression mediaBox(QString(R"(/MediaBox \[0 0 %1(\.0+)? %2(\.0+)?\])")
+                                                  .arg(screenSize.width())
+                                                  .arg(screenSize.height()));
+            EXPECT_TRUE(QString::fromLatin1(bytes).contains(mediaBox));
+            continue;
+        }
+        Magick::Image image;
+        image.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        EXPECT_EQ(int(image.columns()), screenSize.width());
+        EXPECT_EQ(int(image.rows()), screenSize.height());
+    }
+}
+
+TEST_F(ScreencaptureX11, WaitsTheDelayFirst)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = runTool({ "-T1", file("later.png") });
+    EXPECT_EQ(run.status, 0) << run.err.constData();
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_TRUE(QFile::exists(file("later.png")));
+}
+
+TEST_F(ScreencaptureX11, DrawsThePointerWhenAsked)
+{
+    auto window = showWindow(QRect(300, 200, 300, 200), QColor(250, 250, 250));
+    ASSERT_TRUE(window);
+    window->setCursor(Qt::ArrowCursor);
+    ASSERT_TRUE(xdotool({ "mousemove", "450", "300" }));
+    QTest::qWait(100);
+
+    ASSERT_EQ(runTool({ file("plain.png") }).status, 0);
+    ASSERT_EQ(runTool({ "-C", file("pointer.png") }).status, 0);
+    const QImage plain(file("plain.png"));
+    const QImage pointer(file("pointer.png"));
+    ASSERT_EQ(plain.size(), pointer.size());
+
+    int changedNear = 0, changedFar = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.pixel(x, y) == pointer.pixel(x, y))
+                continue;
+            if (std::abs(x - 450) <= 64 && std::abs(y - 300) <= 64)
+                ++changedNear;
+            else
+                ++changedFar;
+        }
+    }
+    EXPECT_GT(changedNear, 10);
+    EXPECT_EQ(changedFar, 0);
+}
+
+// -i -W: the window under a click, exactly as large as it is on the screen.
+struct PickCase {
+    const char* label;
+    QPoint click;
+    QSize size;
+    QPoint probe;  // a point of the picture
+    QColor color;  // its colour
+};
+
+TEST_F(ScreencaptureX11, PicksTheWindowUnderAClick)
+{
+    const QColor red(210, 40, 40), green(40, 190, 60), blue(30, 60, 220);
+    auto below = showWindow(QRect(100, 100, 300, 200), red);
+    auto above = showWindow(QRect(250, 180, 200, 150), green);
+    const QPoint offLeft(screenSize.width() - 100, screenSize.height() - 80);
+    auto partly = showWindow(QRect(offLeft, QSize(200, 200)), blue);
+    ASSERT_TRUE(below && above && partly);
+
+    const PickCase cases[] = {
+        { "the window on top", QPoint(350, 250), QSize(200, 150), QPoint(100, 75), green },
+        // As seen on the screen: the part under the other window shows it.
+        { "the window below", QPoint(120, 120), QSize(300, 200), QPoint(200, 150), green },
+        { "the window below, own part", QPoint(120, 120), QSize(300, 200), QPoint(10, 10), red },
+        { "clipped to the screen", offLeft + QPoint(50, 40), QSize(100, 80), QPoint(99, 79), blue },
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = file(QString("pick-%1.png").arg(c.click.x()));
+        QProcess tool;
+        tool.start(toolPath(), { "-i", "-o", "-W", "-tpng", path });
+        ASSERT_TRUE(tool.waitForStarted());
+        ASSERT_TRUE(waitForOverlay());
+        ASSERT_TRUE(xdotool({ "mousemove", QString::number(c.click.x()), QString::number(c.click.y()) }));
+        ASSERT_TRUE(xdotool({ "click", "1" }));
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+        EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());
+        const QImage shot(path);
+        EXPECT_EQ(shot.size(), c.size);
+        EXPECT_EQ(shot.pixelColor(c.probe), c.color);
+    }
+}
+
+TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)
+{
+    auto window = showWindow(QRect(100, 100, 300, 200), QColor(210, 40, 40));
+    ASSERT_TRUE(window);
+    const QString kept = file("kept.png");
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    const QList<QStringList> cancels = { { "key", "Escape" }, { "click", "3" } };
+    for (const QStringList& cancel : cancels) {
+        SCOPED_TRACE(cancel.join(' ').toStdString());
+        for (const QString& target : { file("new.png"), kept }) {
+            QProcess tool;
+            tool.start(toolPath(), { "-i", "-W", target });
+            ASSERT_TRUE(tool.waitForStarted());
+            ASSERT_TRUE(waitForOverlay());
+            ASSERT_TRUE(xdotool({ "mousemove", "200", "200" }));
+            ASSERT_TRUE(xdotool(cancel));
+            ASSERT_TRUE(tool.waitForFinished(10000));
+            EXPECT_EQ(tool.exitCode(), 1);
+            EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());
+        }
+        EXPECT_EQ(entries(dir.path()), QStringList { "kept.png" });
+        EXPECT_EQ(readAll(kept), "old contents");
+    }
+}
+
+TEST_F(ScreencaptureX11, RefusesBadCommandLines)
+{
+    const QString f = file("out.png");
+    const QList<QStringList> cases = {
+        {},                          // no file
+        { f, file("second.png") },   // two files
+        { "-q", f },                 // unknown option
+        { "-iq", f },                // unknown option in a group
+        { "-T5;rm", f },             // not a number
+        { "-T", "5;rm", f },
+        { "-T-1", f },
+        { "-T", "-1", f },
+        { "-T", "" , f },
+        { "-T1.5", f },
+        { "-T99999999999999999999", f },
+        { "-T" },                    // no value
+        { "-tfoo", f },              // unknown type
+        { "-t", "sgi", f },
+        { "-t", "", f },
+        { "-t" },
+        { "-t", "png" },             // the value is not a file
+        { f, "-tpng" },              // options come first
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Run run = runTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
+        EXPECT_TRUE(entries(dir.path()).isEmpty());
+    }
+}
+
+TEST_F(ScreencaptureX11, WithoutADisplayFailsAtOnce)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    // With a long delay: the display is checked before waiting.
+    const Run run = runTool({ "-T30", file("none.png") }, env);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err.count('\n'), 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
+
+// Names are written exactly as given; an impossible one fails with 4.
+TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
+{
+    const QStringList names = { "a%d.png", "jpg:x.png", "$(touch pwned).png", "it's \"q\".png", "-lead.png", "[1].png" };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const Run run = runTool({ "-tpng", "--", file(name) });
+        EXPECT_EQ(run.status, 0) << run.err.constData();
+        EXPECT_TRUE(readAll(file(name)).startsWith("\x89PNG"));
+    }
+    // A relative name with a leading dash, after "--".
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(toolPath(), { "--", "-dash.png" });
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    QStringList expected = names;
+    expected << "-dash.png";
+    expected.sort();
+    QStringList written = entries(dir.path());
+    written.sort();
+    EXPECT_EQ(written, expected);
+
+    const Run missing = runTool({ file("missing/x.png") });
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.err.count('\n'), 1);
+    EXPECT_FALSE(QFile::exists(file("missing")));
+}
+
+// A run that fails leaves an existing file as it was.
+TEST_F(ScreencaptureX11, AFailedRunLeavesTheOldFile)
+{
+    const QString kept = file("kept.png");
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove("DISPLAY");
+    EXPECT_EQ(runTool({ "-tfoo", kept }).status, 2);
+    EXPECT_EQ(runTool({ kept }, noDisplay).status, 3);
+    EXPECT_EQ(readAll(kept), "old contents");
+
+    // The file cannot be replaced: a folder stands in its place.
+    const QString folder = file("folder.png");
+    ASSERT_TRUE(QDir().mkpath(folder + "/inside"));
+    EXPECT_EQ(runTool({ folder }).status, 4);
+    EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
+    EXPECT_EQ(entries(dir.path()), (QStringList { "folder.png", "kept.png" }));
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "desktop/ImageEncoder.h"
+
+// The command line of the tool:
+//
+//   screencapture [-i] [-W] [-o] [-C] [-x] [-T<seconds>] [-t<type>] file
+//
+// Options come before the file, alone or joined ("-ioW", "-T5", "-T 5",
+// "-tpng", "-t png"); "--" ends them, so that a file name may begin with a
+// dash. Exactly one file.
+struct CaptureOptions {
+    bool interactive = false;   // -i: the user picks what to capture
+    bool windowMode = false;    // -W: ... a window
+    bool noShadow = false;      // -o: no shadow around a window (there is none to add)
+    bool showCursor = false;    // -C: the pointer drawn into a full-screen capture
+    int delaySeconds = 0;       // -T
+    ImageEncoder::Format format = ImageEncoder::Format::Png; // -t
+    QString file;
+
+    // Reads argv; false with a one-line reason in *error on a usage error.
+    static bool Parse(int argc, char** argv, CaptureOptions* options, QString* error);
+    static QString Usage();
+};

@@ -1,0 +1,227 @@
+#include "WindowPicker.h"
+
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kBorder = 4;
+
+unsigned long colorPixel(Display* display, unsigned short red, unsigned short green, unsigned short blue)
+{
+    XColor color {};
+    color.red = red;
+    color.green = green;
+    color.blue = blue;
+    color.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &color))
+        return color.pixel;
+    return WhitePixel(display, DefaultScreen(display));
+}
+
+} // namespace
+
+void WindowPicker::listWindows()
+{
+    Display* display = m_screen.display();
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    m_windows.clear();
+    X11ErrorTrap trap(display);
+    if (!XQueryTree(display, m_screen.root(), &rootReturn, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes {};
+        // A window may vanish between the listing and this query: skip it.
+        if (!XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        if (attributes.map_state != IsViewable || attributes.c_class != InputOutput)
+            continue;
+        const QRect rect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width);
+        if (!rect.isEmpty())
+            m_windows.push_back(rect);
+    }
+    if (children)
+        XFree(children);
+    trap.Failed();
+}
+
+QRect WindowPicker::targetAt(const QPoint& point) const
+{
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
+        if (it->contains(point)) {
+            const QRect onScreen = it->intersected(m_screen.RootRect());
+            if (!onScreen.isEmpty())
+                return onScreen;
+        }
+    }
+    return m_screen.RootRect();
+}
+
+bool WindowPicker::grabInput(QString* error)
+{
+    Display* display = m_screen.display();
+    const Cursor cursor = XCreateFontCursor(display, XC_crosshair);
+    // Another program may hold a grab for a moment (a menu closing): retry
+    // for a second before giving up.
+    int pointer = GrabNotViewable, keyboard = GrabNotViewable;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (pointer != GrabSuccess)
+            pointer = XGrabPointer(display, m_screen.root(), False,
+                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                   GrabModeAsync, None, cursor, CurrentTime);
+        if (keyboard != GrabSuccess)
+            keyboard = XGrabKeyboard(display, m_screen.root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (pointer == GrabSuccess && keyboard == GrabSuccess)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    *error = pointer != GrabSuccess ? QStringLiteral("cannot take the pointer (another program holds it)")
+                                    : QStringLiteral("cannot take the keyboard (another program holds it)");
+    return false;
+}
+
+void WindowPicker::drawHighlight(const QRect& rect)
+{
+    Display* display = m_screen.display();
+    // A light tint over the window, then a solid outline inside its edges.
+    XSetFillStyle(display, m_gc, FillStippled);
+    XFillRectangle(display, m_overlay, m_gc, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
+    XSetFillStyle(display, m_gc, FillSolid);
+    const int inset = kBorder / 2;
+    if (rect.width() > kBorder && rect.height() > kBorder)
+        XDrawRectangle(display, m_overlay, m_gc, rect.x() + inset, rect.y() + inset,
+                       unsigned(rect.width() - kBorder), unsigned(rect.height() - kBorder));
+}
+
+WindowPicker::Outcome WindowPicker::Run(QImage* picture, QString* error)
+{
+    Display* display = m_screen.display();
+    const int screen = DefaultScreen(display);
+    const QRect root = m_screen.RootRect();
+
+    // Freeze: the server copies the screen as it is now into a pixmap.
+    X11ErrorTrap trap(display);
+    const Pixmap frozen = XCreatePixmap(display, m_screen.root(), unsigned(root.width()), unsigned(root.height()),
+                                        unsigned(DefaultDepth(display, screen)));
+    XGCValues copyValues {};
+    copyValues.subwindow_mode = IncludeInferiors;
+    const GC copyGc = XCreateGC(display, m_screen.root(), GCSubwindowMode, &copyValues);
+    XCopyArea(display, m_screen.root(), frozen, copyGc, 0, 0, unsigned(root.width()), unsigned(root.height()), 0, 0);
+    XFreeGC(display, copyGc);
+    if (trap.Failed()) {
+        XFreePixmap(display, frozen);
+        *error = QStringLiteral("cannot copy the screen");
+        return Outcome::Failed;
+    }
+    listWindows();
+
+    if (!grabInput(error)) {
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        XFreePixmap(display, frozen);
+        return Outcome::Failed;
+    }
+
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixmap = frozen;
+    attributes.event_mask = ExposureMask;
+    m_overlay = XCreateWindow(display, m_screen.root(), root.x(), root.y(), unsigned(root.width()),
+                              unsigned(root.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
+    XStoreName(display, m_overlay, "screencapture");
+    XClassHint classHint { const_cast<char*>("screencapture"), const_cast<char*>("screencapture") };
+    XSetClassHint(display, m_overlay, &classHint);
+
+    static const char stippleBits[] = { 0x01, 0x02 }; // every other pixel, shifted by one a row
+    const Pixmap stipple = XCreateBitmapFromData(display, m_overlay, stippleBits, 2, 2);
+    XGCValues values {};
+    values.foreground = colorPixel(display, 0x2600, 0x8c00, 0xff00);
+    values.line_width = kBorder;
+    values.stipple = stipple;
+    m_gc = XCreateGC(display, m_overlay, GCForeground | GCLineWidth | GCStipple, &values);
+
+    XMapRaised(display, m_overlay);
+
+    Window rootReturn = 0, childReturn = 0;
+    int pointerX = 0, pointerY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, m_screen.root(), &rootReturn, &childReturn, &pointerX, &pointerY, &winX, &winY, &mask);
+    QRect current = targetAt(QPoint(pointerX, pointerY));
+
+    Outcome outcome = Outcome::Cancelled;
+    bool running = true;
+    // The button that ended the choice; its release is taken too, so that it
+    // never reaches the window below.
+    unsigned int pressed = 0;
+    while (running || pressed) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+        case Expose:
+            if (event.xexpose.count == 0)
+                drawHighlight(current);
+            break;
+        case MotionNotify: {
+            if (!running)
+                break;
+            while (XCheckTypedEvent(display, MotionNotify, &event)) { }
+            const QRect target = targetAt(QPoint(event.xmotion.x_root, event.xmotion.y_root));
+            if (target != current) {
+                XClearArea(display, m_overlay, current.x(), current.y(), unsigned(current.width()),
+                           unsigned(current.height()), False);
+                current = target;
+                drawHighlight(current);
+            }
+            break;
+        }
+        case ButtonRelease:
+            if (event.xbutton.button == pressed)
+                pressed = 0;
+            break;
+        case ButtonPress:
+            if (!running)
+                break;
+            if (event.xbutton.button == Button1) {
+                pressed = Button1;
+                current = targetAt(QPoint(event.xbutton.x_root, event.xbutton.y_root));
+                outcome = Outcome::Picked;
+                running = false;
+            } else if (event.xbutton.button == Button3) {
+                pressed = Button3;
+                running = false;
+            }
+            break;
+        case KeyPress:
+            if (running && XLookupKeysym(&event.xkey, 0) == XK_Escape)
+                running = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+    XFreeGC(display, m_gc);
+    XFreePixmap(display, stipple);
+    XDestroyWindow(display, m_overlay);
+    XSync(display, False);
+
+    if (outcome == Outcome::Picked) {
+        *picture = m_screen.Grab(frozen, current.translated(-root.topLeft()));
+        if (picture->isNull()) {
+            *error = QStringLiteral("cannot read the frozen screen");
+            outcome = Outcome::Failed;
+        }
+    }
+    XFreePixmap(display, frozen);
+    XSync(display, False);
+    return outcome;
+}

@@ -1,0 +1,235 @@
+#include "X11Screen.h"
+
+#include <X11/extensions/XShm.h>
+#include <algorithm>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+int g_errors = 0;
+
+int recordError(Display*, XErrorEvent*)
+{
+    ++g_errors;
+    return 0;
+}
+
+int connectionLost(Display*)
+{
+    std::fputs("screencapture: the connection to the X server was lost\n", stderr);
+    std::_Exit(3);
+}
+
+// The shift that moves a channel mask down to its lowest bit, and its width.
+void maskShape(unsigned long mask, int* shift, int* bits)
+{
+    *shift = 0;
+    *bits = 0;
+    if (!mask)
+        return;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++*shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++*bits;
+    }
+}
+
+int channel(unsigned long pixel, int shift, int bits)
+{
+    if (bits == 0)
+        return 0;
+    const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
+    return bits >= 8 ? int(value >> (bits - 8)) : int(value * 255 / ((1ul << bits) - 1));
+}
+
+} // namespace
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display)
+{
+    XSync(m_display, False);
+    g_errors = 0;
+}
+
+bool X11ErrorTrap::Failed()
+{
+    XSync(m_display, False);
+    return g_errors != 0;
+}
+
+void X11Screen::InstallErrorHandlers()
+{
+    XSetErrorHandler(recordError);
+    XSetIOErrorHandler(connectionLost);
+}
+
+X11Screen::X11Screen(Display* display)
+    : m_display(display)
+    , m_root(DefaultRootWindow(display))
+    , m_rootRect(0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)))
+    , m_visual(DefaultVisual(display, DefaultScreen(display)))
+    , m_depth(DefaultDepth(display, DefaultScreen(display)))
+{
+}
+
+QRect X11Screen::PrimaryScreen() const
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(m_display, &eventBase, &errorBase) || !XRRQueryVersion(m_display, &major, &minor)
+        || major < 1 || (major == 1 && minor < 3))
+        return m_rootRect;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(m_display, m_root);
+    if (!resources)
+        return m_rootRect;
+    QRect found;
+    const auto crtcRect = [&](RROutput output) {
+        QRect rect;
+        XRROutputInfo* info = XRRGetOutputInfo(m_display, resources, output);
+        if (info && info->connection == RR_Connected && info->crtc) {
+            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(m_display, resources, info->crtc)) {
+                if (crtc->width > 0 && crtc->height > 0)
+                    rect = QRect(crtc->x, crtc->y, int(crtc->width), int(crtc->height));
+                XRRFreeCrtcInfo(crtc);
+            }
+        }
+        if (info)
+            XRRFreeOutputInfo(info);
+        return rect;
+    };
+    if (const RROutput primary = XRRGetOutputPrimary(m_display, m_root))
+        found = crtcRect(primary);
+    for (int i = 0; found.isEmpty() && i < resources->noutput; ++i)
+        found = crtcRect(resources->outputs[i]);
+    XRRFreeScreenResources(resources);
+    found = found.intersected(m_rootRect);
+    return found.isEmpty() ? m_rootRect : found;
+}
+
+QImage X11Screen::Grab(Drawable drawable, const QRect& rect) const
+{
+    if (rect.isEmpty())
+        return QImage();
+    QImage picture = grabShared(drawable, rect);
+    if (!picture.isNull())
+        return picture;
+    X11ErrorTrap trap(m_display);
+    XImage* image = XGetImage(m_display, drawable, rect.x(), rect.y(), unsigned(rect.width()),
+                              unsigned(rect.height()), AllPlanes, ZPixmap);
+    if (trap.Failed() || !image) {
+        if (image)
+            XDestroyImage(image);
+        return QImage();
+    }
+    picture = fromXImage(image);
+    XDestroyImage(image);
+    return picture;
+}
+
+// Through shared memory when the server offers it: one copy instead of the
+// whole picture on the socket.
+QImage X11Screen::grabShared(Drawable drawable, const QRect& rect) const
+{
+    if (!XShmQueryExtension(m_display))
+        return QImage();
+    XShmSegmentInfo segment {};
+    XImage* image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &segment,
+                                    unsigned(rect.width()), unsigned(rect.height()));
+    if (!image)
+        return QImage();
+    segment.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
+    if (segment.shmid < 0) {
+        XDestroyImage(image);
+        return QImage();
+    }
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    QImage picture;
+    if (segment.shmaddr != reinterpret_cast<char*>(-1)) {
+        X11ErrorTrap trap(m_display);
+        const bool attached = XShmAttach(m_display, &segment);
+        const bool got = attached && !trap.Failed()
+            && XShmGetImage(m_display, drawable, image, rect.x(), rect.y(), AllPlanes);
+        if (got && !trap.Failed())
+            picture = fromXImage(image);
+        if (attached) {
+            XShmDetach(m_display, &segment);
+            XSync(m_display, False);
+        }
+        shmdt(segment.shmaddr);
+    }
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    return picture;
+}
+
+QImage X11Screen::fromXImage(XImage* image) const
+{
+    QImage picture(image->width, image->height, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    const bool native = image->bits_per_pixel == 32 && image->byte_order == LSBFirst
+        && image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    if (native && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        for (int y = 0; y < image->height; ++y) {
+            const quint32* from = reinterpret_cast<const quint32*>(image->data + size_t(y) * size_t(image->bytes_per_line));
+            quint32* to = reinterpret_cast<quint32*>(picture.scanLine(y));
+            for (int x = 0; x < image->width; ++x)
+                to[x] = from[x] | 0xff000000u;
+        }
+        return picture;
+    }
+    int rs, rb, gs, gb, bs, bb;
+    maskShape(image->red_mask, &rs, &rb);
+    maskShape(image->green_mask, &gs, &gb);
+    maskShape(image->blue_mask, &bs, &bb);
+    for (int y = 0; y < image->height; ++y) {
+        QRgb* to = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            to[x] = qRgb(channel(pixel, rs, rb), channel(pixel, gs, gb), channel(pixel, bs, bb));
+        }
+    }
+    return picture;
+}
+
+void X11Screen::DrawCursor(QImage* picture, const QPoint& origin) const
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(m_display, &eventBase, &errorBase))
+        return;
+    XFixesCursorImage* cursor = XFixesGetCursorImage(m_display);
+    if (!cursor)
+        return;
+    // The image's pixels are premultiplied ARGB, one to an unsigned long.
+    const int left = cursor->x - cursor->xhot - origin.x();
+    const int top = cursor->y - cursor->yhot - origin.y();
+    for (int cy = 0; cy < cursor->height; ++cy) {
+        const int y = top + cy;
+        if (y < 0 || y >= picture->height())
+            continue;
+        QRgb* line = reinterpret_cast<QRgb*>(picture->scanLine(y));
+        for (int cx = 0; cx < cursor->width; ++cx) {
+            const int x = left + cx;
+            if (x < 0 || x >= picture->width())
+                continue;
+            const quint32 argb = quint32(cursor->pixels[size_t(cy) * cursor->width + size_t(cx)]);
+            const int alpha = int(argb >> 24);
+            if (alpha == 0)
+                continue;
+            const QRgb under = line[x];
+            const auto blend = [&](int over, int below) { return std::min(255, over + below * (255 - alpha) / 255); };
+            line[x] = qRgb(blend(int(argb >> 16 & 0xff), qRed(under)), blend(int(argb >> 8 & 0xff), qGreen(under)),
+                           blend(int(argb & 0xff), qBlue(under)));
+        }
+    }
+    XFree(cursor);
+}
