@@ -251,7 +251,7 @@ QByteArray BinaryStream::Read(qint64 count)
 
 bool BinaryStream::Write(const QByteArray& bytes)
 {
-    return m_file && m_file->write(bytes) == bytes.size();
+    return m_file && m_file->isWritable() && m_file->write(bytes) == bytes.size();
 }
 
 bool BinaryStream::Eof() const

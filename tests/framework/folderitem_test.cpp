@@ -1,0 +1,229 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "framework/Bundle.h"
+#include "framework/FolderItem.h"
+#include "framework/Launcher.h"
+#include "framework/Seam.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+class FolderItemTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    FolderItemPtr root() const { return FolderItem::FromPath(m_dir.path()); }
+    void touch(const FolderItemPtr& item, const QByteArray& contents = "x")
+    {
+        QFile f(item->AbsolutePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FolderItemTest, ChildRefusesAnythingButOneComponent)
+{
+    const QString refused[] = { "a/b", "..", ".", "", "/", "a/", "/a", QString("a") + QChar(0) + "b" };
+    for (const QString& name : refused)
+        EXPECT_EQ(root()->Child(name), nullptr) << name.toStdString();
+    const QString accepted[] = { "...", ".hidden", "a b", "it's", "-n", "$(x)", "line\nbreak", "Ωμέγα" };
+    for (const QString& name : accepted) {
+        FolderItemPtr child = root()->Child(name);
+        ASSERT_TRUE(child) << name.toStdString();
+        EXPECT_EQ(child->Name(), name);
+        EXPECT_EQ(child->AbsolutePath(), m_dir.path() + "/" + name);
+        EXPECT_EQ(child->Parent()->AbsolutePath(), m_dir.path());
+    }
+}
+
+TEST_F(FolderItemTest, PathsAreCleanAbsolutePaths)
+{
+    EXPECT_EQ(GetFolderItem("relative/path"), nullptr);
+    EXPECT_EQ(GetFolderItem(""), nullptr);
+    EXPECT_EQ(GetFolderItem("/a//b/./c/../d/")->AbsolutePath(), "/a/b/d");
+    FolderItemPtr top = GetFolderItem("/");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->AbsolutePath(), "/");
+    EXPECT_EQ(top->Parent(), nullptr);
+    EXPECT_EQ(top->Child("tmp")->AbsolutePath(), "/tmp");
+    EXPECT_EQ(GetFolderItem("/tmp")->Parent()->AbsolutePath(), "/");
+    EXPECT_EQ(GetFolderItem("/a/it's")->ShellPath(), "'/a/it'\\''s'");
+}
+
+TEST_F(FolderItemTest, ExistsDirectoryCreateAndDelete)
+{
+    FolderItemPtr folder = root()->Child("Quorvane");
+    EXPECT_FALSE(folder->Exists());
+    EXPECT_TRUE(folder->CreateAsFolder());
+    EXPECT_TRUE(folder->Exists());
+    EXPECT_TRUE(folder->Directory());
+    EXPECT_TRUE(folder->CreateAsFolder()) << "an existing folder counts as created";
+
+    // One level only.
+    FolderItemPtr deep = root()->Child("missing")->Child("deeper");
+    EXPECT_FALSE(deep->CreateAsFolder());
+    EXPECT_EQ(deep->LastErrorCode(), ENOENT);
+
+    FolderItemPtr file = folder->Child("Temp0.jpg");
+    touch(file, "12345");
+    EXPECT_TRUE(file->Exists());
+    EXPECT_FALSE(file->Directory());
+    EXPECT_EQ(file->Length(), 5);
+    EXPECT_FALSE(file->CreateAsFolder());
+
+    EXPECT_FALSE(folder->Delete()) << "a folder that is not empty stays";
+    EXPECT_TRUE(folder->Exists());
+    EXPECT_TRUE(file->Delete());
+    EXPECT_FALSE(file->Exists());
+    EXPECT_FALSE(file->Delete());
+    EXPECT_EQ(file->LastErrorCode(), ENOENT);
+    EXPECT_TRUE(folder->Delete());
+    EXPECT_FALSE(folder->Exists());
+}
+
+TEST_F(FolderItemTest, BinaryStreams)
+{
+    FolderItemPtr file = root()->Child("Temp1.jpg");
+    EXPECT_EQ(file->OpenAsBinaryFile(), nullptr);
+    const QByteArray bytes("\xff\xd8\x00\x01 binary", 11);
+    {
+        BinaryStreamPtr out = file->CreateBinaryFile();
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(out->Write(QByteArray(100, 'z')));
+    }
+    {
+        // Creating again truncates a stale file.
+        BinaryStreamPtr out = file->CreateBinaryFile();
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(out->Write(bytes));
+        out->Close();
+        EXPECT_FALSE(out->Write(bytes));
+    }
+    BinaryStreamPtr in = file->OpenAsBinaryFile(false);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->Length(), bytes.size());
+    EXPECT_EQ(in->Read(2), bytes.left(2));
+    EXPECT_EQ(in->ReadAll(), bytes.mid(2));
+    EXPECT_TRUE(in->Eof());
+    EXPECT_FALSE(in->Write("no")) << "opened read-only";
+    in->Close();
+    EXPECT_EQ(root()->OpenAsBinaryFile(), nullptr) << "a folder is not a file";
+    EXPECT_EQ(root()->CreateBinaryFile(), nullptr);
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(std::initializer_list<const char*> names)
+    {
+        for (const char* n : names)
+            m_saved.append({ n, qgetenv(n), qEnvironmentVariableIsSet(n) });
+    }
+    ~EnvGuard()
+    {
+        for (const auto& s : m_saved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> m_saved;
+};
+
+TEST_F(FolderItemTest, SpecialFoldersFollowXdg)
+{
+    EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR" };
+    const QString home = m_dir.path() + "/home";
+    QDir().mkpath(home + "/.config");
+    qputenv("HOME", home.toUtf8());
+
+    qputenv("XDG_DATA_HOME", "/xdg/data");
+    qputenv("XDG_CONFIG_HOME", "/xdg/config");
+    EXPECT_EQ(SpecialFolder::ApplicationData()->AbsolutePath(), "/xdg/data");
+    EXPECT_EQ(SpecialFolder::Preferences()->AbsolutePath(), "/xdg/config");
+
+    // Unset, empty or relative values fall back to the home folder.
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(SpecialFolder::ApplicationData()->AbsolutePath(), home + "/.local/share");
+    EXPECT_EQ(SpecialFolder::Preferences()->AbsolutePath(), home + "/.config");
+    qputenv("XDG_DATA_HOME", "");
+    EXPECT_EQ(SpecialFolder::ApplicationData()->AbsolutePath(), home + "/.local/share");
+
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DESKTOP_DIR", (m_dir.path() + "/Schreibtisch").toUtf8());
+    EXPECT_EQ(SpecialFolder::Desktop()->AbsolutePath(), m_dir.path() + "/Schreibtisch");
+    qunsetenv("XDG_DESKTOP_DIR");
+    EXPECT_EQ(SpecialFolder::Desktop()->AbsolutePath(), home + "/Desktop");
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+               "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    dirs.close();
+    EXPECT_EQ(SpecialFolder::Desktop()->AbsolutePath(), home + "/Bureau");
+}
+
+class FakeLauncher : public Launcher {
+public:
+    bool StartProgram(const QString& path) override
+    {
+        started << path;
+        return true;
+    }
+    bool OpenDocument(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+    QStringList started;
+    QStringList opened;
+};
+
+class FakeBundle : public BundleLocation {
+public:
+    explicit FakeBundle(const QString& root) : m_root(root) { }
+    QString RootPath() override { return m_root; }
+
+private:
+    QString m_root;
+};
+
+TEST_F(FolderItemTest, LaunchRunsOnlyTheBundlesOwnHelpersAndOpensTheRest)
+{
+    FakeLauncher launcher;
+    ScopedFake<Launcher> fakeLauncher(&launcher);
+    FakeBundle bundle(m_dir.path() + "/bundle");
+    ScopedFake<BundleLocation> fakeBundle(&bundle);
+    QDir().mkpath(m_dir.path() + "/bundle/Resources");
+
+    FolderItemPtr helper = BundleResourcesFolder()->Child("Relaunch.app");
+    touch(helper, "#!/bin/sh\n");
+    QFile::setPermissions(helper->AbsolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FolderItemPtr stranger = root()->Child("evil.sh");
+    touch(stranger, "#!/bin/sh\n");
+    QFile::setPermissions(stranger->AbsolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FolderItemPtr picture = root()->Child("Shot.png");
+    touch(picture);
+
+    EXPECT_TRUE(helper->Launch(true));
+    EXPECT_FALSE(stranger->Launch(true));
+    EXPECT_TRUE(root()->Launch(true));
+    EXPECT_TRUE(picture->Launch());
+    EXPECT_FALSE(root()->Child("missing")->Launch());
+    EXPECT_EQ(launcher.started, QStringList { helper->AbsolutePath() });
+    EXPECT_EQ(launcher.opened, QStringList({ root()->AbsolutePath(), picture->AbsolutePath() }));
+}
+
+}
