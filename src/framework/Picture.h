@@ -17,6 +17,9 @@ public:
     // A picture holding a copy of image (converted to 32 bits).
     explicit Picture(const QImage& image);
     ~Picture();
+    // A picture is an object shared by reference (PicturePtr), not a value.
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
 
     int Width() const;
     int Height() const;
