@@ -1,0 +1,30 @@
+#pragma once
+
+class App;
+
+// The start-up routines, from the process entry to the event loop.
+//
+// _Main: _Startup, then the framework's start-up with _MakeDefaultView as the
+// default view (the main window is built, the application's Event_Open
+// runs, then the main window opens), then the event loop; after it ends the
+// application object is released. Returns the process's exit status.
+int _Main();
+
+// Everything before the application's Open event: _InitFileTypes,
+// _NewAppInstance and _ApplicationAddMenuHandlers, in this order. Returns
+// the new application object (released by _EndApplication).
+App& _Startup();
+
+// The file types exist from here on.
+void _InitFileTypes();
+// Creates the application object with the shared menu bar MenuBar1 and
+// registers it as the application object.
+App& _NewAppInstance();
+// The application's own menu handler: "FileNew".
+void _ApplicationAddMenuHandlers();
+// References the default window, the main window, which builds it.
+void _MakeDefaultView();
+
+// Releases the application object and every window still live, without
+// running any event.
+void _EndApplication();
