@@ -127,6 +127,8 @@ public:
     virtual void updateVisibility();
 
 protected:
+    // Whether page of this container is the one shown (tab panels).
+    virtual bool pageShown(int page) const { return true; }
     // Places widget in the window's content area and registers the control.
     void attach(::Window* window, const QString& name, QWidget* widget,
                 int left, int top, int width, int height);

@@ -23,6 +23,9 @@ public:
 
     void updateVisibility() override;
 
+protected:
+    bool pageShown(int page) const override;
+
 private:
     int m_value = 0;
     int m_quiet = 0;

@@ -56,6 +56,7 @@ private:
     void applyColour();
     void selectionMoved();
 
+    QString m_text;
     QString m_mask;
     Align m_align = Align::Default;
     QColor m_textColor { Qt::black };

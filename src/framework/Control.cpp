@@ -1,0 +1,311 @@
+#include "framework/Control.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextDocument>
+#include <QWidget>
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "framework/Window.h"
+#include "framework/WidgetSupport.h"
+
+namespace {
+bool g_contextualClick = false;
+
+Qt::CursorShape shapeOf(MouseCursor cursor)
+{
+    switch (cursor) {
+    case MouseCursor::Standard:
+    case MouseCursor::Arrow:
+        return Qt::ArrowCursor;
+    case MouseCursor::PointingFinger:
+        return Qt::PointingHandCursor;
+    case MouseCursor::IBeam:
+        return Qt::IBeamCursor;
+    case MouseCursor::Cross:
+        return Qt::CrossCursor;
+    case MouseCursor::Wait:
+        return Qt::WaitCursor;
+    }
+    return Qt::ArrowCursor;
+}
+}
+
+bool IsContextualClick() { return g_contextualClick; }
+
+// ---- Control ------------------------------------------------------------------
+
+Control::Control() = default;
+Control::~Control() = default;
+
+void Control::registerWith(::Window* window, const QString& name)
+{
+    m_window = window;
+    m_name = name;
+    if (window)
+        window->registerControl(this);
+}
+
+// ---- RectControl ---------------------------------------------------------------
+
+// Delivers a control's mouse events to its handlers.
+class ControlEventFilter : public QObject {
+public:
+    explicit ControlEventFilter(RectControl* control) : m_control(control) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        RectControl* c = m_control;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint p = mouse->position().toPoint();
+            g_contextualClick = mouse->button() == Qt::RightButton
+                || (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier));
+            bool claimed = false;
+            if (c->MouseDown) {
+                auto handler = c->MouseDown;
+                Application::Guard([&] { claimed = handler(p.x(), p.y()); });
+            }
+            g_contextualClick = false;
+            c->m_mouseClaimed = claimed;
+            return claimed;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint p = mouse->position().toPoint();
+            if (c->m_mouseClaimed) {
+                if (c->MouseDrag) {
+                    auto handler = c->MouseDrag;
+                    Application::Guard([&] { handler(p.x(), p.y()); });
+                }
+                return true;
+            }
+            if (c->MouseMove) {
+                auto handler = c->MouseMove;
+                Application::Guard([&] { handler(p.x(), p.y()); });
+            }
+            return false;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!c->m_mouseClaimed)
+                return false;
+            c->m_mouseClaimed = false;
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint p = mouse->position().toPoint();
+            if (c->MouseUp) {
+                auto handler = c->MouseUp;
+                Application::Guard([&] { handler(p.x(), p.y()); });
+            }
+            return true;
+        }
+        case QEvent::Enter:
+            if (c->MouseEnter)
+                Application::Guard(std::function<void()>(c->MouseEnter));
+            return false;
+        case QEvent::Leave:
+            if (c->MouseExit)
+                Application::Guard(std::function<void()>(c->MouseExit));
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    RectControl* m_control;
+};
+
+RectControl::RectControl() = default;
+
+RectControl::~RectControl()
+{
+    if (m_container) {
+        auto& m = m_container->m_members;
+        m.erase(std::remove(m.begin(), m.end(), this), m.end());
+    }
+    for (RectControl* member : m_members)
+        member->m_container = nullptr;
+    if (m_widget) {
+        m_widget->removeEventFilter(m_filter.get());
+        delete m_widget.data();
+    }
+}
+
+void RectControl::attach(::Window* window, const QString& name, QWidget* widget,
+                         int left, int top, int width, int height)
+{
+    m_widget = widget;
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    if (window)
+        widget->setParent(window->Content());
+    widget->setGeometry(left, top, width, height);
+    widget->setMouseTracking(true);
+    widget->setAttribute(Qt::WA_Hover, false);
+    m_filter = std::make_unique<ControlEventFilter>(this);
+    widget->installEventFilter(m_filter.get());
+    registerWith(window, name);
+    applyFont();
+    updateVisibility();
+}
+
+void RectControl::SetLeft(int left) { SetBounds(left, m_top, m_width, m_height); }
+void RectControl::SetTop(int top) { SetBounds(m_left, top, m_width, m_height); }
+void RectControl::SetWidth(int width) { SetBounds(m_left, m_top, width, m_height); }
+void RectControl::SetHeight(int height) { SetBounds(m_left, m_top, m_width, height); }
+
+void RectControl::SetBounds(int left, int top, int width, int height)
+{
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    if (m_widget)
+        m_widget->setGeometry(left, top, width, height);
+}
+
+void RectControl::SetVisible(bool visible)
+{
+    m_visible = visible;
+    updateVisibility();
+}
+
+bool RectControl::EffectivelyVisible() const
+{
+    if (!m_visible)
+        return false;
+    if (!m_container)
+        return true;
+    return m_container->EffectivelyVisible() && m_container->pageShown(m_containerPage);
+}
+
+void RectControl::updateVisibility()
+{
+    if (m_widget)
+        m_widget->setVisible(EffectivelyVisible());
+    updateChildren();
+}
+
+void RectControl::updateChildren()
+{
+    for (RectControl* member : m_members)
+        member->updateVisibility();
+}
+
+void RectControl::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (m_widget)
+        m_widget->setEnabled(enabled);
+}
+
+void RectControl::SetHelpTag(const QString& text)
+{
+    m_helpTag = text;
+    applyTooltip();
+}
+
+void RectControl::applyTooltip()
+{
+    if (!m_widget)
+        return;
+    // Help tags are plain text, whatever they hold.
+    m_widget->setToolTip(m_helpTag.isEmpty() ? QString() : Qt::convertFromPlainText(m_helpTag, Qt::WhiteSpacePre));
+}
+
+void RectControl::SetTextSize(int points)
+{
+    m_textSize = points;
+    applyFont();
+}
+
+void RectControl::SetBold(bool on)
+{
+    m_bold = on;
+    applyFont();
+}
+
+void RectControl::SetItalic(bool on)
+{
+    m_italic = on;
+    applyFont();
+}
+
+void RectControl::SetUnderline(bool on)
+{
+    m_underline = on;
+    applyFont();
+}
+
+void RectControl::applyFont()
+{
+    if (!m_widget)
+        return;
+    QFont font = m_widget->font();
+    if (m_textSize > 0)
+        font.setPointSize(m_textSize);
+    font.setBold(m_bold);
+    font.setItalic(m_italic);
+    font.setUnderline(m_underline);
+    m_widget->setFont(font);
+}
+
+void RectControl::SetTabStop(bool on)
+{
+    m_tabStop = on;
+    if (!m_widget)
+        return;
+    Qt::FocusPolicy policy = m_widget->focusPolicy();
+    if (on && policy != Qt::NoFocus)
+        policy = Qt::FocusPolicy(policy | Qt::TabFocus);
+    else
+        policy = Qt::FocusPolicy(policy & ~Qt::TabFocus);
+    m_widget->setFocusPolicy(policy);
+}
+
+void RectControl::SetFocus()
+{
+    if (m_widget)
+        m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+void RectControl::SetMouseCursor(MouseCursor cursor)
+{
+    m_cursor = cursor;
+    if (!m_widget)
+        return;
+    if (cursor == MouseCursor::Standard)
+        m_widget->unsetCursor();
+    else
+        m_widget->setCursor(shapeOf(cursor));
+}
+
+void RectControl::Refresh()
+{
+    if (m_widget)
+        m_widget->repaint();
+}
+
+void RectControl::SetContainer(RectControl* container, int page)
+{
+    if (m_container) {
+        auto& m = m_container->m_members;
+        m.erase(std::remove(m.begin(), m.end(), this), m.end());
+    }
+    m_container = container;
+    m_containerPage = page;
+    if (container) {
+        container->m_members.push_back(this);
+        if (m_widget)
+            m_widget->raise();
+    }
+    updateVisibility();
+}

@@ -1,0 +1,195 @@
+#include "framework/Dialogs.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <map>
+
+#include "framework/FileType.h"
+#include "framework/MenuItem.h"
+#include "framework/Seam.h"
+#include "framework/WidgetSupport.h"
+
+namespace {
+
+QString startFolder(const FolderItemPtr& folder)
+{
+    return folder ? folder->AbsolutePath() : QString();
+}
+
+void addItems(QMenu* menu, MenuItem& model, std::map<QAction*, MenuItem*>& actions)
+{
+    for (int i = 0; i < model.Count(); ++i) {
+        MenuItem* item = model.Item(i);
+        if (item->IsSeparator()) {
+            menu->addSeparator();
+        } else if (item->Count() > 0) {
+            QMenu* sub = menu->addMenu(item->Text());
+            sub->setEnabled(item->Enabled());
+            addItems(sub, *item, actions);
+        } else {
+            QAction* action = menu->addAction(item->Text());
+            action->setEnabled(item->Enabled());
+            if (!item->KeySequence().isEmpty())
+                action->setShortcut(item->KeySequence());
+            actions[action] = item;
+        }
+    }
+}
+
+class RealDialogs : public Dialogs {
+public:
+    void ShowMessage(const QString& text) override
+    {
+        ModalScope modal;
+        QMessageBox box(QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    }
+
+    MessageDialog::Button ShowMessageDialog(const MessageDialog& dialog) override
+    {
+        ModalScope modal;
+        QMessageBox box(QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowTitle(dialog.Title);
+        box.setText(dialog.Message);
+        box.setInformativeText(dialog.Explanation);
+        switch (dialog.Icon) {
+        case 1:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 2:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        default:
+            box.setIcon(QMessageBox::Information);
+            break;
+        }
+        QPushButton* action = box.addButton(dialog.ActionCaption, QMessageBox::AcceptRole);
+        QPushButton* alternate = dialog.AlternateVisible
+            ? box.addButton(dialog.AlternateCaption, QMessageBox::DestructiveRole) : nullptr;
+        QPushButton* cancel = dialog.CancelVisible
+            ? box.addButton(dialog.CancelCaption, QMessageBox::RejectRole) : nullptr;
+        box.setDefaultButton(action);
+        if (cancel)
+            box.setEscapeButton(cancel);
+        box.exec();
+        if (alternate && box.clickedButton() == alternate)
+            return MessageDialog::AlternateButton;
+        if (cancel && box.clickedButton() == cancel)
+            return MessageDialog::CancelButton;
+        return MessageDialog::ActionButton;
+    }
+
+    QString SelectFolder(const SelectFolderDialog& dialog) override
+    {
+        ModalScope modal;
+        QFileDialog box(QApplication::activeWindow(), dialog.Title, startFolder(dialog.InitialDirectory));
+        box.setFileMode(QFileDialog::Directory);
+        box.setOption(QFileDialog::ShowDirsOnly, true);
+        if (!dialog.ActionButtonCaption.isEmpty())
+            box.setLabelText(QFileDialog::Accept, dialog.ActionButtonCaption);
+        if (dialog.Title.isEmpty() && !dialog.PromptText.isEmpty())
+            box.setWindowTitle(dialog.PromptText);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return QString();
+        return box.selectedFiles().first();
+    }
+
+    QString OpenFile(const OpenFileDialog& dialog, const QString& nameFilters) override
+    {
+        ModalScope modal;
+        QFileDialog box(QApplication::activeWindow(), dialog.Title, startFolder(dialog.InitialDirectory));
+        box.setFileMode(QFileDialog::ExistingFile);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        if (!nameFilters.isEmpty())
+            box.setNameFilters(nameFilters.split(QStringLiteral(";;")));
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return QString();
+        return box.selectedFiles().first();
+    }
+
+    QString SaveFile(const SaveFileDialog& dialog, const QString& nameFilters) override
+    {
+        ModalScope modal;
+        QFileDialog box(QApplication::activeWindow(), dialog.Title, startFolder(dialog.InitialDirectory));
+        box.setFileMode(QFileDialog::AnyFile);
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        if (!nameFilters.isEmpty())
+            box.setNameFilters(nameFilters.split(QStringLiteral(";;")));
+        if (!dialog.SuggestedFileName.isEmpty())
+            box.selectFile(dialog.SuggestedFileName);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return QString();
+        return box.selectedFiles().first();
+    }
+
+    MenuItem* PopUpMenu(MenuItem& menu) override
+    {
+        ModalScope modal;
+        QMenu view;
+        std::map<QAction*, MenuItem*> actions;
+        addItems(&view, menu, actions);
+        QAction* chosen = view.exec(QCursor::pos());
+        auto it = actions.find(chosen);
+        return it == actions.end() ? nullptr : it->second;
+    }
+
+    void Beep() override { QApplication::beep(); }
+};
+
+FolderItemPtr itemFor(const QString& path)
+{
+    return path.isEmpty() ? nullptr : FolderItem::FromPath(path);
+}
+
+}
+
+template <>
+Dialogs& Seam<Dialogs>::real()
+{
+    static RealDialogs dialogs;
+    return dialogs;
+}
+
+MessageDialog::Button MessageDialog::ShowModal() const
+{
+    return Seam<Dialogs>::get().ShowMessageDialog(*this);
+}
+
+bool AskYesNo(const QString& message, const QString& explanation)
+{
+    MessageDialog dialog;
+    dialog.Icon = 1;
+    dialog.Message = message;
+    dialog.Explanation = explanation;
+    dialog.ActionCaption = QStringLiteral("Yes");
+    dialog.AlternateVisible = true;
+    dialog.AlternateCaption = QStringLiteral("No");
+    return dialog.ShowModal() != MessageDialog::AlternateButton;
+}
+
+FolderItemPtr SelectFolderDialog::ShowModal() const
+{
+    return itemFor(Seam<Dialogs>::get().SelectFolder(*this));
+}
+
+FolderItemPtr OpenFileDialog::ShowModal() const
+{
+    return itemFor(Seam<Dialogs>::get().OpenFile(*this, FileType::NameFilters(Filter)));
+}
+
+FolderItemPtr SaveFileDialog::ShowModal() const
+{
+    return itemFor(Seam<Dialogs>::get().SaveFile(*this, FileType::NameFilters(Filter)));
+}
+
+void MsgBox(const QString& text) { Seam<Dialogs>::get().ShowMessage(text); }
+
+void Beep() { Seam<Dialogs>::get().Beep(); }

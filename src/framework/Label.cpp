@@ -1,0 +1,55 @@
+#include "framework/Label.h"
+
+#include <QLabel>
+
+void Label::Create(::Window* window, const QString& name, int left, int top, int width, int height)
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    attach(window, name, label, left, top, width, height);
+    applyColour();
+}
+
+void Label::SetText(const QString& text)
+{
+    m_text = text;
+    if (auto* label = qobject_cast<QLabel*>(Widget()))
+        label->setText(text);
+}
+
+void Label::SetTextColor(const QColor& colour)
+{
+    m_textColor = colour;
+    applyColour();
+}
+
+void Label::applyColour()
+{
+    if (!Widget())
+        return;
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::WindowText, m_textColor);
+    Widget()->setPalette(palette);
+}
+
+void Label::SetAlignment(Align align)
+{
+    m_align = align;
+    auto* label = qobject_cast<QLabel*>(Widget());
+    if (!label)
+        return;
+    Qt::Alignment h = Qt::AlignLeft;
+    if (align == Align::Center)
+        h = Qt::AlignHCenter;
+    else if (align == Align::Right)
+        h = Qt::AlignRight;
+    label->setAlignment(h | Qt::AlignTop);
+}
+
+void Label::SetMultiline(bool on)
+{
+    m_multiline = on;
+    if (auto* label = qobject_cast<QLabel*>(Widget()))
+        label->setWordWrap(on);
+}

@@ -1,0 +1,203 @@
+#include "framework/Listbox.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include "framework/Application.h"
+
+namespace {
+QTreeWidget* treeOf(QWidget* widget) { return qobject_cast<QTreeWidget*>(widget); }
+}
+
+void Listbox::Create(::Window* window, const QString& name, int left, int top, int width, int height)
+{
+    auto* tree = new QTreeWidget;
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setSortingEnabled(false);
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this, tree] {
+        if (m_quiet)
+            return;
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        const int index = selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first());
+        if (index == m_index)
+            return;
+        m_index = index;
+        if (Change)
+            Application::Guard(std::function<void()>(Change));
+    });
+    attach(window, name, tree, left, top, width, height);
+}
+
+void Listbox::SetColumnCount(int count)
+{
+    m_columnCount = std::max(1, count);
+    if (QTreeWidget* tree = treeOf(Widget())) {
+        tree->setColumnCount(m_columnCount);
+        for (int r = 0; r < ListCount(); ++r)
+            showRow(r);
+    }
+}
+
+void Listbox::SetHasHeading(bool on)
+{
+    m_hasHeading = on;
+    if (QTreeWidget* tree = treeOf(Widget()))
+        tree->setHeaderHidden(!on);
+}
+
+void Listbox::SetHeading(int column, const QString& text)
+{
+    if (column < 0)
+        return;
+    while (m_headings.size() <= column)
+        m_headings << QString();
+    m_headings[column] = text;
+    if (QTreeWidget* tree = treeOf(Widget()))
+        tree->setHeaderLabels(m_headings);
+}
+
+void Listbox::SetColumnWidths(const QString& widths)
+{
+    QTreeWidget* tree = treeOf(Widget());
+    if (!tree)
+        return;
+    const QStringList parts = widths.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int c = 0; c < parts.size() && c < m_columnCount; ++c) {
+        QString part = parts[c].trimmed();
+        int width = 0;
+        if (part.endsWith(QLatin1Char('%')))
+            width = Width() * part.chopped(1).toInt() / 100;
+        else
+            width = part.toInt();
+        if (width > 0)
+            tree->setColumnWidth(c, width);
+    }
+}
+
+void Listbox::showRow(int row)
+{
+    QTreeWidget* tree = treeOf(Widget());
+    if (!tree || row < 0 || row >= ListCount())
+        return;
+    QTreeWidgetItem* item = tree->topLevelItem(row);
+    if (!item)
+        return;
+    const QStringList& cells = m_rows[size_t(row)];
+    for (int c = 0; c < m_columnCount; ++c)
+        item->setText(c, c < cells.size() ? cells[c] : QString());
+}
+
+void Listbox::AddRow(const QString& text) { AddRow(QStringList { text }); }
+
+void Listbox::AddRow(const QStringList& cells)
+{
+    m_rows.push_back(cells);
+    m_lastIndex = ListCount() - 1;
+    if (QTreeWidget* tree = treeOf(Widget())) {
+        ++m_quiet;
+        {
+            const QSignalBlocker blocker(tree);
+            tree->addTopLevelItem(new QTreeWidgetItem);
+        }
+        --m_quiet;
+        showRow(m_lastIndex);
+    }
+}
+
+void Listbox::RemoveRow(int row)
+{
+    if (row < 0 || row >= ListCount())
+        return;
+    m_rows.erase(m_rows.begin() + row);
+    if (row == m_index)
+        m_index = -1;
+    else if (row < m_index)
+        --m_index;
+    if (QTreeWidget* tree = treeOf(Widget())) {
+        ++m_quiet;
+        {
+            const QSignalBlocker blocker(tree);
+            delete tree->takeTopLevelItem(row);
+        }
+        --m_quiet;
+    }
+    showIndex();
+}
+
+void Listbox::DeleteAllRows()
+{
+    m_rows.clear();
+    m_index = -1;
+    if (QTreeWidget* tree = treeOf(Widget())) {
+        ++m_quiet;
+        {
+            const QSignalBlocker blocker(tree);
+            tree->clear();
+        }
+        --m_quiet;
+    }
+}
+
+QString Listbox::Cell(int row, int column) const
+{
+    if (row < 0 || row >= ListCount() || column < 0)
+        return QString();
+    const QStringList& cells = m_rows[size_t(row)];
+    return column < cells.size() ? cells[column] : QString();
+}
+
+void Listbox::SetCell(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= ListCount() || column < 0)
+        return;
+    QStringList& cells = m_rows[size_t(row)];
+    while (cells.size() <= column)
+        cells << QString();
+    cells[column] = text;
+    showRow(row);
+}
+
+void Listbox::showIndex()
+{
+    QTreeWidget* tree = treeOf(Widget());
+    if (!tree)
+        return;
+    ++m_quiet;
+    {
+        const QSignalBlocker blocker(tree);
+        tree->clearSelection();
+        if (m_index >= 0) {
+            if (QTreeWidgetItem* item = tree->topLevelItem(m_index)) {
+                item->setSelected(true);
+                tree->setCurrentItem(item);
+            }
+        }
+    }
+    --m_quiet;
+    tree->viewport()->update();
+}
+
+void Listbox::SetListIndex(int index)
+{
+    if (index < 0 || index >= ListCount())
+        index = -1;
+    if (index == m_index)
+        return;
+    m_index = index;
+    showIndex();
+    if (Change)
+        Application::Guard(std::function<void()>(Change));
+}
+
+void Listbox::SetSelected(int row, bool on)
+{
+    if (on)
+        SetListIndex(row);
+    else if (row == m_index)
+        SetListIndex(-1);
+}

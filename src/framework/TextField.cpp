@@ -1,0 +1,186 @@
+#include "framework/TextField.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include "framework/Application.h"
+#include "framework/WidgetSupport.h"
+
+namespace {
+QLineEdit* editOf(QWidget* widget) { return qobject_cast<QLineEdit*>(widget); }
+}
+
+void TextField::Create(::Window* window, const QString& name, int left, int top, int width, int height)
+{
+    auto* edit = new QLineEdit;
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit](const QString&) {
+        if (m_settingText)
+            return;
+        // Typing: the field's text is what the user sees.
+        m_text = edit->text();
+        if (TextChange)
+            Application::Guard(std::function<void()>(TextChange));
+    });
+    QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, [this](int, int) { selectionMoved(); });
+    QObject::connect(edit, &QLineEdit::selectionChanged, edit, [this] { selectionMoved(); });
+    auto* keys = new FunctionFilter([this](QObject*, QEvent* event) {
+        if (event->type() != QEvent::KeyPress || !KeyDown)
+            return false;
+        const QString key = KeyText(static_cast<QKeyEvent*>(event));
+        bool handled = false;
+        auto handler = KeyDown;
+        Application::Guard([&] { handled = handler(key); });
+        return handled;
+    }, edit);
+    edit->installEventFilter(keys);
+    attach(window, name, edit, left, top, width, height);
+}
+
+QString TextField::Text() const { return m_text; }
+
+void TextField::SetText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (QLineEdit* edit = editOf(Widget())) {
+        ++m_settingText;
+        edit->setText(text);
+        --m_settingText;
+        m_lastSelStart = SelStart();
+        m_lastSelLength = SelLength();
+    }
+    if (TextChange)
+        Application::Guard(std::function<void()>(TextChange));
+}
+
+void TextField::SetMask(const QString& mask)
+{
+    m_mask = mask;
+    QLineEdit* edit = editOf(Widget());
+    if (!edit)
+        return;
+    const qsizetype digits = mask.count(QLatin1Char('#'));
+    if (mask.isEmpty() || digits != mask.size()) {
+        // Only digit masks are used; anything else leaves typing free.
+        edit->setValidator(nullptr);
+        return;
+    }
+    auto* validator = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit);
+    edit->setValidator(validator);
+}
+
+bool TextField::ReadOnly() const
+{
+    QLineEdit* edit = editOf(Widget());
+    return edit && edit->isReadOnly();
+}
+
+void TextField::SetReadOnly(bool on)
+{
+    if (QLineEdit* edit = editOf(Widget()))
+        edit->setReadOnly(on);
+}
+
+void TextField::SetAlignment(Align align)
+{
+    m_align = align;
+    QLineEdit* edit = editOf(Widget());
+    if (!edit)
+        return;
+    Qt::Alignment h = Qt::AlignLeft;
+    if (align == Align::Center)
+        h = Qt::AlignHCenter;
+    else if (align == Align::Right)
+        h = Qt::AlignRight;
+    edit->setAlignment(h | Qt::AlignVCenter);
+}
+
+void TextField::SetTextColor(const QColor& colour)
+{
+    m_textColor = colour;
+    applyColour();
+}
+
+void TextField::applyColour()
+{
+    if (!Widget())
+        return;
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::Text, m_textColor);
+    Widget()->setPalette(palette);
+}
+
+void TextField::SetBorder(bool on)
+{
+    m_border = on;
+    if (QLineEdit* edit = editOf(Widget()))
+        edit->setFrame(on);
+}
+
+int TextField::SelStart() const
+{
+    QLineEdit* edit = editOf(Widget());
+    if (!edit)
+        return 0;
+    return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+}
+
+int TextField::SelLength() const
+{
+    QLineEdit* edit = editOf(Widget());
+    return edit && edit->hasSelectedText() ? int(edit->selectedText().size()) : 0;
+}
+
+QString TextField::SelText() const
+{
+    QLineEdit* edit = editOf(Widget());
+    return edit ? edit->selectedText() : QString();
+}
+
+void TextField::SetSelStart(int start)
+{
+    QLineEdit* edit = editOf(Widget());
+    if (!edit)
+        return;
+    ++m_settingText;
+    edit->setCursorPosition(start);
+    --m_settingText;
+    m_lastSelStart = SelStart();
+    m_lastSelLength = 0;
+}
+
+void TextField::SetSelLength(int length)
+{
+    QLineEdit* edit = editOf(Widget());
+    if (!edit)
+        return;
+    const int start = SelStart();
+    ++m_settingText;
+    if (length > 0)
+        edit->setSelection(start, length);
+    else
+        edit->setCursorPosition(start);
+    --m_settingText;
+    m_lastSelStart = SelStart();
+    m_lastSelLength = SelLength();
+}
+
+void TextField::selectionMoved()
+{
+    if (m_settingText || m_inSelChange)
+        return;
+    const int start = SelStart();
+    const int length = SelLength();
+    if (start == m_lastSelStart && length == m_lastSelLength)
+        return;
+    m_lastSelStart = start;
+    m_lastSelLength = length;
+    if (!SelChange)
+        return;
+    m_inSelChange = true;
+    Application::Guard(std::function<void()>(SelChange));
+    m_inSelChange = false;
+}

@@ -1,0 +1,518 @@
+#include "framework/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMoveEvent>
+#include <QPainter>
+#include <QWindow>
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "framework/Control.h"
+#include "framework/MenuBar.h"
+#include "framework/Mouse.h"
+#include "framework/PushButton.h"
+#include "framework/Screen.h"
+#include "framework/Timer.h"
+#include "framework/WidgetSupport.h"
+
+namespace {
+
+std::vector<Window*>& allWindows()
+{
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+// Front first.
+std::vector<Window*>& zOrder()
+{
+    static std::vector<Window*> order;
+    return order;
+}
+
+void forget(Window* window)
+{
+    auto& all = allWindows();
+    all.erase(std::remove(all.begin(), all.end(), window), all.end());
+    auto& z = zOrder();
+    z.erase(std::remove(z.begin(), z.end(), window), z.end());
+}
+
+// The content area: draws the window's backdrop behind the controls.
+class ContentWidget : public QWidget {
+public:
+    explicit ContentWidget(Window* window) : QWidget(window), m_window(window) { }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const PicturePtr backdrop = m_window->Backdrop();
+        if (!backdrop)
+            return;
+        QPainter painter(this);
+        painter.drawImage(0, 0, backdrop->Image());
+    }
+
+private:
+    Window* m_window;
+};
+
+// Dispatches menu shortcuts before the focused control sees the key: key
+// events reach a window's QWindow once, before any widget.
+class ShortcutFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier) || key->isAutoRepeat())
+            return false;
+        for (Window* w : Window::All()) {
+            if (w->windowHandle() != watched)
+                continue;
+            MenuBar* bar = w->MenuBar();
+            if (!bar)
+                return false;
+            const QKeySequence keys(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+            if (!bar->ItemForShortcut(keys))
+                return false;
+            w->bringToFront();
+            return bar->DispatchShortcut(keys);
+        }
+        return false;
+    }
+};
+
+void installShortcutFilter()
+{
+    static ShortcutFilter* filter = nullptr;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new ShortcutFilter;
+        filter->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+}
+
+}
+
+Window::Window()
+{
+    m_content = new ContentWidget(this);
+    m_content->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(m_content);
+    allWindows().push_back(this);
+    installShortcutFilter();
+    applyFlags();
+    SetSize(m_width, m_height);
+}
+
+Window::~Window()
+{
+    forget(this);
+}
+
+// ---- geometry -----------------------------------------------------------
+
+int Window::menuBarHeight() const
+{
+    return m_menuBarView ? m_menuBarView->sizeHint().height() : 0;
+}
+
+void Window::applyGeometry()
+{
+    const int menuHeight = menuBarHeight();
+    const QRect frame(m_left, m_top - menuHeight, m_width, m_height + menuHeight);
+    m_applyingGeometry = true;
+    m_content->setFixedSize(m_width, m_height);
+    if (m_resizable) {
+        setMinimumSize(64, 64 + menuHeight);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(frame.size());
+    }
+    setGeometry(frame);
+    m_applyingGeometry = false;
+}
+
+void Window::SetLeft(int left)
+{
+    m_positioned = true;
+    if (left == m_left)
+        return;
+    m_left = left;
+    applyGeometry();
+    if (m_opened && !m_closing)
+        Application::Guard([this] { Event_Moved(); });
+}
+
+void Window::SetTop(int top)
+{
+    m_positioned = true;
+    if (top == m_top)
+        return;
+    m_top = top;
+    applyGeometry();
+    if (m_opened && !m_closing)
+        Application::Guard([this] { Event_Moved(); });
+}
+
+void Window::SetWidth(int width) { SetSize(width, m_height); }
+void Window::SetHeight(int height) { SetSize(m_width, height); }
+
+void Window::SetSize(int width, int height)
+{
+    m_width = std::max(0, width);
+    m_height = std::max(0, height);
+    if (!m_positioned) {
+        // Until code places it, a window stands centred on the main screen.
+        const Screen main(0);
+        m_left = main.AvailableLeft() + std::max(0, (main.AvailableWidth() - m_width) / 2);
+        m_top = main.AvailableTop() + std::max(0, (main.AvailableHeight() - m_height) / 2);
+    }
+    applyGeometry();
+}
+
+void Window::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_applyingGeometry || !isVisible() || !event->spontaneous() || m_closing)
+        return;
+    const QPoint content = geometry().topLeft() + QPoint(0, menuBarHeight());
+    if (content == QPoint(m_left, m_top))
+        return;
+    m_left = content.x();
+    m_top = content.y();
+    m_positioned = true;
+    if (m_opened)
+        Application::Guard([this] { Event_Moved(); });
+}
+
+// ---- title, visibility, closing ---------------------------------------------
+
+QString Window::Title() const { return windowTitle(); }
+void Window::SetTitle(const QString& title) { setWindowTitle(title); }
+
+void Window::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+void Window::Show()
+{
+    m_visible = true;
+    if (!m_opened || m_closing)
+        return; // shown once opened
+    applyGeometry();
+    show();
+    raise();
+    activateWindow();
+    bringToFront();
+}
+
+void Window::Hide()
+{
+    m_visible = false;
+    hide();
+}
+
+void Window::bringToFront()
+{
+    auto& z = zOrder();
+    z.erase(std::remove(z.begin(), z.end(), this), z.end());
+    z.insert(z.begin(), this);
+}
+
+void Window::Close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    for (Control* c : m_controls) {
+        if (auto* timer = dynamic_cast<Timer*>(c))
+            timer->Stop();
+    }
+    if (m_opened)
+        Application::Guard([this] { Event_Close(); });
+    forgetInstance();
+    forget(this);
+    hide();
+    deleteLater();
+
+    Application* app = Application::Instance();
+    if (app && app->AutoQuit() && !app->QuitRequested()) {
+        const auto all = All();
+        const bool anyVisible = std::any_of(all.begin(), all.end(), [](Window* w) { return w->Visible(); });
+        if (!anyVisible)
+            app->Quit();
+    }
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    // Closing is the framework's: the window manager's request runs Close(),
+    // and a window without a close box refuses it.
+    event->ignore();
+    if (!m_closeBox || m_closing)
+        return;
+    Close();
+}
+
+// ---- frame ----------------------------------------------------------------------
+
+void Window::applyFlags()
+{
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint;
+    switch (m_frame) {
+    case Frame::Document:
+        flags |= Qt::Window | Qt::WindowTitleHint;
+        break;
+    case Frame::MovableModal:
+        flags |= Qt::Dialog | Qt::WindowTitleHint;
+        break;
+    case Frame::Modal:
+        flags |= Qt::Dialog;
+        break;
+    }
+    if (m_closeBox)
+        flags |= Qt::WindowCloseButtonHint;
+    if (m_minimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (m_zoomBox && m_resizable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    const bool wasVisible = isVisible();
+    setWindowFlags(flags);
+    setWindowModality(m_frame == Frame::Document ? Qt::NonModal : Qt::ApplicationModal);
+    if (wasVisible)
+        show();
+}
+
+void Window::SetFrame(Frame frame)
+{
+    m_frame = frame;
+    applyFlags();
+}
+
+void Window::SetCloseBox(bool on)
+{
+    m_closeBox = on;
+    applyFlags();
+}
+
+void Window::SetMinimizeBox(bool on)
+{
+    m_minimizeBox = on;
+    applyFlags();
+}
+
+void Window::SetZoomBox(bool on)
+{
+    m_zoomBox = on;
+    applyFlags();
+}
+
+void Window::SetResizable(bool on)
+{
+    m_resizable = on;
+    applyFlags();
+    applyGeometry();
+}
+
+void Window::SetBackdrop(const PicturePtr& picture)
+{
+    m_backdrop = picture;
+    m_content->update();
+}
+
+// ---- menus ----------------------------------------------------------------------
+
+void Window::SetMenuBar(::MenuBar* bar)
+{
+    m_menuBar = bar;
+    rebuildMenuBar();
+    applyGeometry();
+}
+
+void Window::rebuildMenuBar()
+{
+    if (m_menuBarView) {
+        setMenuBar(nullptr);
+        delete m_menuBarView;
+        m_menuBarView = nullptr;
+    }
+    if (!m_menuBar) {
+        QMainWindow::setMenuWidget(nullptr);
+        return;
+    }
+    m_menuBarView = new QMenuBar(this);
+    m_menuBarView->setNativeMenuBar(false);
+    ::MenuBar* model = m_menuBar;
+    for (int i = 0; i < model->Count(); ++i) {
+        MenuItem* menu = model->Item(i);
+        QMenu* view = new QMenu(m_menuBarView);
+        QObject::connect(view, &QMenu::aboutToShow, view, [this, model] {
+            bringToFront();
+            model->Update();
+        });
+        QAction* title = menu->makeAction(view);
+        m_menuBarView->addAction(title);
+    }
+    setMenuBar(m_menuBarView);
+}
+
+MenuItem* Window::FindMenuItem(const QString& name) const
+{
+    return m_menuBar ? m_menuBar->FindItem(name) : nullptr;
+}
+
+MenuItem& Window::MenuItemNamed(const QString& name) const
+{
+    MenuItem* item = FindMenuItem(name);
+    if (!item)
+        throw NilObjectException(QStringLiteral("no menu item named ") + name);
+    return *item;
+}
+
+void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
+{
+    m_menuHandlers[itemName] = std::move(handler);
+}
+
+bool Window::HasMenuHandler(const QString& itemName) const
+{
+    auto it = m_menuHandlers.find(itemName);
+    return it != m_menuHandlers.end() && it->second;
+}
+
+bool Window::RunMenuHandler(const QString& itemName)
+{
+    auto it = m_menuHandlers.find(itemName);
+    if (it == m_menuHandlers.end() || !it->second)
+        return false;
+    auto handler = it->second;
+    bool handled = false;
+    Application::Guard([&] { handled = handler(); });
+    return handled;
+}
+
+// ---- mouse, keys, activation ---------------------------------------------------
+
+int Window::MouseX() const { return MousePosition().x() - m_left; }
+int Window::MouseY() const { return MousePosition().y() - m_top; }
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    const QString key = KeyText(event);
+    bool handled = false;
+    if (m_opened && !m_closing)
+        Application::Guard([&] { handled = Event_KeyDown(key); });
+    if (handled)
+        return;
+    PushButton* button = nullptr;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        button = m_defaultButton;
+    else if (event->key() == Qt::Key_Escape)
+        button = m_cancelButton;
+    if (button && button->Enabled() && button->EffectivelyVisible()) {
+        button->Push();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool Window::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_opened && !m_closing && m_visible) {
+        bringToFront();
+        if (m_menuBar)
+            m_menuBar->Update();
+    }
+    return QMainWindow::event(event);
+}
+
+void Window::setDefaultButton(PushButton* button, bool on)
+{
+    if (on)
+        m_defaultButton = button;
+    else if (m_defaultButton == button)
+        m_defaultButton = nullptr;
+}
+
+void Window::setCancelButton(PushButton* button, bool on)
+{
+    if (on)
+        m_cancelButton = button;
+    else if (m_cancelButton == button)
+        m_cancelButton = nullptr;
+}
+
+// ---- controls, construction --------------------------------------------------------
+
+void Window::registerControl(Control* control) { m_controls.push_back(control); }
+
+Control* Window::ControlNamed(const QString& name, int index) const
+{
+    for (Control* c : m_controls) {
+        if (c->Name() == name && c->Index() == index)
+            return c;
+    }
+    return nullptr;
+}
+
+void Window::construct()
+{
+    m_constructed = true;
+    Application::Guard([this] { AddMenuHandlers(); });
+    Application* app = Application::Instance();
+    if (app && app->HoldingBackOpen())
+        return; // the application opens first (Application::Start)
+    runOpen();
+}
+
+void Window::runOpen()
+{
+    if (m_opened || m_closing)
+        return;
+    for (size_t i = 0; i < m_controls.size() && !m_closing; ++i) {
+        Control* c = m_controls[i];
+        if (c->Open)
+            Application::Guard(c->Open);
+    }
+    if (m_closing)
+        return;
+    Application::Guard([this] { Event_Open(); });
+    m_opened = true;
+    if (m_visible && !m_closing)
+        Show();
+}
+
+// ---- the set of windows --------------------------------------------------------------
+
+Window* Window::Front()
+{
+    for (Window* w : zOrder()) {
+        if (w->m_visible && !w->m_closing && w->m_opened)
+            return w;
+    }
+    return nullptr;
+}
+
+std::vector<Window*> Window::All() { return allWindows(); }
+
+void Window::DestroyAll()
+{
+    std::vector<Window*> windows = allWindows();
+    for (Window* w : windows) {
+        w->m_closing = true;
+        w->forgetInstance();
+        forget(w);
+        delete w;
+    }
+}
