@@ -25,10 +25,11 @@ public:
     bool StartProgram(const QString& absolutePath) override
     {
         // Detached, so that the program goes on when we quit right after.
-        // The helper learns which process to wait for from the environment.
+        // The relaunch helper learns which process to wait for from the
+        // environment.
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVANE_PARENT_PID"), QString::number(::getpid()));
+        env.insert(QStringLiteral("QUORVANE_RELAUNCH_PID"), QString::number(::getpid()));
         process.setProcessEnvironment(env);
         process.setProgram(absolutePath);
         process.setStandardInputFile(QProcess::nullDevice());
