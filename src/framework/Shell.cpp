@@ -28,9 +28,10 @@ public:
     ShellOutcome Run(const QString& commandLine) override
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString tools = BundleToolsFolder()->AbsolutePath();
-        const QString path = env.value(QStringLiteral("PATH"));
-        env.insert(QStringLiteral("PATH"), path.isEmpty() ? tools : tools + u':' + path);
+        const FolderItemPtr tools = BundleToolsFolder();
+        const QString path = env.value(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+        if (tools)
+            env.insert(QStringLiteral("PATH"), tools->AbsolutePath() + u':' + path);
 
         QProcess process;
         process.setProcessEnvironment(env);

@@ -1,8 +1,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cerrno>
 #include <cstdlib>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "framework/Bundle.h"
@@ -224,6 +226,25 @@ TEST_F(FolderItemTest, LaunchRunsOnlyTheBundlesOwnHelpersAndOpensTheRest)
     EXPECT_FALSE(root()->Child("missing")->Launch());
     EXPECT_EQ(launcher.started, QStringList { helper->AbsolutePath() });
     EXPECT_EQ(launcher.opened, QStringList({ root()->AbsolutePath(), picture->AbsolutePath() }));
+}
+
+TEST_F(FolderItemTest, TheRealLauncherStartsAHelperDetachedAndNamesTheProcessToWaitFor)
+{
+    FakeBundle bundle(m_dir.path() + "/bundle");
+    ScopedFake<BundleLocation> fakeBundle(&bundle);
+    QDir().mkpath(m_dir.path() + "/bundle/Resources");
+    FolderItemPtr helper = BundleResourcesFolder()->Child("Relaunch.app");
+    const QString report = m_dir.path() + "/report";
+    touch(helper, ("#!/bin/sh\nprintf '%s' \"$QUORVANE_RELAUNCH_PID\" > '" + report + ".tmp' && mv '" + report
+                   + ".tmp' '" + report + "'\n")
+                      .toUtf8());
+    QFile::setPermissions(helper->AbsolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(helper->Launch());
+    for (int i = 0; i < 200 && !QFile::exists(report); ++i)
+        QTest::qWait(50);
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::number(qint64(::getpid())));
 }
 
 }
