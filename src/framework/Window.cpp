@@ -212,8 +212,11 @@ void Window::Show()
         return; // shown once opened
     applyGeometry();
     show();
-    raise();
-    activateWindow();
+    // The offscreen platform (tests) has no stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
     bringToFront();
 }
 
