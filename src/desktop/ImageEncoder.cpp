@@ -8,6 +8,9 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
+#include <csetjmp>
+#include <png.h>
+#include <zlib.h>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -21,8 +24,9 @@ void initializeMagick()
     std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
 }
 
-// The ImageMagick coder that writes the format; PDF is not one of them
-// (the system's ImageMagick policy forbids its PDF coder).
+// The ImageMagick coder that writes the format. PDF is made by Qt (the
+// system's ImageMagick policy forbids its PDF coder) and PNG by libpng
+// directly (much faster, and no colour-type guessing).
 const char* magickCoder(ImageEncoder::Format format)
 {
     switch (format) {
@@ -31,12 +35,13 @@ const char* magickCoder(ImageEncoder::Format format)
     case ImageEncoder::Format::Jpeg: return "JPEG";
     case ImageEncoder::Format::Jp2: return "JP2";
     case ImageEncoder::Format::Exr: return "EXR";
-    case ImageEncoder::Format::Png: return "PNG";
     case ImageEncoder::Format::Psd: return "PSD";
     case ImageEncoder::Format::Tiff: return "TIFF";
     case ImageEncoder::Format::Sgi: return "SGI";
     case ImageEncoder::Format::Tga: return "TGA";
-    case ImageEncoder::Format::Pdf: break;
+    case ImageEncoder::Format::Pdf:
+    case ImageEncoder::Format::Png:
+        break;
     }
     return nullptr;
 }
@@ -73,6 +78,66 @@ bool encodePdf(const QImage& picture, QByteArray* bytes, QString* error)
     return true;
 }
 
+void pngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+void pngFlush(png_structp) { }
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message)
+{
+    *static_cast<QString*>(png_get_error_ptr(png)) = QString::fromLatin1(message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) { }
+
+// PNG through libpng: 8-bit RGB straight from the picture's 32-bit pixels.
+bool encodePng(const QImage& picture, const ImageEncoder::Options& options, QByteArray* bytes, QString* error)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    out.reserve(qsizetype(rgb.sizeInBytes() / 4));
+    QString message;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        if (error)
+            *error = QStringLiteral("the PNG encoder could not start");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (error)
+            *error = QStringLiteral("the PNG encoder failed: %1").arg(message);
+        return false;
+    }
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (options.pngForSpeed) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_strategy(png, Z_RLE);
+        png_set_compression_level(png, 1);
+    }
+    png_write_info(png, info);
+    // Each pixel is 0xffRRGGBB in memory order: drop the filler byte.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+#else
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+#endif
+    for (int y = 0; y < rgb.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb.constScanLine(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    *bytes = out;
+    return true;
+}
+
 bool encodeMagick(const QImage& picture, ImageEncoder::Format format,
                   const ImageEncoder::Options& options, QByteArray* bytes, QString* error)
 {
@@ -96,12 +161,6 @@ bool encodeMagick(const QImage& picture, ImageEncoder::Format format,
                 image.quality(size_t(std::clamp(options.jpegQuality, 1, 100)));
             if (options.jpegFullChroma)
                 image.defineValue("jpeg", "sampling-factor", "1x1");
-            break;
-        case ImageEncoder::Format::Png:
-            if (options.pngCompressionLevel >= 0) {
-                image.defineValue("png", "compression-level",
-                                  std::to_string(std::clamp(options.pngCompressionLevel, 0, 9)));
-            }
             break;
         case ImageEncoder::Format::Bmp:
         case ImageEncoder::Format::Tga:
@@ -159,7 +218,7 @@ bool ImageEncoder::CanWrite(Format format)
 {
     const char* coder = magickCoder(format);
     if (!coder)
-        return true; // PDF is made by Qt
+        return true; // not through ImageMagick
     initializeMagick();
     try {
         return Magick::CoderInfo(coder).isWritable();
@@ -178,6 +237,8 @@ bool ImageEncoder::Encode(const QImage& picture, Format format, const Options& o
     }
     if (format == Format::Pdf)
         return encodePdf(picture, bytes, error);
+    if (format == Format::Png)
+        return encodePng(picture, options, bytes, error);
     if (!CanWrite(format)) {
         if (error)
             *error = QStringLiteral("this system cannot write %1 files").arg(QLatin1String(magickCoder(format)));

@@ -22,8 +22,11 @@ public:
         int jpegQuality = 0;
         // JPEG only: full-resolution chroma (4:4:4) instead of the encoder's default.
         bool jpegFullChroma = false;
-        // PNG only: zlib level 0..9, or -1 for the encoder's default.
-        int pngCompressionLevel = -1;
+        // PNG only: favour speed on screen pictures (zlib's run-length
+        // strategy after the Sub filter: several times faster than the
+        // default, and as small on flat areas and text) over the default's
+        // smaller files for photographs.
+        bool pngForSpeed = false;
     };
 
     // The format named by a capture type: bmp, gif, jpg (jpeg), jp2, exr,

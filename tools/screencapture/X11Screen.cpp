@@ -176,8 +176,13 @@ QImage X11Screen::fromXImage(XImage* image) const
     QImage picture(image->width, image->height, QImage::Format_RGB32);
     if (picture.isNull())
         return picture;
-    const bool native = image->bits_per_pixel == 32 && image->byte_order == LSBFirst
-        && image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    // The colour masks are the visual's: an image read from a pixmap has none
+    // of its own.
+    const unsigned long redMask = m_visual->red_mask;
+    const unsigned long greenMask = m_visual->green_mask;
+    const unsigned long blueMask = m_visual->blue_mask;
+    const bool native = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && redMask == 0xff0000
+        && greenMask == 0xff00 && blueMask == 0xff;
     if (native && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         for (int y = 0; y < image->height; ++y) {
             const quint32* from = reinterpret_cast<const quint32*>(image->data + size_t(y) * size_t(image->bytes_per_line));
@@ -188,9 +193,9 @@ QImage X11Screen::fromXImage(XImage* image) const
         return picture;
     }
     int rs, rb, gs, gb, bs, bb;
-    maskShape(image->red_mask, &rs, &rb);
-    maskShape(image->green_mask, &gs, &gb);
-    maskShape(image->blue_mask, &bs, &bb);
+    maskShape(redMask, &rs, &rb);
+    maskShape(greenMask, &gs, &gb);
+    maskShape(blueMask, &bs, &bb);
     for (int y = 0; y < image->height; ++y) {
         QRgb* to = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < image->width; ++x) {

@@ -28,14 +28,13 @@ int fail(ExitStatus status, const QString& reason)
     return status;
 }
 
-// JPEG at a fixed quality that keeps text crisp; PNG at a low zlib level,
-// which writes a screen's large flat areas nearly as small as the highest
-// level in a fraction of the time.
+// JPEG at a fixed quality that keeps text crisp; PNG tuned for screens,
+// which are flat areas and text.
 ImageEncoder::Options encoderOptions()
 {
     ImageEncoder::Options options;
     options.jpegQuality = 90;
-    options.pngCompressionLevel = 1;
+    options.pngForSpeed = true;
     return options;
 }
 
