@@ -2,6 +2,8 @@
 
 #include "framework/Database.h"
 
+#include <sqlite3.h>
+
 QString DatabaseField::StringValue() const
 {
     const QVariant v = m_owner->value(m_column);
@@ -102,7 +104,7 @@ bool RecordSet::Update()
     if (!m_database)
         return false;
     if (!m_editing || Eof()) {
-        m_database->fail(21 /* misuse */, QStringLiteral("Update without Edit"));
+        m_database->fail(SQLITE_MISUSE, QStringLiteral("Update without Edit"));
         return false;
     }
     if (!m_database->updateRow(*this))

@@ -11,7 +11,8 @@ class Database;
 class RecordSet;
 using RecordSetPtr = std::shared_ptr<RecordSet>;
 
-// One field of a record set's current row.
+// One field of a record set's current row; owned by the record set and valid
+// as long as it lives.
 class DatabaseField {
 public:
     QString Name() const { return m_name; }
