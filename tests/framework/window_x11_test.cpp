@@ -1,0 +1,103 @@
+// Window positions on a real X server: Left/Top are the content area's
+// global top-left, below the window's own menu bar, and read back exactly
+// as set, shown or hidden.
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "framework/MenuBar.h"
+#include "framework/Window.h"
+#include "UiFakes.h"
+
+namespace {
+
+class PlacedWindow : public ImplicitWindow<PlacedWindow> {
+public:
+    int moves = 0;
+    PlacedWindow() { SetSize(290, 380); }
+
+protected:
+    void Event_Moved() override { ++moves; }
+};
+
+class TestBar : public MenuBar {
+public:
+    TestBar()
+    {
+        auto* file = new MenuItem;
+        file->SetName("FileMenu");
+        file->SetText("&File");
+        Append(file);
+        auto* quit = new QuitMenuItem;
+        quit->SetName("FileQuit");
+        quit->SetText("Quit");
+        file->Append(quit);
+    }
+};
+
+// Waits for a condition the X server brings about (no timing is asserted).
+template <class F>
+bool eventually(F condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
+
+class WindowX11Test : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override
+    {
+        Window::DestroyAll();
+        RunPendingEvents();
+    }
+    TestBar bar;
+};
+
+TEST_P(WindowX11Test, LeftTopAreTheContentAreaAndReadBackAsSet)
+{
+    const bool withMenuBar = GetParam();
+    PlacedWindow& w = PlacedWindow::instance();
+    if (withMenuBar)
+        w.SetMenuBar(&bar);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const std::vector<QPoint> cases { { 35, 80 }, { 200, 150 }, { 480, 360 } };
+    for (QPoint p : cases) {
+        for (bool shown : { true, false }) {
+            w.SetVisible(shown);
+            w.SetLeft(p.x());
+            w.SetTop(p.y());
+            EXPECT_EQ(QPoint(w.Left(), w.Top()), p) << shown;
+            if (!shown) {
+                w.Show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            }
+            EXPECT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == p; }))
+                << "content at " << w.Content()->mapToGlobal(QPoint(0, 0)).x() << ","
+                << w.Content()->mapToGlobal(QPoint(0, 0)).y();
+            EXPECT_EQ(QPoint(w.Left(), w.Top()), p);
+            EXPECT_EQ(w.Content()->size(), QSize(290, 380));
+        }
+    }
+}
+
+TEST_P(WindowX11Test, AMoveOutsideTheProgramIsSeenAndReported)
+{
+    PlacedWindow& w = PlacedWindow::instance();
+    if (GetParam())
+        w.SetMenuBar(&bar);
+    w.SetLeft(100);
+    w.SetTop(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const int before = w.moves;
+    // As a window manager would move it.
+    w.windowHandle()->setPosition(w.windowHandle()->position() + QPoint(40, 30));
+    EXPECT_TRUE(eventually([&] { return w.Left() == 140 && w.Top() == 130; }))
+        << w.Left() << "," << w.Top();
+    EXPECT_GT(w.moves, before);
+    EXPECT_EQ(w.Content()->mapToGlobal(QPoint(0, 0)), QPoint(w.Left(), w.Top()));
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuBar, WindowX11Test, ::testing::Bool());
+
+}
