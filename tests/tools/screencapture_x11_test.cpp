@@ -24,18 +24,18 @@ QString toolPath()
     return TestEnvironment::bundleDir() + "/Resources/Tools/screencapture";
 }
 
-struct Run {
+struct ToolRun {
     int status = -1;
     QByteArray out;
     QByteArray err;
 };
 
-Run runTool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+ToolRun runTool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(toolPath(), args);
-    Run run;
+    ToolRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -122,7 +122,7 @@ TEST_F(ScreencaptureX11, CapturesTheWholeScreenWithAKnownWindow)
     auto window = showWindow(QRect(200, 150, 120, 90), color);
     ASSERT_TRUE(window);
 
-    const Run run = runTool({ file("full.png") });
+    const ToolRun run = runTool({ file("full.png") });
     ASSERT_EQ(run.status, 0) << run.err.constData();
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.isEmpty());
@@ -171,7 +171,7 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
         if (!c.option.isEmpty())
             args << c.option;
         args << path;
-        const Run run = runTool(args);
+        const ToolRun run = runTool(args);
         ASSERT_EQ(run.status, 0) << run.err.constData();
         const QByteArray bytes = readAll(path);
         EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
@@ -193,7 +193,7 @@ TEST_F(ScreencaptureX11, WaitsTheDelayFirst)
 {
     QElapsedTimer clock;
     clock.start();
-    const Run run = runTool({ "-T1", file("later.png") });
+    const ToolRun run = runTool({ "-T1", file("later.png") });
     EXPECT_EQ(run.status, 0) << run.err.constData();
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_TRUE(QFile::exists(file("later.png")));
@@ -325,7 +325,7 @@ TEST_F(ScreencaptureX11, RefusesBadCommandLines)
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const Run run = runTool(args);
+        const ToolRun run = runTool(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
@@ -338,7 +338,7 @@ TEST_F(ScreencaptureX11, WithoutADisplayFailsAtOnce)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     // With a long delay: the display is checked before waiting.
-    const Run run = runTool({ "-T30", file("none.png") }, env);
+    const ToolRun run = runTool({ "-T30", file("none.png") }, env);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err.count('\n'), 1);
     EXPECT_TRUE(run.out.isEmpty());
@@ -351,7 +351,7 @@ TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
     const QStringList names = { "a%d.png", "jpg:x.png", "$(touch pwned).png", "it's \"q\".png", "-lead.png", "[1].png" };
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        const Run run = runTool({ "-tpng", "--", file(name) });
+        const ToolRun run = runTool({ "-tpng", "--", file(name) });
         EXPECT_EQ(run.status, 0) << run.err.constData();
         EXPECT_TRUE(readAll(file(name)).startsWith("\x89PNG"));
     }
@@ -368,7 +368,7 @@ TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
     written.sort();
     EXPECT_EQ(written, expected);
 
-    const Run missing = runTool({ file("missing/x.png") });
+    const ToolRun missing = runTool({ file("missing/x.png") });
     EXPECT_EQ(missing.status, 4);
     EXPECT_EQ(missing.err.count('\n'), 1);
     EXPECT_FALSE(QFile::exists(file("missing")));
