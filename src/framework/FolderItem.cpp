@@ -41,39 +41,6 @@ public:
     }
 };
 
-QString homeFolder()
-{
-    return QDir::homePath();
-}
-
-// An absolute path from an environment variable, or "".
-QString absoluteFromEnv(const char* name)
-{
-    const QString value = qEnvironmentVariable(name);
-    return QDir::isAbsolutePath(value) ? value : QString();
-}
-
-// XDG_DESKTOP_DIR="$HOME/Desktop" from user-dirs.dirs, or "".
-QString desktopFromUserDirs(const QString& configFolder)
-{
-    QFile file(configFolder + QStringLiteral("/user-dirs.dirs"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.startsWith(QStringLiteral("XDG_DESKTOP_DIR=")))
-            continue;
-        QString value = line.mid(int(qstrlen("XDG_DESKTOP_DIR=")));
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-            value = value.mid(1, value.size() - 2);
-        if (value.startsWith(QStringLiteral("$HOME")))
-            value = homeFolder() + value.mid(5);
-        return QDir::isAbsolutePath(value) ? value : QString();
-    }
-    return QString();
-}
-
 }
 
 template <>
@@ -209,77 +176,4 @@ BinaryStreamPtr FolderItem::CreateBinaryFile() const
     if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
         return nullptr;
     return std::make_shared<BinaryStream>(std::move(file));
-}
-
-FolderItemPtr SpecialFolder::ApplicationData()
-{
-    const QString xdg = absoluteFromEnv("XDG_DATA_HOME");
-    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.local/share") : xdg);
-}
-
-FolderItemPtr SpecialFolder::Preferences()
-{
-    const QString xdg = absoluteFromEnv("XDG_CONFIG_HOME");
-    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg);
-}
-
-FolderItemPtr SpecialFolder::Desktop()
-{
-    QString path = absoluteFromEnv("XDG_DESKTOP_DIR");
-    if (path.isEmpty())
-        path = desktopFromUserDirs(Preferences()->AbsolutePath());
-    if (path.isEmpty())
-        path = homeFolder() + QStringLiteral("/Desktop");
-    return FolderItem::FromPath(path);
-}
-
-BinaryStream::BinaryStream(std::unique_ptr<QFile> file) : m_file(std::move(file)) { }
-
-BinaryStream::~BinaryStream()
-{
-    Close();
-}
-
-QByteArray BinaryStream::ReadAll()
-{
-    return m_file ? m_file->readAll() : QByteArray();
-}
-
-QByteArray BinaryStream::Read(qint64 count)
-{
-    return m_file && count > 0 ? m_file->read(count) : QByteArray();
-}
-
-bool BinaryStream::Write(const QByteArray& bytes)
-{
-    return m_file && m_file->isWritable() && m_file->write(bytes) == bytes.size();
-}
-
-bool BinaryStream::Eof() const
-{
-    return !m_file || m_file->atEnd();
-}
-
-qint64 BinaryStream::Length() const
-{
-    return m_file ? m_file->size() : 0;
-}
-
-qint64 BinaryStream::Position() const
-{
-    return m_file ? m_file->pos() : 0;
-}
-
-void BinaryStream::SetPosition(qint64 position)
-{
-    if (m_file)
-        m_file->seek(position);
-}
-
-void BinaryStream::Close()
-{
-    if (m_file) {
-        m_file->close();
-        m_file.reset();
-    }
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <memory>
 
-class QFile;
 class FolderItem;
 class Picture;
 class BinaryStream;
@@ -78,38 +77,6 @@ private:
 // item for a relative or empty path.
 FolderItemPtr GetFolderItem(const QString& path, int pathMode = 0);
 
-// The user's special folders (XDG). None is created here.
-class SpecialFolder {
-public:
-    // $XDG_DATA_HOME when set to an absolute path, else ~/.local/share.
-    static FolderItemPtr ApplicationData();
-    // $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
-    static FolderItemPtr Preferences();
-    // $XDG_DESKTOP_DIR, else XDG_DESKTOP_DIR of user-dirs.dirs in the
-    // Preferences folder, else ~/Desktop.
-    static FolderItemPtr Desktop();
-};
-
-// A stream of raw bytes on a file (see FolderItem::OpenAsBinaryFile).
-class BinaryStream {
-public:
-    ~BinaryStream();
-    // Everything from the current position to the end.
-    QByteArray ReadAll();
-    QByteArray Read(qint64 count);
-    // False when not everything could be written.
-    bool Write(const QByteArray& bytes);
-    // True at the end of the file ("EOF"; the name EOF itself is the C
-    // library's macro).
-    bool Eof() const;
-    qint64 Length() const;
-    qint64 Position() const;
-    void SetPosition(qint64 position);
-    // Flushes and closes; later calls read and write nothing.
-    void Close();
-
-    explicit BinaryStream(std::unique_ptr<QFile> file);
-
-private:
-    std::unique_ptr<QFile> m_file;
-};
+// The special folders and byte streams belong with folder items.
+#include "framework/BinaryStream.h"
+#include "framework/SpecialFolder.h"

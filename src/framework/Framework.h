@@ -35,3 +35,6 @@
 #include "framework/FileType.h"
 #include "framework/Screen.h"
 #include "framework/Mouse.h"
+#include "framework/SpecialFolder.h"
+#include "framework/BinaryStream.h"
+#include "framework/Date.h"
