@@ -127,6 +127,12 @@ void Application::Start(const std::function<void()>& makeDefaultView)
     }
 }
 
+void Application::PreparePlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 int Application::Run(const std::function<void()>& makeDefaultView)
 {
     Start(makeDefaultView);

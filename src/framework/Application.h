@@ -80,6 +80,11 @@ public:
     // True once Event_Open has returned.
     bool Opened() const { return m_opened; }
 
+    // Chooses the X11 platform (XWayland under a Wayland session) unless
+    // QT_QPA_PLATFORM says otherwise: window positions need it. Call before
+    // the QApplication is made.
+    static void PreparePlatform();
+
     // Start-up without the event loop (tests), and with it (main).
     void Start(const std::function<void()>& makeDefaultView);
     int Run(const std::function<void()>& makeDefaultView);

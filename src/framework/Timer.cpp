@@ -18,7 +18,8 @@ void Timer::Create(::Window* window, const QString& name)
     m_timer = new QTimer(window);
     m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer.data(), &QTimer::timeout, m_timer.data(), [this] {
-        if (ParentWindow() && ParentWindow()->Closing())
+        // Never before the window's opening has run, never while it closes.
+        if (ParentWindow() && (ParentWindow()->Closing() || !ParentWindow()->IsOpened()))
             return;
         Fire();
     });

@@ -211,6 +211,16 @@ void Window::Show()
     if (!m_opened || m_closing)
         return; // shown once opened
     applyGeometry();
+    if (m_frame != Frame::Document && !isVisible()) {
+        // A dialog stays in front of the window it was opened over.
+        Window* over = Front();
+        if (over && over != this) {
+            winId();
+            over->winId();
+            if (windowHandle() && over->windowHandle())
+                windowHandle()->setTransientParent(over->windowHandle());
+        }
+    }
     show();
     // The offscreen platform (tests) has no stacking to change.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
