@@ -14,6 +14,9 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 2;
     TestEnvironment::isolate(home.path());
+    // Listing the tests (ctest's discovery) needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
