@@ -11,11 +11,8 @@
 
 MenuItem::MenuItem() : m_alive(std::make_shared<int>(0)) { }
 
-MenuItem::~MenuItem()
-{
-    for (QAction* view : m_views)
-        QObject::disconnect(view, nullptr, nullptr, nullptr);
-}
+// Views that outlive the model find it gone through m_alive.
+MenuItem::~MenuItem() = default;
 
 void MenuItem::SetText(const QString& text)
 {

@@ -120,7 +120,13 @@ Window::~Window()
 
 int Window::menuBarHeight() const
 {
-    return m_menuBarView ? m_menuBarView->sizeHint().height() : 0;
+    // As the main window's layout gives it room (a narrow bar wraps).
+    if (!m_menuBarView)
+        return 0;
+    int height = m_menuBarView->heightForWidth(std::max(m_width, m_menuBarView->minimumWidth()));
+    if (height < 0)
+        height = m_menuBarView->sizeHint().height();
+    return std::clamp(height, m_menuBarView->minimumHeight(), m_menuBarView->maximumHeight());
 }
 
 void Window::applyGeometry()

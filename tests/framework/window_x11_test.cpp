@@ -32,6 +32,14 @@ public:
         quit->SetName("FileQuit");
         quit->SetText("Quit");
         file->Append(quit);
+        for (const char* title : { "&Edit", "Quick shot", "Help" }) {
+            auto* menu = new MenuItem;
+            menu->SetText(title);
+            Append(menu);
+            auto* item = new MenuItem;
+            item->SetText("Item");
+            menu->Append(item);
+        }
     }
 };
 
@@ -96,6 +104,19 @@ TEST_P(WindowX11Test, AMoveOutsideTheProgramIsSeenAndReported)
         << w.Left() << "," << w.Top();
     EXPECT_GT(w.moves, before);
     EXPECT_EQ(w.Content()->mapToGlobal(QPoint(0, 0)), QPoint(w.Left(), w.Top()));
+}
+
+TEST_F(WindowX11Test, ANarrowWindowsWrappedMenuBarStaysAboveTheContent)
+{
+    PlacedWindow& w = PlacedWindow::instance();
+    w.SetSize(90, 100);
+    w.SetMenuBar(&bar);
+    w.SetLeft(300);
+    w.SetTop(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == QPoint(300, 200); }))
+        << w.Content()->mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_EQ(w.Content()->size(), QSize(90, 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuBar, WindowX11Test, ::testing::Bool());
