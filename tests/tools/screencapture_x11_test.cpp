@@ -77,6 +77,13 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// Lets this process's windows repaint what a tool's overlay covered, as
+// the program's own windows do once the tool has ended.
+void settle()
+{
+    QTest::qWait(250);
+}
+
 // A plain window of one colour at an exact place, above the others, with no
 // window manager in the way.
 std::unique_ptr<QWidget> showWindow(const QRect& geometry, const QColor& color)
@@ -268,6 +275,7 @@ TEST_F(ScreencaptureX11, PicksTheWindowUnderAClick)
         const QImage shot(path);
         EXPECT_EQ(shot.size(), c.size);
         EXPECT_EQ(shot.pixelColor(c.probe), c.color);
+        settle();
     }
 }
 
@@ -294,6 +302,7 @@ TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)
             ASSERT_TRUE(tool.waitForFinished(10000));
             EXPECT_EQ(tool.exitCode(), 1);
             EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());
+            settle();
         }
         EXPECT_EQ(entries(dir.path()), QStringList { "kept.png" });
         EXPECT_EQ(readAll(kept), "old contents");
