@@ -254,6 +254,7 @@ void Window::Close()
     if (m_closing)
         return;
     m_closing = true;
+    const bool wasVisible = m_visible;
     for (Control* c : m_controls) {
         if (auto* timer = dynamic_cast<Timer*>(c))
             timer->Stop();
@@ -266,7 +267,7 @@ void Window::Close()
     deleteLater();
 
     Application* app = Application::Instance();
-    if (app && app->AutoQuit() && !app->QuitRequested()) {
+    if (app && app->AutoQuit() && !app->QuitRequested() && wasVisible) {
         const auto all = All();
         const bool anyVisible = std::any_of(all.begin(), all.end(), [](Window* w) { return w->Visible(); });
         if (!anyVisible)

@@ -128,6 +128,15 @@ TEST_F(ApplicationTest, AutoQuitWhenTheLastVisibleWindowCloses)
     EXPECT_EQ(g_log.count("MainWindow Close"), 1);
 }
 
+TEST_F(ApplicationTest, ClosingAHiddenWindowIsNotTheLastWindowClosing)
+{
+    TestApp app;
+    app.Start([] { MainWindow::instance(); });
+    MainWindow::instance().Hide();
+    PrefsWindow::instance().Close();
+    EXPECT_FALSE(app.QuitRequested());
+}
+
 TEST_F(ApplicationTest, WithoutAutoQuitClosingTheLastWindowDoesNotQuit)
 {
     Application app;
