@@ -279,6 +279,46 @@ TEST_F(ScreencaptureX11, PicksTheWindowUnderAClick)
     }
 }
 
+// -i alone: an area dragged with the left button; Space switches between
+// the area and the window under the pointer.
+TEST_F(ScreencaptureX11, DragsAnAreaOrSwitchesWithSpace)
+{
+    const QColor red(210, 40, 40);
+    auto window = showWindow(QRect(100, 100, 300, 200), red);
+    ASSERT_TRUE(window);
+    const QStringList drag = { "mousemove", "150", "120", "mousedown", "1", "mousemove", "350", "270", "mouseup", "1" };
+    struct Case {
+        const char* label;
+        QStringList options;
+        bool space;
+        QStringList gesture;
+        QSize size;
+    };
+    const Case cases[] = {
+        { "area", { "-i" }, false, drag, QSize(200, 150) },
+        { "window mode switched to area", { "-i", "-W" }, true, drag, QSize(200, 150) },
+        { "area switched to window mode", { "-i" }, true, { "mousemove", "200", "200", "click", "1" }, QSize(300, 200) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = file("area.png");
+        QProcess tool;
+        tool.start(toolPath(), c.options + QStringList { path });
+        ASSERT_TRUE(tool.waitForStarted());
+        ASSERT_TRUE(waitForOverlay());
+        if (c.space) {
+            ASSERT_TRUE(xdotool({ "key", "space" }));
+        }
+        ASSERT_TRUE(xdotool(c.gesture));
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+        const QImage shot(path);
+        EXPECT_EQ(shot.size(), c.size);
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), red);
+        settle();
+    }
+}
+
 TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)
 {
     auto window = showWindow(QRect(100, 100, 300, 200), QColor(210, 40, 40));

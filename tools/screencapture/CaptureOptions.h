@@ -13,7 +13,7 @@
 // dash. Exactly one file.
 struct CaptureOptions {
     bool interactive = false;   // -i: the user picks what to capture
-    bool windowMode = false;    // -W: ... a window
+    bool windowMode = false;    // -W: ... a window first (else an area)
     bool noShadow = false;      // -o: no shadow around a window (there is none to add)
     bool showCursor = false;    // -C: the pointer drawn into a full-screen capture
     int delaySeconds = 0;       // -T

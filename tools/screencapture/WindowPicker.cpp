@@ -3,7 +3,9 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -149,11 +151,28 @@ WindowPicker::Outcome WindowPicker::Run(QImage* picture, QString* error)
 
     XMapRaised(display, m_overlay);
 
-    Window rootReturn = 0, childReturn = 0;
-    int pointerX = 0, pointerY = 0, winX = 0, winY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(display, m_screen.root(), &rootReturn, &childReturn, &pointerX, &pointerY, &winX, &winY, &mask);
-    QRect current = targetAt(QPoint(pointerX, pointerY));
+    const auto pointer = [&] {
+        Window rootReturn = 0, childReturn = 0;
+        int x = 0, y = 0, winX = 0, winY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, m_screen.root(), &rootReturn, &childReturn, &x, &y, &winX, &winY, &mask);
+        return QPoint(x, y);
+    };
+    const auto clear = [&](const QRect& rect) {
+        if (!rect.isEmpty())
+            XClearArea(display, m_overlay, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()), False);
+    };
+    // The area between two corners, clipped to the screen.
+    const auto area = [&](const QPoint& a, const QPoint& b) {
+        return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())))
+            .intersected(root);
+    };
+
+    bool windowMode = m_windowMode;
+    QRect current = windowMode ? targetAt(pointer()) : QRect();
+    bool dragging = false;
+    QPoint anchor;
 
     Outcome outcome = Outcome::Cancelled;
     bool running = true;
@@ -165,43 +184,73 @@ WindowPicker::Outcome WindowPicker::Run(QImage* picture, QString* error)
         XNextEvent(display, &event);
         switch (event.type) {
         case Expose:
-            if (event.xexpose.count == 0)
+            if (event.xexpose.count == 0 && !current.isEmpty())
                 drawHighlight(current);
             break;
         case MotionNotify: {
-            if (!running)
+            if (!running || (!windowMode && !dragging))
                 break;
             while (XCheckTypedEvent(display, MotionNotify, &event)) { }
-            const QRect target = targetAt(QPoint(event.xmotion.x_root, event.xmotion.y_root));
+            const QPoint at(event.xmotion.x_root, event.xmotion.y_root);
+            const QRect target = windowMode ? targetAt(at) : area(anchor, at);
             if (target != current) {
-                XClearArea(display, m_overlay, current.x(), current.y(), unsigned(current.width()),
-                           unsigned(current.height()), False);
+                clear(current);
                 current = target;
-                drawHighlight(current);
+                if (!current.isEmpty())
+                    drawHighlight(current);
             }
             break;
         }
-        case ButtonRelease:
-            if (event.xbutton.button == pressed)
-                pressed = 0;
-            break;
-        case ButtonPress:
+        case ButtonPress: {
             if (!running)
                 break;
+            const QPoint at(event.xbutton.x_root, event.xbutton.y_root);
             if (event.xbutton.button == Button1) {
                 pressed = Button1;
-                current = targetAt(QPoint(event.xbutton.x_root, event.xbutton.y_root));
-                outcome = Outcome::Picked;
-                running = false;
+                if (windowMode) {
+                    current = targetAt(at);
+                    outcome = Outcome::Picked;
+                    running = false;
+                } else {
+                    dragging = true;
+                    anchor = at;
+                }
             } else if (event.xbutton.button == Button3) {
                 pressed = Button3;
                 running = false;
             }
             break;
-        case KeyPress:
-            if (running && XLookupKeysym(&event.xkey, 0) == XK_Escape)
-                running = false;
+        }
+        case ButtonRelease:
+            if (event.xbutton.button != pressed)
+                break;
+            pressed = 0;
+            if (running && dragging && event.xbutton.button == Button1) {
+                dragging = false;
+                clear(current);
+                current = area(anchor, QPoint(event.xbutton.x_root, event.xbutton.y_root));
+                if (!current.isEmpty()) {
+                    outcome = Outcome::Picked;
+                    running = false;
+                }
+            }
             break;
+        case KeyPress: {
+            if (!running)
+                break;
+            const KeySym key = XLookupKeysym(&event.xkey, 0);
+            if (key == XK_Escape) {
+                running = false;
+            } else if (key == XK_space && !dragging) {
+                // Between picking a window and dragging an area.
+                windowMode = !windowMode;
+                clear(current);
+                current = windowMode ? targetAt(pointer()) : QRect();
+                if (!current.isEmpty())
+                    drawHighlight(current);
+            }
+            break;
+        }
         default:
             break;
         }

@@ -61,8 +61,9 @@ int main(int argc, char** argv)
 
     QImage picture;
     if (options.interactive) {
-        // -W or not, the choice is a window; -C does not apply.
-        WindowPicker picker(screen);
+        // -W starts with a window to pick, else an area to drag; -C does
+        // not apply.
+        WindowPicker picker(screen, options.windowMode);
         switch (picker.Run(&picture, &error)) {
         case WindowPicker::Outcome::Picked:
             break;
