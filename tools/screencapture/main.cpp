@@ -1,5 +1,5 @@
-// screencapture: writes a picture of the screen, or of a window the user
-// picks, to one file.
+// screencapture: writes a picture of the primary screen, or of a window or
+// an area the user picks, to one file.
 //
 // Exit status: 0 written, 1 cancelled, 2 usage error, 3 no X display or the
 // screen could not be read, 4 the file could not be encoded or written.
