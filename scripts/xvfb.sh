@@ -5,7 +5,7 @@ quorvane_start_xvfb() {
   local size="${1:-1280x800x24}" n
   for n in $(seq 90 140); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "$size" -nolisten tcp +extension XFIXES >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset +extension XFIXES +extension RANDR >/dev/null 2>&1 &
     QUORVANE_XVFB_PID=$!
     for _ in $(seq 1 50); do
       if [[ -e /tmp/.X11-unix/X$n ]]; then
