@@ -1,0 +1,130 @@
+// WindowP: the field checks, the delay and dimension fields, the "Max"
+// button and the run-time help tags.
+#include "preferences/WindowP.h"
+
+#include "framework/Screen.h"
+#include "framework/Text.h"
+
+#include "core/App.h"
+#include "preferences/DelayField.h"
+#include "preferences/DimensionField.h"
+
+void WindowP::ApplyPictureNameRule(TextField& field)
+{
+    // The capture windows add the extension themselves: a name holding "."
+    // goes as a whole.
+    if (field.Text().contains(u'.'))
+        field.SetText(QString());
+}
+
+void WindowP::TimerB1_Action()
+{
+    ApplyPictureNameRule(PictFieldB1);
+}
+
+void WindowP::TimerC1_Action()
+{
+    ApplyPictureNameRule(PictFieldC1);
+
+    // The dimensions check: both filled in, within the main screen's full
+    // size, and neither written with a leading "0".
+    const QString width = DimField1a.Text();
+    const QString height = DimField1b.Text();
+    const Screen screen(0);
+    const bool valid = !width.isEmpty() && !height.isEmpty() && Val(width) <= screen.Width()
+        && Val(height) <= screen.Height() && !width.startsWith(u'0') && !height.startsWith(u'0');
+    ValidLabel1.SetVisible(!valid);
+
+    // The leading-zero correction of the delay.
+    if (EditFieldC3a.Text().startsWith(u'0'))
+        EditFieldC3a.SetText(QStringLiteral("1"));
+}
+
+void WindowP::TimerD1_Action()
+{
+    ApplyPictureNameRule(PictFieldD1);
+}
+
+void WindowP::DimField1a_SelChange() { DimensionField::SelChange(DimField1a); }
+void WindowP::DimField1b_SelChange() { DimensionField::SelChange(DimField1b); }
+void WindowP::EditFieldC3a_SelChange() { DelayField::SelChange(EditFieldC3a); }
+void WindowP::EditFieldD3a_SelChange() { DelayField::SelChange(EditFieldD3a); }
+void WindowP::UpDownArrows1_Down() { DelayField::Down(EditFieldC3a); }
+void WindowP::UpDownArrows1_Up() { DelayField::Up(EditFieldC3a); }
+void WindowP::UpDownArrowsD1_Down() { DelayField::Down(EditFieldD3a); }
+void WindowP::UpDownArrowsD1_Up() { DelayField::Up(EditFieldD3a); }
+
+void WindowP::ValidLabel1_Open()
+{
+    ValidLabel1.SetHelpTag(QStringLiteral(
+        "Both dimensions must be filled in, must not exceed the screen's width and height, and must not begin"
+        " with 0"));
+}
+
+void WindowP::MaxButtonC1_Action()
+{
+    const Screen screen(0);
+    DimField1a.SetText(Str(screen.Width()));
+    DimField1b.SetText(Str(screen.Height()));
+}
+
+void WindowP::MaxButtonC1_Open()
+{
+    MaxButtonC1.SetHelpTag(QStringLiteral("Click to set the maximal screen dimensions"));
+}
+
+// Help tags of the check boxes, given once when the window is built.
+namespace {
+
+QString relaunchText()
+{
+    return QStringLiteral("If this checkbox is enabled, closing Preferences will automatically relaunch ")
+        + App::instance().AppTitle + QStringLiteral(" to make sure that all new settings will reflected");
+}
+
+QString locateText()
+{
+    return QStringLiteral("If this checkbox is enabled, ") + App::instance().AppTitle
+        + QStringLiteral(" will locate the file after a screenshot is taken");
+}
+
+QString soundText()
+{
+    return QStringLiteral("If this checkbox is enabled, ") + App::instance().AppTitle
+        + QStringLiteral(" will make a short sound after a screenshot is taken");
+}
+
+const QString kPointerText = QStringLiteral("If this checkbox is enabled, the Mouse pointer will appear on the screenshot");
+const QString kDelayText = QStringLiteral("Enable this checkbox to delay in taking a screenshot");
+const QString kConfirmText = QStringLiteral(
+    "If this checkbox is enabled, you will be prompted for confirmation before removing a desktop picture");
+
+}
+
+void WindowP::CheckBoxA2_Open() { CheckBoxA2.SetHelpTag(relaunchText()); }
+void WindowP::CheckBoxB2_Open() { CheckBoxB2.SetHelpTag(soundText()); }
+void WindowP::CheckBoxB1_Open() { CheckBoxB1.SetHelpTag(locateText()); }
+void WindowP::CheckBoxC2_Open() { CheckBoxC2.SetHelpTag(kDelayText); }
+void WindowP::CheckBoxC1_Open() { CheckBoxC1.SetHelpTag(kPointerText); }
+void WindowP::CheckBoxC3_Open() { CheckBoxC3.SetHelpTag(locateText()); }
+void WindowP::CheckBoxC4_Open() { CheckBoxC4.SetHelpTag(soundText()); }
+void WindowP::CheckBoxD4_Open() { CheckBoxD4.SetHelpTag(soundText()); }
+void WindowP::CheckBoxD1_Open() { CheckBoxD1.SetHelpTag(kPointerText); }
+void WindowP::CheckBoxD2_Open() { CheckBoxD2.SetHelpTag(kDelayText); }
+void WindowP::CheckBoxD3_Open() { CheckBoxD3.SetHelpTag(locateText()); }
+void WindowP::CheckBoxA3_Open() { CheckBoxA3.SetHelpTag(kConfirmText); }
+
+QString WindowP::AutoNumberHelpText(const QString& pictureName)
+{
+    return QStringLiteral("If this checkbox is enabled, ") + App::instance().AppTitle
+        + QStringLiteral(" will number every screenshot you take instead of overwriting to ") + u'\''
+        + pictureName + u'\'';
+}
+
+void WindowP::Timer1_Action()
+{
+    // The "Auto number" tags name the picture name now typed on their tab.
+    CheckBoxB4.SetHelpTag(AutoNumberHelpText(PictFieldB1.Text()));
+    CheckBoxC6.SetHelpTag(AutoNumberHelpText(PictFieldC1.Text()));
+    CheckBoxD6.SetHelpTag(AutoNumberHelpText(PictFieldD1.Text()));
+}
