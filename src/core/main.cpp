@@ -1,10 +1,13 @@
+// The process entry: the framework's runtime, then the start-up routine.
 #include <QApplication>
-#include <QLabel>
+
+#include "core/Startup.h"
+#include "framework/Application.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel label("Quorvane");
-    label.show();
-    return app.exec();
+    // Windows are placed by their global position, which needs X11.
+    Application::PreparePlatform();
+    QApplication runtime(argc, argv);
+    return _Main();
 }

@@ -145,6 +145,28 @@ public:
 };
 
 class AppFixture : public ::testing::Test {
+public:
+    // The data folder ("Quorvane" in the application-data folder) and a file
+    // in it.
+    static QString DataFolderPath();
+    static QString DataFilePath(const QString& name);
+    // Removes the data folder and everything in it.
+    static void RemoveDataFolder();
+
+    // Opens one of the program's files with its own key, outside the
+    // program (for preparing and checking rows). Null when it does not
+    // connect.
+    static DatabasePtr OpenDataFile();          // "Data"
+    static DatabasePtr OpenPreferences1File();  // "Preferences1"
+    static DatabasePtr OpenPreferences2File();  // "Preferences2"
+    // The first row of a select as texts (empty when there is no row or the
+    // select fails).
+    static QStringList FirstRow(const DatabasePtr& db, const QString& sql);
+    // The whole settings row x1..x40 of "Preferences2", and Location x1, x2
+    // of "Preferences1".
+    static QStringList SettingsRow();
+    static QStringList LocationRow();
+
 protected:
     AppFixture();
     ~AppFixture() override;
@@ -168,26 +190,6 @@ protected:
     // True while a started application object exists.
     bool Running() const { return m_app != nullptr; }
 
-    // The data folder ("Quorvane" in the application-data folder) and a file
-    // in it.
-    static QString DataFolderPath();
-    static QString DataFilePath(const QString& name);
-    // Removes the data folder and everything in it.
-    static void RemoveDataFolder();
-
-    // Opens one of the program's files with its own key, outside the
-    // program (for preparing and checking rows). Null when it does not
-    // connect.
-    static DatabasePtr OpenDataFile();          // "Data"
-    static DatabasePtr OpenPreferences1File();  // "Preferences1"
-    static DatabasePtr OpenPreferences2File();  // "Preferences2"
-    // The first row of a select as texts (empty when there is no row or the
-    // select fails).
-    static QStringList FirstRow(const DatabasePtr& db, const QString& sql);
-    // The whole settings row x1..x40 of "Preferences2", and Location x1, x2
-    // of "Preferences1".
-    static QStringList SettingsRow();
-    static QStringList LocationRow();
     // Creates the program's files as a first start would, then ends that run;
     // then sets the given columns (x1..x40 of Prefs; empty map: unchanged)
     // and Location (when given). Used to prepare a "second start".
