@@ -1,0 +1,12 @@
+#pragma once
+
+class Window;
+
+// The position hand-over between the main window and a capture window.
+//
+// Opening: the capture window takes the main window's Top, then its Left
+// (the main window is hidden by then, but still stands where it was).
+void TakeMainWindowPosition(Window& captureWindow);
+// Closing: the main window takes the capture window's Left, then its Top,
+// and is shown again.
+void GiveMainWindowPosition(const Window& captureWindow);

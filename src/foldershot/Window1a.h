@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/Window.h"
+
+class MenuItem;
+
+// The Folder shot window. The main window's picture button hides the main window
+// and shows this one, which opens in the main window's place; closing it (its
+// close box or File > Close) gives its position back to the main window and
+// shows it again. Every opening builds a new window.
+class Window1a : public ImplicitWindow<Window1a> {
+public:
+    Window1a();
+    ~Window1a() override;
+
+    // The items of the window's menu bar that its own code uses.
+    MenuItem& HelpMenu() const;
+    MenuItem& HelpPrefs() const;
+    MenuItem& FileNew() const;
+    MenuItem& FileClose() const;
+    MenuItem& FileQuit() const;
+
+    // Window events.
+    void Event_Open() override;
+    void Event_EnableMenuItems() override;
+    void Event_Close() override;
+
+    // File > Close; answers false.
+    bool _FileClose_Action();
+
+protected:
+    void AddMenuHandlers() override;
+};
