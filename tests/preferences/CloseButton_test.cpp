@@ -41,6 +41,28 @@ TEST_F(CloseButtonTest, StoresShowsTheMainWindowAndHides)
     EXPECT_EQ(prefs().PictFieldC1.Text(), "  Partial  ");
 }
 
+TEST_F(PrefsTest, OpenedFromTheMainWindowClosedAndOpenedAgain)
+{
+    Window1::instance().PrefButton1.Push();
+    ASSERT_TRUE(prefs().Visible());
+    EXPECT_FALSE(Window1::instance().Visible());
+    prefs().CheckBoxB2.SetValue(true);
+    prefs().PopupMenuC2.SetListIndex(4);
+
+    prefs().CloseButton1.Push();
+
+    const QStringList row = SettingsRow();
+    EXPECT_EQ(row.value(5), "1");
+    EXPECT_EQ(row.value(15), "4");
+    EXPECT_EQ(row.value(30), "0");   // auto-select: "Off"
+    EXPECT_TRUE(Window1::instance().Visible());
+
+    Window1::instance().PrefButton1.Push();
+    EXPECT_TRUE(prefs().CheckBoxB2.Value());
+    EXPECT_EQ(prefs().PopupMenuC2.ListIndex(), 4);
+    EXPECT_EQ(prefs().PopupMenuD2.ListCount(), 1);
+}
+
 TEST_F(CloseButtonTest, EmptyDelaysAndDimensionsAreFilledAndStored)
 {
     WindowP& w = prefs();
