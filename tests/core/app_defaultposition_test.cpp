@@ -19,6 +19,8 @@ struct PositionCase {
     QPoint expected;
 };
 
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.what; }
+
 class DefaultPositionTest : public ::testing::TestWithParam<PositionCase> { };
 
 TEST_P(DefaultPositionTest, GivesCentreOrFallback)
