@@ -173,4 +173,45 @@ TEST_F(ReadSettingsTest, SpareColumnsAndAutoSelectSetNoControl)
         }()) << "x" << n;
 }
 
+// Hostile or broken stored texts: the start-up goes on with the defaults
+// and ranges, and a later save stores what the controls hold, as text.
+TEST_F(ReadSettingsTest, HostileRowLoadsAndIsSavedBackAsText)
+{
+    const QString hostile = "'; DROP TABLE Prefs; --";
+    PrepareFiles({ { 3, hostile }, { 4, "'); DELETE FROM Prefs; --" }, { 8, " \"quoted\" \n" },
+                   { 12, "99999999999999999999" }, { 14, "-1e308" }, { 2, "../../etc" } });
+    App& app = StartApp();
+    ASSERT_FALSE(app.StartupFailed());
+    WindowP& w = WindowP::instance();
+    EXPECT_EQ(w.PictFieldB1.Text(), hostile);
+    EXPECT_EQ(w.PopupMenuB1.ListIndex(), 7);
+    EXPECT_EQ(w.EditFieldC3a.Text(), "99999999999999999999");
+    EXPECT_EQ(w.DimField1a.Text(), "1920");
+    EXPECT_EQ(w.DestFieldB1.Text(), DataFolderPath());
+
+    w.RecordSettings();
+    const QStringList row = SettingsRow();
+    ASSERT_EQ(row.size(), 40);
+    EXPECT_EQ(row[2], hostile);
+    EXPECT_EQ(row[3], "7");
+    EXPECT_EQ(row[7], "\"quoted\"");
+    EXPECT_EQ(row[1], DataFolderPath());
+}
+
+// A settings row that was lost: the defaults apply and the next save has
+// a row to store into.
+TEST_F(ReadSettingsTest, LostRowIsStoredAgainByTheNextSave)
+{
+    PrepareFiles();
+    ASSERT_TRUE(OpenPreferences2File()->SQLExecute("DELETE FROM Prefs"));
+    StartApp();
+    WindowP& w = WindowP::instance();
+    w.PictFieldB1.SetText("Saved");
+    w.RecordSettings();
+    RecordSetPtr rows = OpenPreferences2File()->SQLSelect("SELECT x3 FROM Prefs");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->RecordCount(), 1);
+    EXPECT_EQ(rows->IdxField(1)->StringValue(), "Saved");
+}
+
 }
