@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -39,18 +40,28 @@ QString desktopFromUserDirs(const QString& configFolder)
     return QString();
 }
 
+// The per-user base folders are always there on other systems; on a fresh
+// Linux account they may not be yet, so they are made the way the base
+// directory convention asks (private to the user).
+QString ensureBaseFolder(const QString& path)
+{
+    if (!QFileInfo(path).isDir() && QDir().mkpath(path))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
 }
 
 FolderItemPtr SpecialFolder::ApplicationData()
 {
     const QString xdg = absoluteFromEnv("XDG_DATA_HOME");
-    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.local/share") : xdg);
+    return FolderItem::FromPath(ensureBaseFolder(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.local/share") : xdg));
 }
 
 FolderItemPtr SpecialFolder::Preferences()
 {
     const QString xdg = absoluteFromEnv("XDG_CONFIG_HOME");
-    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg);
+    return FolderItem::FromPath(ensureBaseFolder(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg));
 }
 
 FolderItemPtr SpecialFolder::Desktop()

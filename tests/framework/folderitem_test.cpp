@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +145,25 @@ private:
     QList<Saved> m_saved;
 };
 
+TEST_F(FolderItemTest, MissingBaseFoldersOfAFreshAccountAreMadePrivate)
+{
+    EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };
+    const QString home = m_dir.path() + "/fresh";
+    qputenv("HOME", home.toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+
+    for (const FolderItemPtr& folder : { SpecialFolder::ApplicationData(), SpecialFolder::Preferences() }) {
+        ASSERT_TRUE(folder);
+        EXPECT_TRUE(folder->Exists() && folder->Directory()) << folder->AbsolutePath().toStdString();
+        EXPECT_EQ(QFileInfo(folder->AbsolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions());
+    }
+    // The data folder of the program can then be made as one level.
+    const FolderItemPtr data = SpecialFolder::ApplicationData()->Child("Quorvane");
+    EXPECT_TRUE(data->CreateAsFolder());
+}
+
 TEST_F(FolderItemTest, SpecialFoldersFollowXdg)
 {
     EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR" };
@@ -151,10 +171,10 @@ TEST_F(FolderItemTest, SpecialFoldersFollowXdg)
     QDir().mkpath(home + "/.config");
     qputenv("HOME", home.toUtf8());
 
-    qputenv("XDG_DATA_HOME", "/xdg/data");
-    qputenv("XDG_CONFIG_HOME", "/xdg/config");
-    EXPECT_EQ(SpecialFolder::ApplicationData()->AbsolutePath(), "/xdg/data");
-    EXPECT_EQ(SpecialFolder::Preferences()->AbsolutePath(), "/xdg/config");
+    qputenv("XDG_DATA_HOME", (m_dir.path() + "/xdg/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/xdg/config").toUtf8());
+    EXPECT_EQ(SpecialFolder::ApplicationData()->AbsolutePath(), m_dir.path() + "/xdg/data");
+    EXPECT_EQ(SpecialFolder::Preferences()->AbsolutePath(), m_dir.path() + "/xdg/config");
 
     // Unset, empty or relative values fall back to the home folder.
     qunsetenv("XDG_DATA_HOME");
