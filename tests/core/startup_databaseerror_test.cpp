@@ -177,18 +177,21 @@ TEST_F(StartupDatabaseErrorTest, DataFolderThatCannotBeMadeShowsTheCreationMessa
     QFile::remove(DataFolderPath());
 }
 
-TEST_F(StartupDatabaseErrorTest, MissingApplicationDataParentShowsTheCreationMessage)
+// The application-data folder itself cannot be made (a file stands where
+// one of its parents should be).
+TEST_F(StartupDatabaseErrorTest, ApplicationDataThatCannotBeMadeShowsTheCreationMessage)
 {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    const QString missing = QString::fromLocal8Bit(saved) + "/missing/deeper";
-    qputenv("XDG_DATA_HOME", missing.toLocal8Bit());
+    const QString blocker = QString::fromLocal8Bit(saved) + "/blocker";
+    writeFile(blocker, "a file");
+    qputenv("XDG_DATA_HOME", (blocker + "/share").toLocal8Bit());
     App& app = StartApp();
     qputenv("XDG_DATA_HOME", saved);
 
     EXPECT_EQ(dialogs.messages, QStringList({ kCreationMessage }));
     EXPECT_TRUE(app.StartupFailed());
     EXPECT_FALSE(WindowP::HasInstance());
-    EXPECT_FALSE(QDir(missing).exists());
+    QFile::remove(blocker);
 }
 
 // A file that cannot be created ends the start-up there: "Data" made,
