@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/App.h"
+#include "core/MenuBar1.h"
 #include "core/Module1.h"
 #include "framework/Window.h"
 #include "mainwindow/Window1.h"
@@ -194,6 +195,7 @@ TEST_F(StartupTest, FileNewDoesNothingVisibleAndIsNotHandled)
 {
     App& app = StartApp();
     const size_t windows = Window::All().size();
+    EXPECT_EQ(app.MenuBar(), &MenuBar1::instance());
     EXPECT_TRUE(app.HasMenuHandler("FileNew"));
     EXPECT_FALSE(app.RunMenuHandler("FileNew"));
     EXPECT_EQ(Window::All().size(), windows);
