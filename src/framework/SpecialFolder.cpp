@@ -40,9 +40,10 @@ QString desktopFromUserDirs(const QString& configFolder)
     return QString();
 }
 
-// The per-user base folders are always there on other systems; on a fresh
-// Linux account they may not be yet, so they are made the way the base
-// directory convention asks (private to the user).
+// The per-user data folder is always there on other systems; on a fresh
+// Linux account it may not be yet, so it is made the way the base directory
+// convention asks (private to the user). The config folder is left alone:
+// the program reads its absence as "no system capture settings".
 QString ensureBaseFolder(const QString& path)
 {
     if (!QFileInfo(path).isDir() && QDir().mkpath(path))
@@ -61,7 +62,7 @@ FolderItemPtr SpecialFolder::ApplicationData()
 FolderItemPtr SpecialFolder::Preferences()
 {
     const QString xdg = absoluteFromEnv("XDG_CONFIG_HOME");
-    return FolderItem::FromPath(ensureBaseFolder(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg));
+    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg);
 }
 
 FolderItemPtr SpecialFolder::Desktop()

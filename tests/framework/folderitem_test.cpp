@@ -145,7 +145,7 @@ private:
     QList<Saved> m_saved;
 };
 
-TEST_F(FolderItemTest, MissingBaseFoldersOfAFreshAccountAreMadePrivate)
+TEST_F(FolderItemTest, AMissingDataFolderOfAFreshAccountIsMadePrivate)
 {
     EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };
     const QString home = m_dir.path() + "/fresh";
@@ -153,12 +153,12 @@ TEST_F(FolderItemTest, MissingBaseFoldersOfAFreshAccountAreMadePrivate)
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
 
-    for (const FolderItemPtr& folder : { SpecialFolder::ApplicationData(), SpecialFolder::Preferences() }) {
-        ASSERT_TRUE(folder);
-        EXPECT_TRUE(folder->Exists() && folder->Directory()) << folder->AbsolutePath().toStdString();
-        EXPECT_EQ(QFileInfo(folder->AbsolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-                  QFileDevice::Permissions());
-    }
+    const FolderItemPtr folder = SpecialFolder::ApplicationData();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->Exists() && folder->Directory());
+    EXPECT_EQ(QFileInfo(folder->AbsolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(SpecialFolder::Preferences()->Exists());
     // The data folder of the program can then be made as one level.
     const FolderItemPtr data = SpecialFolder::ApplicationData()->Child("Quorvane");
     EXPECT_TRUE(data->CreateAsFolder());
