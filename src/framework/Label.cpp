@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "framework/WidgetSupport.h"
+
 void Label::Create(::Window* window, const QString& name, int left, int top, int width, int height)
 {
     auto* label = new QLabel;
@@ -24,27 +26,13 @@ void Label::SetTextColor(const QColor& colour)
     applyColour();
 }
 
-void Label::applyColour()
-{
-    if (!Widget())
-        return;
-    QPalette palette = Widget()->palette();
-    palette.setColor(QPalette::WindowText, m_textColor);
-    Widget()->setPalette(palette);
-}
+void Label::applyColour() { SetPaletteColour(Widget(), QPalette::WindowText, m_textColor); }
 
 void Label::SetAlignment(Align align)
 {
     m_align = align;
-    auto* label = qobject_cast<QLabel*>(Widget());
-    if (!label)
-        return;
-    Qt::Alignment h = Qt::AlignLeft;
-    if (align == Align::Center)
-        h = Qt::AlignHCenter;
-    else if (align == Align::Right)
-        h = Qt::AlignRight;
-    label->setAlignment(h | Qt::AlignTop);
+    if (auto* label = qobject_cast<QLabel*>(Widget()))
+        label->setAlignment(HorizontalAlignment(align) | Qt::AlignTop);
 }
 
 void Label::SetMultiline(bool on)

@@ -87,15 +87,8 @@ void TextField::SetReadOnly(bool on)
 void TextField::SetAlignment(Align align)
 {
     m_align = align;
-    QLineEdit* edit = editOf(Widget());
-    if (!edit)
-        return;
-    Qt::Alignment h = Qt::AlignLeft;
-    if (align == Align::Center)
-        h = Qt::AlignHCenter;
-    else if (align == Align::Right)
-        h = Qt::AlignRight;
-    edit->setAlignment(h | Qt::AlignVCenter);
+    if (QLineEdit* edit = editOf(Widget()))
+        edit->setAlignment(HorizontalAlignment(align) | Qt::AlignVCenter);
 }
 
 void TextField::SetTextColor(const QColor& colour)
@@ -104,14 +97,7 @@ void TextField::SetTextColor(const QColor& colour)
     applyColour();
 }
 
-void TextField::applyColour()
-{
-    if (!Widget())
-        return;
-    QPalette palette = Widget()->palette();
-    palette.setColor(QPalette::Text, m_textColor);
-    Widget()->setPalette(palette);
-}
+void TextField::applyColour() { SetPaletteColour(Widget(), QPalette::Text, m_textColor); }
 
 void TextField::SetBorder(bool on)
 {

@@ -1,6 +1,7 @@
 #include "framework/WidgetSupport.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace {
 int g_modalDepth = 0;
@@ -38,4 +39,13 @@ QString KeyText(const QKeyEvent* event)
     default:
         return event->text();
     }
+}
+
+void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
 }

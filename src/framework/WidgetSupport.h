@@ -2,12 +2,15 @@
 
 // Small helpers shared by the framework's own sources (not for the program).
 
+#include <QColor>
 #include <QEvent>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <functional>
 
 class QKeyEvent;
+class QWidget;
 
 // An event filter that runs a function.
 class FunctionFilter : public QObject {
@@ -34,3 +37,18 @@ public:
     ModalScope();
     ~ModalScope();
 };
+
+// Qt's horizontal alignment for a text control's Align value (Default is
+// left, as Left).
+template <class Align>
+Qt::Alignment HorizontalAlignment(Align align)
+{
+    if (align == Align::Center)
+        return Qt::AlignHCenter;
+    if (align == Align::Right)
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+// Sets one colour of a widget's palette; nothing without a widget.
+void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
