@@ -1,10 +1,7 @@
 #include "framework/Listbox.h"
 
 #include <QHeaderView>
-#include <QSignalBlocker>
 #include <QTreeWidget>
-
-#include "framework/Application.h"
 
 namespace {
 QTreeWidget* treeOf(QWidget* widget) { return qobject_cast<QTreeWidget*>(widget); }
@@ -20,15 +17,8 @@ void Listbox::Create(::Window* window, const QString& name, int left, int top, i
     tree->setColumnCount(1);
     tree->setSortingEnabled(false);
     QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this, tree] {
-        if (m_quiet)
-            return;
         const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-        const int index = selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first());
-        if (index == m_index)
-            return;
-        m_index = index;
-        if (Change)
-            Application::Guard(std::function<void()>(Change));
+        indexChosen(selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first()));
     });
     attach(window, name, tree, left, top, width, height);
 }
@@ -99,12 +89,7 @@ void Listbox::AddRow(const QStringList& cells)
     m_rows.push_back(cells);
     m_lastIndex = ListCount() - 1;
     if (QTreeWidget* tree = treeOf(Widget())) {
-        ++m_quiet;
-        {
-            const QSignalBlocker blocker(tree);
-            tree->addTopLevelItem(new QTreeWidgetItem);
-        }
-        --m_quiet;
+        quietly(tree, [tree] { tree->addTopLevelItem(new QTreeWidgetItem); });
         showRow(m_lastIndex);
     }
 }
@@ -114,18 +99,9 @@ void Listbox::RemoveRow(int row)
     if (row < 0 || row >= ListCount())
         return;
     m_rows.erase(m_rows.begin() + row);
-    if (row == m_index)
-        m_index = -1;
-    else if (row < m_index)
-        --m_index;
-    if (QTreeWidget* tree = treeOf(Widget())) {
-        ++m_quiet;
-        {
-            const QSignalBlocker blocker(tree);
-            delete tree->takeTopLevelItem(row);
-        }
-        --m_quiet;
-    }
+    rowRemoved(row);
+    if (QTreeWidget* tree = treeOf(Widget()))
+        quietly(tree, [tree, row] { delete tree->takeTopLevelItem(row); });
     showIndex();
 }
 
@@ -133,14 +109,8 @@ void Listbox::DeleteAllRows()
 {
     m_rows.clear();
     m_index = -1;
-    if (QTreeWidget* tree = treeOf(Widget())) {
-        ++m_quiet;
-        {
-            const QSignalBlocker blocker(tree);
-            tree->clear();
-        }
-        --m_quiet;
-    }
+    if (QTreeWidget* tree = treeOf(Widget()))
+        quietly(tree, [tree] { tree->clear(); });
 }
 
 QString Listbox::Cell(int row, int column) const
@@ -167,9 +137,7 @@ void Listbox::showIndex()
     QTreeWidget* tree = treeOf(Widget());
     if (!tree)
         return;
-    ++m_quiet;
-    {
-        const QSignalBlocker blocker(tree);
+    quietly(tree, [this, tree] {
         tree->clearSelection();
         if (m_index >= 0) {
             if (QTreeWidgetItem* item = tree->topLevelItem(m_index)) {
@@ -177,21 +145,8 @@ void Listbox::showIndex()
                 tree->setCurrentItem(item);
             }
         }
-    }
-    --m_quiet;
+    });
     tree->viewport()->update();
-}
-
-void Listbox::SetListIndex(int index)
-{
-    if (index < 0 || index >= ListCount())
-        index = -1;
-    if (index == m_index)
-        return;
-    m_index = index;
-    showIndex();
-    if (Change)
-        Application::Guard(std::function<void()>(Change));
 }
 
 void Listbox::SetSelected(int row, bool on)

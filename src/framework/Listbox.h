@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "framework/Control.h"
+#include "framework/ListControl.h"
 
 // A list box. Each row holds any number of cells: Cell/SetCell reach cells
 // beyond ColumnCount, which are kept but not shown. Rows keep the order in
@@ -11,7 +11,7 @@
 //
 // - AddRow, RemoveRow and DeleteAllRows fire nothing and select nothing.
 // - SetListIndex fires Change when the selection changes; a click too.
-class Listbox : public RectControl {
+class Listbox : public ListControl {
 public:
     void Create(::Window* window, const QString& name, int left, int top, int width, int height);
 
@@ -29,7 +29,7 @@ public:
     void AddRow(const QStringList& cells);
     void RemoveRow(int row);
     void DeleteAllRows();
-    int ListCount() const { return int(m_rows.size()); }
+    int ListCount() const override { return int(m_rows.size()); }
     // The index of the last row added (-1 when none was added).
     int LastIndex() const { return m_lastIndex; }
 
@@ -39,25 +39,20 @@ public:
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);
 
-    // The selected row; -1 when none.
-    int ListIndex() const { return m_index; }
-    void SetListIndex(int index);
     bool Selected(int row) const { return row >= 0 && row == m_index; }
     void SetSelected(int row, bool on);
 
-    std::function<void()> Change;
+protected:
+    void showIndex() override;
 
 private:
     void showRow(int row);
-    void showIndex();
 
     std::vector<QStringList> m_rows;
     int m_columnCount = 1;
     bool m_hasHeading = false;
     QStringList m_headings;
-    int m_index = -1;
     int m_lastIndex = -1;
-    int m_quiet = 0;
 };
 
 using ListBox = Listbox;

@@ -1,9 +1,6 @@
 #include "framework/PopupMenu.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
-
-#include "framework/Application.h"
 
 namespace {
 QComboBox* comboOf(QWidget* widget) { return qobject_cast<QComboBox*>(widget); }
@@ -13,13 +10,7 @@ void PopupMenu::Create(::Window* window, const QString& name, int left, int top,
 {
     auto* combo = new QComboBox;
     // Only the user's choices reach this: code changes block the signals.
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
-        if (m_quiet || index == m_index)
-            return;
-        m_index = index;
-        if (Change)
-            Application::Guard(std::function<void()>(Change));
-    });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) { indexChosen(index); });
     attach(window, name, combo, left, top, width, height);
 }
 
@@ -28,10 +19,7 @@ void PopupMenu::showIndex()
     QComboBox* combo = comboOf(Widget());
     if (!combo)
         return;
-    ++m_quiet;
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(m_index);
-    --m_quiet;
+    quietly(combo, [this, combo] { combo->setCurrentIndex(m_index); });
 }
 
 void PopupMenu::AddRow(const QString& text)
@@ -39,12 +27,7 @@ void PopupMenu::AddRow(const QString& text)
     QComboBox* combo = comboOf(Widget());
     if (!combo)
         return;
-    ++m_quiet;
-    {
-        const QSignalBlocker blocker(combo);
-        combo->addItem(text);
-    }
-    --m_quiet;
+    quietly(combo, [combo, &text] { combo->addItem(text); });
     showIndex(); // a first row is never selected by itself
 }
 
@@ -53,16 +36,8 @@ void PopupMenu::RemoveRow(int row)
     QComboBox* combo = comboOf(Widget());
     if (!combo || row < 0 || row >= combo->count())
         return;
-    ++m_quiet;
-    {
-        const QSignalBlocker blocker(combo);
-        combo->removeItem(row);
-    }
-    --m_quiet;
-    if (row == m_index)
-        m_index = -1;
-    else if (row < m_index)
-        --m_index;
+    quietly(combo, [combo, row] { combo->removeItem(row); });
+    rowRemoved(row);
     showIndex();
 }
 
@@ -71,12 +46,7 @@ void PopupMenu::DeleteAllRows()
     QComboBox* combo = comboOf(Widget());
     if (!combo)
         return;
-    ++m_quiet;
-    {
-        const QSignalBlocker blocker(combo);
-        combo->clear();
-    }
-    --m_quiet;
+    quietly(combo, [combo] { combo->clear(); });
     m_index = -1;
     showIndex();
 }
@@ -91,18 +61,6 @@ QString PopupMenu::List(int row) const
 {
     QComboBox* combo = comboOf(Widget());
     return combo && row >= 0 && row < combo->count() ? combo->itemText(row) : QString();
-}
-
-void PopupMenu::SetListIndex(int index)
-{
-    if (index < 0 || index >= ListCount())
-        index = -1;
-    if (index == m_index)
-        return;
-    m_index = index;
-    showIndex();
-    if (Change)
-        Application::Guard(std::function<void()>(Change));
 }
 
 QString PopupMenu::Text() const { return List(m_index); }

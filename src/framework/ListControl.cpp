@@ -1,0 +1,36 @@
+#include "framework/ListControl.h"
+
+#include "framework/Application.h"
+
+void ListControl::SetListIndex(int index)
+{
+    if (index < 0 || index >= ListCount())
+        index = -1;
+    if (index == m_index)
+        return;
+    m_index = index;
+    showIndex();
+    fireChange();
+}
+
+void ListControl::indexChosen(int index)
+{
+    if (m_quiet || index == m_index)
+        return;
+    m_index = index;
+    fireChange();
+}
+
+void ListControl::rowRemoved(int row)
+{
+    if (row == m_index)
+        m_index = -1;
+    else if (row < m_index)
+        --m_index;
+}
+
+void ListControl::fireChange()
+{
+    if (Change)
+        Application::Guard(std::function<void()>(Change));
+}
