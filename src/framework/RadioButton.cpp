@@ -2,7 +2,6 @@
 
 #include <QRadioButton>
 
-#include "framework/Application.h"
 #include "framework/Window.h"
 
 // A radio button whose group the framework keeps: a click never turns an
@@ -34,30 +33,6 @@ void RadioButton::Create(::Window* window, const QString& name, int left, int to
     attach(window, name, new RadioWidget(this), left, top, width, height);
 }
 
-QString RadioButton::Caption() const
-{
-    auto* radio = qobject_cast<QRadioButton*>(Widget());
-    return radio ? radio->text() : QString();
-}
-
-void RadioButton::SetCaption(const QString& caption)
-{
-    if (auto* radio = qobject_cast<QRadioButton*>(Widget()))
-        radio->setText(caption);
-}
-
-bool RadioButton::Value() const
-{
-    auto* radio = qobject_cast<QRadioButton*>(Widget());
-    return radio && radio->isChecked();
-}
-
-void RadioButton::SetValue(bool on)
-{
-    if (auto* radio = qobject_cast<QRadioButton*>(Widget()))
-        radio->setChecked(on);
-}
-
 void RadioButton::turnedOn()
 {
     // The others of this button's container go off first.
@@ -69,6 +44,5 @@ void RadioButton::turnedOn()
                 other->SetValue(false);
         }
     }
-    if (Action)
-        Application::Guard(std::function<void()>(Action));
+    fireAction();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Control.h"
+#include "framework/ToggleButton.h"
 
 // A radio button. The radio buttons of one container (a group box, or the
 // window itself for radios in no group box) form one exclusive group:
@@ -8,17 +8,9 @@
 // Action fires when a button goes from off to on (click or code), never
 // when it was on already, and never for going off. SetValue(false) turns a
 // button off, so a group can be all off; all are off when created.
-class RadioButton : public RectControl {
+class RadioButton : public ToggleButton {
 public:
     void Create(::Window* window, const QString& name, int left, int top, int width, int height);
-
-    QString Caption() const;
-    void SetCaption(const QString& caption);
-
-    bool Value() const;
-    void SetValue(bool on);
-
-    std::function<void()> Action;
 
 private:
     friend class RadioWidget;
