@@ -20,6 +20,27 @@ QString startFolder(const FolderItemPtr& folder)
     return folder ? folder->AbsolutePath() : QString();
 }
 
+// Shows a file dialog of that mode, made ready by setUp; the path chosen, or
+// "" when the user cancels.
+template <class SetUp>
+QString chooseFile(const QString& title, const FolderItemPtr& start, QFileDialog::FileMode mode, SetUp&& setUp)
+{
+    ModalScope modal;
+    QFileDialog box(QApplication::activeWindow(), title, startFolder(start));
+    box.setFileMode(mode);
+    setUp(box);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return QString();
+    return box.selectedFiles().first();
+}
+
+// nameFilters: filters separated by ";;" ("" shows every file).
+void setNameFilters(QFileDialog& box, const QString& nameFilters)
+{
+    if (!nameFilters.isEmpty())
+        box.setNameFilters(nameFilters.split(QStringLiteral(";;")));
+}
+
 void addItems(QMenu* menu, MenuItem& model, std::map<QAction*, MenuItem*>& actions)
 {
     for (int i = 0; i < model.Count(); ++i) {
@@ -89,45 +110,31 @@ public:
 
     QString SelectFolder(const SelectFolderDialog& dialog) override
     {
-        ModalScope modal;
-        QFileDialog box(QApplication::activeWindow(), dialog.Title, startFolder(dialog.InitialDirectory));
-        box.setFileMode(QFileDialog::Directory);
-        box.setOption(QFileDialog::ShowDirsOnly, true);
-        if (!dialog.ActionButtonCaption.isEmpty())
-            box.setLabelText(QFileDialog::Accept, dialog.ActionButtonCaption);
-        if (dialog.Title.isEmpty() && !dialog.PromptText.isEmpty())
-            box.setWindowTitle(dialog.PromptText);
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-            return QString();
-        return box.selectedFiles().first();
+        return chooseFile(dialog.Title, dialog.InitialDirectory, QFileDialog::Directory, [&](QFileDialog& box) {
+            box.setOption(QFileDialog::ShowDirsOnly, true);
+            if (!dialog.ActionButtonCaption.isEmpty())
+                box.setLabelText(QFileDialog::Accept, dialog.ActionButtonCaption);
+            if (dialog.Title.isEmpty() && !dialog.PromptText.isEmpty())
+                box.setWindowTitle(dialog.PromptText);
+        });
     }
 
     QString OpenFile(const OpenFileDialog& dialog, const QString& nameFilters) override
     {
-        ModalScope modal;
-        QFileDialog box(QApplication::activeWindow(), dialog.Title, startFolder(dialog.InitialDirectory));
-        box.setFileMode(QFileDialog::ExistingFile);
-        box.setAcceptMode(QFileDialog::AcceptOpen);
-        if (!nameFilters.isEmpty())
-            box.setNameFilters(nameFilters.split(QStringLiteral(";;")));
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-            return QString();
-        return box.selectedFiles().first();
+        return chooseFile(dialog.Title, dialog.InitialDirectory, QFileDialog::ExistingFile, [&](QFileDialog& box) {
+            box.setAcceptMode(QFileDialog::AcceptOpen);
+            setNameFilters(box, nameFilters);
+        });
     }
 
     QString SaveFile(const SaveFileDialog& dialog, const QString& nameFilters) override
     {
-        ModalScope modal;
-        QFileDialog box(QApplication::activeWindow(), dialog.Title, startFolder(dialog.InitialDirectory));
-        box.setFileMode(QFileDialog::AnyFile);
-        box.setAcceptMode(QFileDialog::AcceptSave);
-        if (!nameFilters.isEmpty())
-            box.setNameFilters(nameFilters.split(QStringLiteral(";;")));
-        if (!dialog.SuggestedFileName.isEmpty())
-            box.selectFile(dialog.SuggestedFileName);
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-            return QString();
-        return box.selectedFiles().first();
+        return chooseFile(dialog.Title, dialog.InitialDirectory, QFileDialog::AnyFile, [&](QFileDialog& box) {
+            box.setAcceptMode(QFileDialog::AcceptSave);
+            setNameFilters(box, nameFilters);
+            if (!dialog.SuggestedFileName.isEmpty())
+                box.selectFile(dialog.SuggestedFileName);
+        });
     }
 
     MenuItem* PopUpMenu(MenuItem& menu) override
