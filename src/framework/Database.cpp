@@ -288,18 +288,8 @@ RecordSetPtr Database::select(const QString& sql, const QVariantList& parameters
     sqlite3_stmt* stmt = withRowId.get() ? withRowId.get() : plain.get();
     const int offset = withRowId.get() ? 1 : 0;
 
-    if (sqlite3_bind_parameter_count(stmt) != parameters.size()) {
-        fail(SQLITE_RANGE, QStringLiteral("%1 values given for %2 parameters")
-                               .arg(parameters.size())
-                               .arg(sqlite3_bind_parameter_count(stmt)));
+    if (!bindAll(stmt, parameters))
         return nullptr;
-    }
-    for (int i = 0; i < parameters.size(); ++i) {
-        if (bind(stmt, i + 1, parameters[i]) != SQLITE_OK) {
-            failFromEngine();
-            return nullptr;
-        }
-    }
     if (!sqlite3_stmt_readonly(stmt) && !beginIfNeeded())
         return nullptr;
 
@@ -351,12 +341,8 @@ bool Database::SQLExecute(const QString& sql)
         next = tail;
         if (!stmt.get())
             continue; // a comment or a lone ";"
-        if (!sqlite3_stmt_readonly(stmt.get()) && !beginIfNeeded())
+        if (!runToEnd(stmt.get()))
             return false;
-        int rc;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) { }
-        if (rc != SQLITE_DONE)
-            return failFromEngine();
     }
     return true;
 }
@@ -375,21 +361,29 @@ bool Database::SQLExecute(const QString& sql, const QVariantList& parameters)
         return fail(SQLITE_MISUSE, QStringLiteral("not an SQL statement"));
     if (!isBlank(tail))
         return fail(SQLITE_MISUSE, QStringLiteral("one statement only when values are bound"));
-    if (sqlite3_bind_parameter_count(stmt.get()) != parameters.size())
+    return bindAll(stmt.get(), parameters) && runToEnd(stmt.get());
+}
+
+bool Database::bindAll(sqlite3_stmt* stmt, const QVariantList& parameters)
+{
+    if (sqlite3_bind_parameter_count(stmt) != parameters.size())
         return fail(SQLITE_RANGE, QStringLiteral("%1 values given for %2 parameters")
                                       .arg(parameters.size())
-                                      .arg(sqlite3_bind_parameter_count(stmt.get())));
+                                      .arg(sqlite3_bind_parameter_count(stmt)));
     for (int i = 0; i < parameters.size(); ++i) {
-        if (bind(stmt.get(), i + 1, parameters[i]) != SQLITE_OK)
+        if (bind(stmt, i + 1, parameters[i]) != SQLITE_OK)
             return failFromEngine();
     }
-    if (!sqlite3_stmt_readonly(stmt.get()) && !beginIfNeeded())
+    return true;
+}
+
+bool Database::runToEnd(sqlite3_stmt* stmt)
+{
+    if (!sqlite3_stmt_readonly(stmt) && !beginIfNeeded())
         return false;
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) { }
-    if (rc != SQLITE_DONE)
-        return failFromEngine();
-    return true;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
+    return rc == SQLITE_DONE || failFromEngine();
 }
 
 bool Database::InsertRecord(const QString& table, const DatabaseRecord& record)

@@ -12,6 +12,7 @@
 #include "framework/RecordSet.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 class Database;
 using DatabasePtr = std::shared_ptr<Database>;
 
@@ -91,6 +92,10 @@ private:
     bool prepareCipher();
     bool verify();
     bool beginIfNeeded();
+    // Binds parameters to the statement's "?" marks, one value each.
+    bool bindAll(sqlite3_stmt* stmt, const QVariantList& parameters);
+    // Runs a statement to its end (a transaction first when it writes).
+    bool runToEnd(sqlite3_stmt* stmt);
     bool fail(int code, const QString& message);
     bool failFromEngine();
     void clearError();
