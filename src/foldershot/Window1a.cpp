@@ -1,20 +1,10 @@
 #include "foldershot/Window1a.h"
 
-#include "core/App.h"
-#include "core/MenuBar1.h"
-#include "foldershot/PositionHandOver.h"
-#include "framework/MenuItem.h"
+#include "foldershot/CaptureWindow.h"
 
 Window1a::Window1a()
 {
-    SetMenuBar(&MenuBar1::instance());
-    SetSize(290, 380);
-    SetFrame(Frame::Document);
-    SetCloseBox(true);
-    SetMinimizeBox(false);
-    SetZoomBox(false);
-    SetResizable(false);
-    SetVisible(true);
+    SetUpCaptureWindow(*this, 290, 380);
 }
 
 Window1a::~Window1a() = default;
@@ -24,38 +14,23 @@ void Window1a::AddMenuHandlers()
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
 }
 
-MenuItem& Window1a::HelpMenu() const { return MenuItemNamed(QStringLiteral("HelpMenu")); }
-MenuItem& Window1a::HelpPrefs() const { return MenuItemNamed(QStringLiteral("HelpPrefs")); }
-MenuItem& Window1a::FileNew() const { return MenuItemNamed(QStringLiteral("FileNew")); }
-MenuItem& Window1a::FileClose() const { return MenuItemNamed(QStringLiteral("FileClose")); }
-MenuItem& Window1a::FileQuit() const { return MenuItemNamed(QStringLiteral("FileQuit")); }
-
 void Window1a::Event_Open()
 {
-    SetTitle(App::instance().AppTitle + QStringLiteral(": Folder shot"));
-    TakeMainWindowPosition(*this);
+    OpenCaptureWindow(*this, QStringLiteral("Folder shot"));
 }
 
 void Window1a::Event_EnableMenuItems()
 {
-    HelpMenu().SetEnabled(false);
-    HelpPrefs().SetEnabled(false);
-    FileNew().SetEnabled(false);
-    FileClose().SetEnabled(true);
-    FileQuit().SetEnabled(true);
+    EnableCaptureWindowMenuItems(*this);
 }
 
 void Window1a::Event_Close()
 {
-    GiveMainWindowPosition(*this);
-    // Already closing: this request adds nothing.
-    Close();
+    HandBackAndClose(*this);
 }
 
 bool Window1a::_FileClose_Action()
 {
-    GiveMainWindowPosition(*this);
-    // Closing runs Event_Close, which hands the same position over once more.
-    Close();
+    HandBackAndClose(*this);
     return false;
 }

@@ -2,8 +2,6 @@
 
 #include "framework/Window.h"
 
-class MenuItem;
-
 // The Folder shot window. The main window's picture button hides the main window
 // and shows this one, which opens in the main window's place; closing it (its
 // close box or File > Close) gives its position back to the main window and
@@ -12,13 +10,6 @@ class Window1a : public ImplicitWindow<Window1a> {
 public:
     Window1a();
     ~Window1a() override;
-
-    // The items of the window's menu bar that its own code uses.
-    MenuItem& HelpMenu() const;
-    MenuItem& HelpPrefs() const;
-    MenuItem& FileNew() const;
-    MenuItem& FileClose() const;
-    MenuItem& FileQuit() const;
 
     // Window events.
     void Event_Open() override;

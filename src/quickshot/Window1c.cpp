@@ -1,22 +1,13 @@
 #include "quickshot/Window1c.h"
 
-#include "core/App.h"
 #include "core/BundleResources.h"
-#include "core/MenuBar1.h"
-#include "foldershot/PositionHandOver.h"
+#include "foldershot/CaptureWindow.h"
 #include "framework/MenuItem.h"
 
 Window1c::Window1c()
 {
-    SetMenuBar(&MenuBar1::instance());
-    SetSize(290, 695);
-    SetFrame(Frame::Document);
-    SetCloseBox(true);
-    SetMinimizeBox(false);
-    SetZoomBox(false);
-    SetResizable(false);
+    SetUpCaptureWindow(*this, 290, 695);
     SetBackdrop(BackgroundC());
-    SetVisible(true);
     _CreateControls1();
 }
 
@@ -53,12 +44,7 @@ void Window1c::AddMenuHandlers()
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
 }
 
-MenuItem& Window1c::HelpMenu() const { return MenuItemNamed(QStringLiteral("HelpMenu")); }
-MenuItem& Window1c::HelpPrefs() const { return MenuItemNamed(QStringLiteral("HelpPrefs")); }
-MenuItem& Window1c::FileNew() const { return MenuItemNamed(QStringLiteral("FileNew")); }
 MenuItem& Window1c::FileOpen() const { return MenuItemNamed(QStringLiteral("FileOpen")); }
-MenuItem& Window1c::FileClose() const { return MenuItemNamed(QStringLiteral("FileClose")); }
-MenuItem& Window1c::FileQuit() const { return MenuItemNamed(QStringLiteral("FileQuit")); }
 MenuItem& Window1c::QuickshotOff() const { return MenuItemNamed(QStringLiteral("QuickshotOff")); }
 MenuItem& Window1c::QuickshotAuto() const { return MenuItemNamed(QStringLiteral("QuickshotAuto")); }
 MenuItem& Window1c::QuickshotDel() const { return MenuItemNamed(QStringLiteral("QuickshotDel")); }
@@ -66,17 +52,12 @@ MenuItem& Window1c::QuickshotDelAll() const { return MenuItemNamed(QStringLitera
 
 void Window1c::Event_Open()
 {
-    SetTitle(App::instance().AppTitle + QStringLiteral(": Quick shot"));
-    TakeMainWindowPosition(*this);
+    OpenCaptureWindow(*this, QStringLiteral("Quick shot"));
 }
 
 void Window1c::Event_EnableMenuItems()
 {
-    HelpMenu().SetEnabled(false);
-    HelpPrefs().SetEnabled(false);
-    FileNew().SetEnabled(false);
-    FileClose().SetEnabled(true);
-    FileQuit().SetEnabled(true);
+    EnableCaptureWindowMenuItems(*this);
 
     // The quick-picture rules, in this order.
     const int pictures = ListboxC0.ListCount();
@@ -104,15 +85,11 @@ void Window1c::Event_EnableMenuItems()
 
 void Window1c::Event_Close()
 {
-    GiveMainWindowPosition(*this);
-    // Already closing: this request adds nothing.
-    Close();
+    HandBackAndClose(*this);
 }
 
 bool Window1c::_FileClose_Action()
 {
-    GiveMainWindowPosition(*this);
-    // Closing runs Event_Close, which hands the same position over once more.
-    Close();
+    HandBackAndClose(*this);
     return false;
 }

@@ -28,13 +28,9 @@ public:
     TextField TimeFieldC1;                   // hidden
     ControlArray<RadioButton> RadioButtonC2; // slot radios, index 0 to 8
 
-    // The items of the window's menu bar that its own code uses.
-    MenuItem& HelpMenu() const;
-    MenuItem& HelpPrefs() const;
-    MenuItem& FileNew() const;
+    // The items of the window's menu bar that its own code uses (beyond
+    // those every capture window enables alike).
     MenuItem& FileOpen() const;
-    MenuItem& FileClose() const;
-    MenuItem& FileQuit() const;
     MenuItem& QuickshotOff() const;
     MenuItem& QuickshotAuto() const;
     MenuItem& QuickshotDel() const;

@@ -1,0 +1,43 @@
+#include "foldershot/CaptureWindow.h"
+
+#include "core/App.h"
+#include "core/MenuBar1.h"
+#include "foldershot/PositionHandOver.h"
+#include "framework/MenuItem.h"
+#include "framework/Window.h"
+
+void SetUpCaptureWindow(Window& window, int width, int height)
+{
+    window.SetMenuBar(&MenuBar1::instance());
+    window.SetSize(width, height);
+    window.SetFrame(Window::Frame::Document);
+    window.SetCloseBox(true);
+    window.SetMinimizeBox(false);
+    window.SetZoomBox(false);
+    window.SetResizable(false);
+    window.SetVisible(true);
+}
+
+void OpenCaptureWindow(Window& window, const QString& kind)
+{
+    window.SetTitle(App::instance().AppTitle + QStringLiteral(": ") + kind);
+    TakeMainWindowPosition(window);
+}
+
+void EnableCaptureWindowMenuItems(const Window& window)
+{
+    window.MenuItemNamed(QStringLiteral("HelpMenu")).SetEnabled(false);
+    window.MenuItemNamed(QStringLiteral("HelpPrefs")).SetEnabled(false);
+    window.MenuItemNamed(QStringLiteral("FileNew")).SetEnabled(false);
+    window.MenuItemNamed(QStringLiteral("FileClose")).SetEnabled(true);
+    window.MenuItemNamed(QStringLiteral("FileQuit")).SetEnabled(true);
+}
+
+void HandBackAndClose(Window& window)
+{
+    GiveMainWindowPosition(window);
+    // From Event_Close the window is already closing and this adds nothing;
+    // from File > Close, closing runs Event_Close, which hands the same
+    // position over once more.
+    window.Close();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class Window;
+
+// The frame the capture windows (Folder shot, Partial shot, Quick shot)
+// share; each window's own handlers call these.
+
+// Design properties: the program's menu bar, a document frame of that
+// content size with only a close box, not resizable, shown once opened.
+void SetUpCaptureWindow(Window& window, int width, int height);
+
+// Opening: the title "<program title>: <kind>", then the main window's
+// position.
+void OpenCaptureWindow(Window& window, const QString& kind);
+
+// The menu enabling every capture window starts with: Help > Help and
+// Preferences and File > New off; File > Close and Quit on.
+void EnableCaptureWindowMenuItems(const Window& window);
+
+// Closing (the close box or File > Close): gives the position back to the
+// main window, then closes the window.
+void HandBackAndClose(Window& window);
