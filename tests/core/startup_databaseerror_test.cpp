@@ -12,21 +12,9 @@
 #include "mainwindow/Window1.h"
 #include "preferences/WindowP.h"
 #include "support/AppFixture.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 const QString kCreationMessage = "Database Error\n\nThere was an error when creating a database.";
 
@@ -37,7 +25,7 @@ protected:
     {
         std::map<QString, QByteArray> files;
         for (const char* name : { "Data", "Preferences1", "Preferences2" })
-            files[name] = contents(DataFilePath(name));
+            files[name] = FileBytes(DataFilePath(name));
         return files;
     }
 
@@ -50,7 +38,7 @@ protected:
         ProcessEvents();
         EXPECT_TRUE(app.QuitCompleted());
         for (const auto& [name, bytes] : before)
-            EXPECT_EQ(contents(DataFilePath(name)), bytes) << name.toStdString();
+            EXPECT_EQ(FileBytes(DataFilePath(name)), bytes) << name.toStdString();
     }
 };
 
@@ -90,25 +78,25 @@ TEST_P(StartupDamagedFileTest, ShowsThatConnectionsErrorAndQuits)
     expectFailedStartupChangedNothing(app, before);
 }
 
-void garbage(const QString& path) { writeFile(path, QByteArray(4096, '\x5a')); }
+void garbage(const QString& path) { WriteTestFile(path, QByteArray(4096, '\x5a')); }
 void truncated(const QString& path)
 {
-    QByteArray bytes = contents(path);
-    writeFile(path, bytes.left(bytes.size() / 2));
+    QByteArray bytes = FileBytes(path);
+    WriteTestFile(path, bytes.left(bytes.size() / 2));
 }
-void empty(const QString& path) { writeFile(path, QByteArray()); }
+void empty(const QString& path) { WriteTestFile(path, QByteArray()); }
 void flipped(const QString& path)
 {
-    QByteArray bytes = contents(path);
+    QByteArray bytes = FileBytes(path);
     bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x40);
-    writeFile(path, bytes);
+    WriteTestFile(path, bytes);
 }
 // Another file's bytes: encrypted with the other key.
 void otherKey(const QString& path)
 {
     const QString other = path.endsWith("Data") ? AppFixture::DataFilePath("Preferences1")
                                                 : AppFixture::DataFilePath("Data");
-    writeFile(path, contents(other));
+    WriteTestFile(path, FileBytes(other));
 }
 // A plain, unencrypted database.
 void foreign(const QString& path)
@@ -166,14 +154,14 @@ TEST_F(StartupDatabaseErrorTest, QuitAfterFailedStartupKeepsTheStoredPosition)
 // parent folder is missing): the creation message, then quit.
 TEST_F(StartupDatabaseErrorTest, DataFolderThatCannotBeMadeShowsTheCreationMessage)
 {
-    writeFile(DataFolderPath(), "not a folder");
+    WriteTestFile(DataFolderPath(), "not a folder");
     App& app = StartApp();
     EXPECT_EQ(dialogs.messages, QStringList({ kCreationMessage }));
     EXPECT_TRUE(app.StartupFailed());
     EXPECT_FALSE(WindowP::HasInstance());
     ProcessEvents();
     EXPECT_TRUE(app.QuitCompleted());
-    EXPECT_EQ(contents(DataFolderPath()), "not a folder");
+    EXPECT_EQ(FileBytes(DataFolderPath()), "not a folder");
     QFile::remove(DataFolderPath());
 }
 
@@ -183,7 +171,7 @@ TEST_F(StartupDatabaseErrorTest, ApplicationDataThatCannotBeMadeShowsTheCreation
 {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     const QString blocker = QString::fromLocal8Bit(saved) + "/blocker";
-    writeFile(blocker, "a file");
+    WriteTestFile(blocker, "a file");
     qputenv("XDG_DATA_HOME", (blocker + "/share").toLocal8Bit());
     App& app = StartApp();
     qputenv("XDG_DATA_HOME", saved);

@@ -6,23 +6,17 @@
 #include "desktop/Sound.h"
 #include "desktop/UrlOpener.h"
 #include "support/FakeDesktop.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 TEST(Sound, OpensOnlyReadableWaveFiles)
 {
     QTemporaryDir dir;
     const QByteArray wave = QByteArray("RIFF") + QByteArray(4, '\0') + "WAVEfmt " + QByteArray(20, '\0');
-    writeFile(dir.filePath("bell.wav"), wave);
-    writeFile(dir.filePath("text.wav"), "not a sound at all");
-    writeFile(dir.filePath("short.wav"), "RIFF");
+    WriteTestFile(dir.filePath("bell.wav"), wave);
+    WriteTestFile(dir.filePath("text.wav"), "not a sound at all");
+    WriteTestFile(dir.filePath("short.wav"), "RIFF");
 
     EXPECT_NE(Sound::OpenPath(dir.filePath("bell.wav")), nullptr);
     EXPECT_EQ(Sound::OpenPath(dir.filePath("text.wav")), nullptr);
@@ -35,7 +29,7 @@ TEST(Sound, OpensOnlyReadableWaveFiles)
 TEST(Sound, PlayHandsTheFileToThePlayer)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("bell.wav"), QByteArray("RIFF") + QByteArray(4, '\0') + "WAVE");
+    WriteTestFile(dir.filePath("bell.wav"), QByteArray("RIFF") + QByteArray(4, '\0') + "WAVE");
     FakeDesktop desktop;
     SoundPtr sound = Sound::OpenPath(dir.filePath("bell.wav"));
     ASSERT_NE(sound, nullptr);

@@ -13,6 +13,7 @@
 #include "desktop/GraphicsExporter.h"
 #include "desktop/ImageEncoder.h"
 #include "desktop/ImageFileExporter.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ QImage testPicture()
         for (int x = 0; x < kWidth / 2; ++x)
             picture.setPixelColor(x, y, kTopLeft);
     return picture;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 struct Decoded {
@@ -152,8 +142,8 @@ TEST_P(ExporterTypes, WritesTheFormatWithSizeAndColours)
         ASSERT_TRUE(ImageEncoder::Save(testPicture(), path, *format, {}, &error)) << error.toStdString();
     }
 
-    EXPECT_EQ(entries(dir.path()), QStringList { "picture.xyz" }); // no temporary file left
-    const QByteArray bytes = readAll(path);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList { "picture.xyz" }); // no temporary file left
+    const QByteArray bytes = FileBytes(path);
     if (c.signature.isEmpty())
         EXPECT_TRUE(isTarga(bytes));
     else
@@ -227,7 +217,7 @@ TEST(GraphicsExporter, AnUnknownOutputTypeWritesNothing)
     exporter.SetOutputFileType("GIFf");
     EXPECT_FALSE(exporter.SaveToFile(testPicture(), dir.filePath("a.png")));
     EXPECT_FALSE(exporter.LastError().isEmpty());
-    EXPECT_TRUE(entries(dir.path()).isEmpty());
+    EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
 
 // Failures leave nothing behind and keep what was there.
@@ -244,12 +234,12 @@ TEST(ImageEncoder, AFailedWriteKeepsTheOldFile)
     QString error;
     EXPECT_FALSE(ImageEncoder::Save(QImage(), path, ImageEncoder::Format::Png, {}, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(path), "old contents");
+    EXPECT_EQ(FileBytes(path), "old contents");
 
     // The exporter's answer for the same failure.
     std::unique_ptr<GraphicsExporter> exporter = GraphicsExporter::ForFileType("PNGf");
     EXPECT_FALSE(exporter->SaveToFile(QImage(), path));
-    EXPECT_EQ(readAll(path), "old contents");
+    EXPECT_EQ(FileBytes(path), "old contents");
 
     // The file cannot be replaced: a folder stands at the target.
     const QString folderTarget = dir.filePath("taken.png");
@@ -257,7 +247,7 @@ TEST(ImageEncoder, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(exporter->SaveToFile(testPicture(), folderTarget));
     EXPECT_TRUE(QFileInfo(folderTarget + "/inside").isDir());
 
-    EXPECT_EQ(entries(dir.path()), (QStringList { "old.png", "taken.png" }));
+    EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "old.png", "taken.png" }));
 }
 
 TEST(ImageEncoder, AMissingFolderGivesNoFile)
@@ -266,7 +256,7 @@ TEST(ImageEncoder, AMissingFolderGivesNoFile)
     std::unique_ptr<GraphicsExporter> exporter = GraphicsExporter::ForFileType("BMPf");
     EXPECT_FALSE(exporter->SaveToFile(testPicture(), dir.filePath("missing/a.bmp")));
     EXPECT_FALSE(ImageEncoder::Save(testPicture(), "", ImageEncoder::Format::Png, {}));
-    EXPECT_TRUE(entries(dir.path()).isEmpty());
+    EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
 
 TEST(ImageEncoder, AnUnwritableFolderKeepsTheOldFile)
@@ -283,8 +273,8 @@ TEST(ImageEncoder, AnUnwritableFolderKeepsTheOldFile)
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(ImageEncoder::Save(testPicture(), path, ImageEncoder::Format::Png, {}));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(readAll(path), "old contents");
-    EXPECT_EQ(entries(dir.path()), QStringList { "old.png" });
+    EXPECT_EQ(FileBytes(path), "old contents");
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList { "old.png" });
 }
 
 TEST(ImageEncoder, ReplacesAnExistingFile)
@@ -297,8 +287,8 @@ TEST(ImageEncoder, ReplacesAnExistingFile)
         old.write("old contents");
     }
     EXPECT_TRUE(ImageEncoder::Save(testPicture(), path, ImageEncoder::Format::Png, {}));
-    EXPECT_TRUE(readAll(path).startsWith("\x89PNG"));
-    EXPECT_EQ(entries(dir.path()), QStringList { "shot.png" });
+    EXPECT_TRUE(FileBytes(path).startsWith("\x89PNG"));
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList { "shot.png" });
 }
 
 // Names that an image library or a shell would read as something else are
@@ -312,11 +302,11 @@ TEST(ImageEncoder, WritesHostileNamesExactly)
     for (const QString& name : names) {
         std::unique_ptr<GraphicsExporter> exporter = GraphicsExporter::ForFileType("PNGf");
         ASSERT_TRUE(exporter->SaveToFile(testPicture(), dir.filePath(name))) << name.toStdString();
-        EXPECT_TRUE(readAll(dir.filePath(name)).startsWith("\x89PNG")) << name.toStdString();
+        EXPECT_TRUE(FileBytes(dir.filePath(name)).startsWith("\x89PNG")) << name.toStdString();
     }
     QStringList expected = names;
     expected.sort();
-    QStringList written = entries(dir.path());
+    QStringList written = FolderEntries(dir.path());
     written.sort();
     EXPECT_EQ(written, expected);
 }

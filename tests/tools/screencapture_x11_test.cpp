@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -64,17 +65,6 @@ bool waitForOverlay()
         QTest::qWait(50);
     }
     return false;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 // Lets this process's windows repaint what a tool's overlay covered, as
@@ -142,7 +132,7 @@ TEST_F(ScreencaptureX11, CapturesTheWholeScreenWithAKnownWindow)
     EXPECT_EQ(shot.pixelColor(319, 239), color);
     EXPECT_EQ(shot.pixelColor(320, 240), QColor(40, 40, 48));
     EXPECT_EQ(shot.pixelColor(199, 149), QColor(40, 40, 48));
-    EXPECT_EQ(entries(dir.path()), QStringList { "full.png" });
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList { "full.png" });
 }
 
 struct TypeCase {
@@ -180,7 +170,7 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
         args << path;
         const ToolRun run = runTool(args);
         ASSERT_EQ(run.status, 0) << run.err.constData();
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = FileBytes(path);
         EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
         if (c.option == "-tpdf") {
             const QRegularExpression mediaBox(QString(R"(/MediaBox \[0 0 %1(\.0+)? %2(\.0+)?\])")
@@ -344,8 +334,8 @@ TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)
             EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());
             settle();
         }
-        EXPECT_EQ(entries(dir.path()), QStringList { "kept.png" });
-        EXPECT_EQ(readAll(kept), "old contents");
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList { "kept.png" });
+        EXPECT_EQ(FileBytes(kept), "old contents");
     }
 }
 
@@ -378,7 +368,7 @@ TEST_F(ScreencaptureX11, RefusesBadCommandLines)
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
-        EXPECT_TRUE(entries(dir.path()).isEmpty());
+        EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
     }
 }
 
@@ -391,7 +381,7 @@ TEST_F(ScreencaptureX11, WithoutADisplayFailsAtOnce)
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err.count('\n'), 1);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(entries(dir.path()).isEmpty());
+    EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
 
 // Names are written exactly as given; an impossible one fails with 4.
@@ -402,7 +392,7 @@ TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
         SCOPED_TRACE(name.toStdString());
         const ToolRun run = runTool({ "-tpng", "--", file(name) });
         EXPECT_EQ(run.status, 0) << run.err.constData();
-        EXPECT_TRUE(readAll(file(name)).startsWith("\x89PNG"));
+        EXPECT_TRUE(FileBytes(file(name)).startsWith("\x89PNG"));
     }
     // A relative name with a leading dash, after "--".
     QProcess process;
@@ -413,7 +403,7 @@ TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
     QStringList expected = names;
     expected << "-dash.png";
     expected.sort();
-    QStringList written = entries(dir.path());
+    QStringList written = FolderEntries(dir.path());
     written.sort();
     EXPECT_EQ(written, expected);
 
@@ -436,14 +426,14 @@ TEST_F(ScreencaptureX11, AFailedRunLeavesTheOldFile)
     noDisplay.remove("DISPLAY");
     EXPECT_EQ(runTool({ "-tfoo", kept }).status, 2);
     EXPECT_EQ(runTool({ kept }, noDisplay).status, 3);
-    EXPECT_EQ(readAll(kept), "old contents");
+    EXPECT_EQ(FileBytes(kept), "old contents");
 
     // The file cannot be replaced: a folder stands in its place.
     const QString folder = file("folder.png");
     ASSERT_TRUE(QDir().mkpath(folder + "/inside"));
     EXPECT_EQ(runTool({ folder }).status, 4);
     EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
-    EXPECT_EQ(entries(dir.path()), (QStringList { "folder.png", "kept.png" }));
+    EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "folder.png", "kept.png" }));
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Small file helpers for tests.
+
+// A file's bytes; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
+
+// A folder's entries by name, hidden ones included ("." and ".." left out).
+QStringList FolderEntries(const QString& folder);
+
+// Writes bytes to a new or emptied file (executable: also runnable by its
+// owner); a file that cannot be written fails the running test.
+void WriteTestFile(const QString& path, const QByteArray& bytes, bool executable = false);
