@@ -8,15 +8,10 @@
 #include "framework/Bundle.h"
 #include "framework/Graphics.h"
 #include "framework/Seam.h"
+#include "support/FakeBundle.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-class RootAt : public BundleLocation {
-public:
-    QString RootPath() override { return root; }
-    QString root;
-};
 
 using Accessor = PicturePtr (*)();
 
@@ -75,7 +70,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    RootAt m_location;
+    FakeBundle m_location;
     ScopedFake<BundleLocation> m_fake { &m_location };
 };
 

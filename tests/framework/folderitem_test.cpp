@@ -12,6 +12,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Launcher.h"
 #include "framework/Seam.h"
+#include "support/FakeBundle.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -211,15 +212,6 @@ public:
     }
     QStringList started;
     QStringList opened;
-};
-
-class FakeBundle : public BundleLocation {
-public:
-    explicit FakeBundle(const QString& root) : m_root(root) { }
-    QString RootPath() override { return m_root; }
-
-private:
-    QString m_root;
 };
 
 TEST_F(FolderItemTest, LaunchRunsOnlyTheBundlesOwnHelpersAndOpensTheRest)

@@ -6,17 +6,10 @@
 #include "framework/FolderItem.h"
 #include "framework/Seam.h"
 #include "framework/Shell.h"
+#include "support/FakeBundle.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-class FakeBundle : public BundleLocation {
-public:
-    explicit FakeBundle(const QString& root) : m_root(root) { }
-    QString RootPath() override { return m_root; }
-
-private:
-    QString m_root;
-};
 
 class RecordingShell : public ShellRunner {
 public:
@@ -28,16 +21,6 @@ public:
     QStringList lines;
     ShellOutcome answer;
 };
-
-void writeFile(const QString& path, const QByteArray& contents, bool executable = false)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(contents);
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -74,7 +57,7 @@ TEST_F(ShellTest, TheFileNamedIsTheFileReached)
     for (const QString& name : names) {
         FolderItemPtr item = files()->Child(name);
         ASSERT_TRUE(item) << name.toStdString();
-        writeFile(item->AbsolutePath(), name.toUtf8());
+        WriteTestFile(item->AbsolutePath(), name.toUtf8());
         Shell sh;
         sh.SetMode(0);
         sh.Execute("cat " + item->ShellPath());
@@ -117,7 +100,7 @@ TEST_F(ShellTest, ResultIsStandardOutputAndErrorCodeTheExitStatus)
 TEST_F(ShellTest, TheBundlesToolsComeFirstOnThePath)
 {
     const QString tools = m_dir.path() + "/bundle/Resources/Tools";
-    writeFile(tools + "/defaults", "#!/bin/sh\nprintf 'ours:%s' \"$*\"\n", true);
+    WriteTestFile(tools + "/defaults", "#!/bin/sh\nprintf 'ours:%s' \"$*\"\n", true);
     EXPECT_EQ(BundleToolsFolder()->AbsolutePath(), tools);
     EXPECT_EQ(BundleResourcesFolder()->AbsolutePath(), m_dir.path() + "/bundle/Resources");
     Shell sh;
