@@ -49,6 +49,7 @@
 #include "framework/Seam.h"
 #include "framework/Shell.h"
 #include "support/FakeDesktop.h"
+#include "support/InstalledFake.h"
 
 class App;
 
@@ -196,20 +197,14 @@ protected:
     void PrepareFiles(const QList<QPair<int, QString>>& settings = {},
                       const QStringList& location = {});
 
-    RecordingDialogs dialogs;
-    FixedScreen screen;
-    RecordingShell shell;
-    FixedMouse mouse;
-    RecordingLauncher launcher;
-    BuildTreeBundle bundle;
+    InstalledFake<Dialogs, RecordingDialogs> dialogs;
+    InstalledFake<ScreenSource, FixedScreen> screen;
+    InstalledFake<ShellRunner, RecordingShell> shell;
+    InstalledFake<MouseSource, FixedMouse> mouse;
+    InstalledFake<Launcher, RecordingLauncher> launcher;
+    InstalledFake<BundleLocation, BuildTreeBundle> bundle;
     FakeDesktop desktop;
 
 private:
-    ScopedFake<Dialogs> m_dialogs { &dialogs };
-    ScopedFake<ScreenSource> m_screen { &screen };
-    ScopedFake<ShellRunner> m_shell { &shell };
-    ScopedFake<MouseSource> m_mouse { &mouse };
-    ScopedFake<Launcher> m_launcher { &launcher };
-    ScopedFake<BundleLocation> m_bundle { &bundle };
     App* m_app = nullptr;
 };

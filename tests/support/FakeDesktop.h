@@ -11,6 +11,7 @@
 #include "desktop/SoundPlayer.h"
 #include "desktop/UrlOpener.h"
 #include "framework/Seam.h"
+#include "support/InstalledFake.h"
 
 // Fakes of the desktop layer's outside effects. Each records what the
 // program asked for; install one with ScopedFake<Interface>, or all four at
@@ -69,14 +70,8 @@ public:
 // All four fakes, installed for the object's lifetime.
 class FakeDesktop {
 public:
-    FakeSoundPlayer sound;
-    FakeFileManager fileManager;
-    FakeUrlOpener urls;
-    FakeScriptRunner scripts;
-
-private:
-    ScopedFake<SoundPlayer> m_sound { &sound };
-    ScopedFake<FileManager> m_fileManager { &fileManager };
-    ScopedFake<UrlOpener> m_urls { &urls };
-    ScopedFake<ScriptRunner> m_scripts { &scripts };
+    InstalledFake<SoundPlayer, FakeSoundPlayer> sound;
+    InstalledFake<FileManager, FakeFileManager> fileManager;
+    InstalledFake<UrlOpener, FakeUrlOpener> urls;
+    InstalledFake<ScriptRunner, FakeScriptRunner> scripts;
 };
