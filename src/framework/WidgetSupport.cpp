@@ -14,31 +14,27 @@ bool ModalDialogOpen() { return g_modalDepth > 0; }
 
 QString KeyText(const QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-        return QString(QChar(13));
-    case Qt::Key_Enter:
-        return QString(QChar(3));
-    case Qt::Key_Escape:
-        return QString(QChar(27));
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return QString(QChar(9));
-    case Qt::Key_Backspace:
-        return QString(QChar(8));
-    case Qt::Key_Delete:
-        return QString(QChar(127));
-    case Qt::Key_Left:
-        return QString(QChar(28));
-    case Qt::Key_Right:
-        return QString(QChar(29));
-    case Qt::Key_Up:
-        return QString(QChar(30));
-    case Qt::Key_Down:
-        return QString(QChar(31));
-    default:
-        return event->text();
+    static const struct {
+        int key;
+        char16_t code;
+    } named[] = {
+        { Qt::Key_Return, 13 },
+        { Qt::Key_Enter, 3 },
+        { Qt::Key_Escape, 27 },
+        { Qt::Key_Tab, 9 },
+        { Qt::Key_Backtab, 9 },
+        { Qt::Key_Backspace, 8 },
+        { Qt::Key_Delete, 127 },
+        { Qt::Key_Left, 28 },
+        { Qt::Key_Right, 29 },
+        { Qt::Key_Up, 30 },
+        { Qt::Key_Down, 31 },
+    };
+    for (const auto& entry : named) {
+        if (event->key() == entry.key)
+            return QString(QChar(entry.code));
     }
+    return event->text();
 }
 
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
