@@ -225,11 +225,7 @@ TEST(ImageEncoder, AFailedWriteKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("old.png");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    WriteTestFile(path, "old contents");
     // Nothing to encode.
     QString error;
     EXPECT_FALSE(ImageEncoder::Save(QImage(), path, ImageEncoder::Format::Png, {}, &error));
@@ -265,11 +261,7 @@ TEST(ImageEncoder, AnUnwritableFolderKeepsTheOldFile)
         GTEST_SKIP() << "permissions do not bind the superuser";
     QTemporaryDir dir;
     const QString path = dir.filePath("old.png");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    WriteTestFile(path, "old contents");
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(ImageEncoder::Save(testPicture(), path, ImageEncoder::Format::Png, {}));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -281,11 +273,7 @@ TEST(ImageEncoder, ReplacesAnExistingFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("shot.png");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    WriteTestFile(path, "old contents");
     EXPECT_TRUE(ImageEncoder::Save(testPicture(), path, ImageEncoder::Format::Png, {}));
     EXPECT_TRUE(FileBytes(path).startsWith("\x89PNG"));
     EXPECT_EQ(FolderEntries(dir.path()), QStringList { "shot.png" });
