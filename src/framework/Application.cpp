@@ -38,25 +38,12 @@ void Application::NewDocument() { Guard([this] { Event_NewDocument(); }); }
 
 void Application::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
 {
-    m_menuHandlers[itemName] = std::move(handler);
+    m_menuHandlers.Add(itemName, std::move(handler));
 }
 
-bool Application::HasMenuHandler(const QString& itemName) const
-{
-    auto it = m_menuHandlers.find(itemName);
-    return it != m_menuHandlers.end() && it->second;
-}
+bool Application::HasMenuHandler(const QString& itemName) const { return m_menuHandlers.Has(itemName); }
 
-bool Application::RunMenuHandler(const QString& itemName)
-{
-    auto it = m_menuHandlers.find(itemName);
-    if (it == m_menuHandlers.end() || !it->second)
-        return false;
-    auto handler = it->second;
-    bool handled = false;
-    Guard([&] { handled = handler(); });
-    return handled;
-}
+bool Application::RunMenuHandler(const QString& itemName) { return m_menuHandlers.Run(itemName); }
 
 void Application::Quit()
 {

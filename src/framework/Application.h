@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/FolderItem.h"
+#include "framework/MenuHandlers.h"
 
 class MenuBar;
 
@@ -109,7 +110,7 @@ private:
 
     bool m_autoQuit = false;
     ::MenuBar* m_menuBar = nullptr;
-    std::map<QString, std::function<bool()>> m_menuHandlers;
+    MenuHandlers m_menuHandlers;
     bool m_quitRequested = false;
     bool m_quitCompleted = false;
     bool m_startupFailed = false;

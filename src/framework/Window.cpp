@@ -402,25 +402,12 @@ MenuItem& Window::MenuItemNamed(const QString& name) const
 
 void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
 {
-    m_menuHandlers[itemName] = std::move(handler);
+    m_menuHandlers.Add(itemName, std::move(handler));
 }
 
-bool Window::HasMenuHandler(const QString& itemName) const
-{
-    auto it = m_menuHandlers.find(itemName);
-    return it != m_menuHandlers.end() && it->second;
-}
+bool Window::HasMenuHandler(const QString& itemName) const { return m_menuHandlers.Has(itemName); }
 
-bool Window::RunMenuHandler(const QString& itemName)
-{
-    auto it = m_menuHandlers.find(itemName);
-    if (it == m_menuHandlers.end() || !it->second)
-        return false;
-    auto handler = it->second;
-    bool handled = false;
-    Application::Guard([&] { handled = handler(); });
-    return handled;
-}
+bool Window::RunMenuHandler(const QString& itemName) { return m_menuHandlers.Run(itemName); }
 
 // ---- mouse, keys, activation ---------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "framework/MenuHandlers.h"
 #include "framework/Picture.h"
 
 class Control;
@@ -181,7 +182,7 @@ private:
     ::MenuBar* m_menuBar = nullptr;
     QMenuBar* m_menuBarView = nullptr;
     std::vector<Control*> m_controls;
-    std::map<QString, std::function<bool()>> m_menuHandlers;
+    MenuHandlers m_menuHandlers;
     PicturePtr m_backdrop;
     PushButton* m_defaultButton = nullptr;
     PushButton* m_cancelButton = nullptr;
