@@ -93,12 +93,17 @@ void MenuItem::forEach(const std::function<void(MenuItem&)>& visit)
     }
 }
 
-MenuItem* MenuItem::PopUp()
+MenuBar* MenuItem::owningBar()
 {
     MenuItem* root = this;
     while (root->m_parent)
         root = root->m_parent;
-    if (auto* bar = dynamic_cast<MenuBar*>(root))
+    return dynamic_cast<MenuBar*>(root);
+}
+
+MenuItem* MenuItem::PopUp()
+{
+    if (MenuBar* bar = owningBar())
         bar->Update();
     return Seam<Dialogs>::get().PopUpMenu(*this);
 }
@@ -127,10 +132,7 @@ QAction* MenuItem::makeAction(QMenu* menu)
             QObject::connect(action, &QAction::triggered, action, [this, alive] {
                 if (alive.expired() || !EffectivelyEnabled())
                     return;
-                MenuItem* root = this;
-                while (root->m_parent)
-                    root = root->m_parent;
-                if (auto* bar = dynamic_cast<MenuBar*>(root))
+                if (MenuBar* bar = owningBar())
                     bar->Choose(*this);
             });
         }

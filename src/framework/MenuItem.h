@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class MenuBar;
 class QAction;
 class QMenu;
 
@@ -65,6 +66,8 @@ public:
 
 private:
     void updateViews();
+    // The menu bar at the top of this item's tree; nullptr when there is none.
+    MenuBar* owningBar();
 
     QString m_name;
     QString m_text;
