@@ -4,12 +4,12 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QPainter>
 #include <QUrl>
 #include <QWidget>
 
 #include "framework/Application.h"
 #include "framework/FileType.h"
+#include "framework/WidgetSupport.h"
 
 namespace {
 
@@ -21,14 +21,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const PicturePtr backdrop = m_canvas->Backdrop();
-        if (!backdrop)
-            return;
-        QPainter painter(this);
-        painter.drawImage(0, 0, backdrop->Image());
-    }
+    void paintEvent(QPaintEvent*) override { PaintBackdrop(this, m_canvas->Backdrop()); }
 
     QStringList acceptedPaths(const QMimeData* data) const
     {

@@ -1,6 +1,7 @@
 #include "framework/WidgetSupport.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QWidget>
 
 namespace {
@@ -44,4 +45,12 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
+}
+
+void PaintBackdrop(QWidget* widget, const PicturePtr& backdrop)
+{
+    if (!backdrop)
+        return;
+    QPainter painter(widget);
+    painter.drawImage(0, 0, backdrop->Image());
 }

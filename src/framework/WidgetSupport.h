@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+#include "framework/Picture.h"
+
 class QKeyEvent;
 class QWidget;
 
@@ -52,3 +54,7 @@ Qt::Alignment HorizontalAlignment(Align align)
 
 // Sets one colour of a widget's palette; nothing without a widget.
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
+
+// Paints a backdrop picture at the widget's top-left, unscaled (nothing
+// without one); for a widget's paintEvent.
+void PaintBackdrop(QWidget* widget, const PicturePtr& backdrop);

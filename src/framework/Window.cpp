@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
-#include <QPainter>
 #include <QWindow>
 #include <algorithm>
 
@@ -48,14 +47,7 @@ public:
     explicit ContentWidget(Window* window) : QWidget(window), m_window(window) { }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const PicturePtr backdrop = m_window->Backdrop();
-        if (!backdrop)
-            return;
-        QPainter painter(this);
-        painter.drawImage(0, 0, backdrop->Image());
-    }
+    void paintEvent(QPaintEvent*) override { PaintBackdrop(this, m_window->Backdrop()); }
 
 private:
     Window* m_window;
