@@ -13,6 +13,7 @@
 #include "framework/Launcher.h"
 #include "framework/Seam.h"
 #include "support/FakeBundle.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -198,25 +199,9 @@ TEST_F(FolderItemTest, SpecialFoldersFollowXdg)
     EXPECT_EQ(SpecialFolder::Desktop()->AbsolutePath(), home + "/Bureau");
 }
 
-class FakeLauncher : public Launcher {
-public:
-    bool StartProgram(const QString& path) override
-    {
-        started << path;
-        return true;
-    }
-    bool OpenDocument(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-    QStringList started;
-    QStringList opened;
-};
-
 TEST_F(FolderItemTest, LaunchRunsOnlyTheBundlesOwnHelpersAndOpensTheRest)
 {
-    FakeLauncher launcher;
+    RecordingLauncher launcher;
     ScopedFake<Launcher> fakeLauncher(&launcher);
     FakeBundle bundle(m_dir.path() + "/bundle");
     ScopedFake<BundleLocation> fakeBundle(&bundle);

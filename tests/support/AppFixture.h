@@ -50,6 +50,7 @@
 #include "framework/Shell.h"
 #include "support/FakeDesktop.h"
 #include "support/InstalledFake.h"
+#include "support/RecordingLauncher.h"
 
 class App;
 
@@ -120,23 +121,6 @@ class FixedMouse : public MouseSource {
 public:
     QPoint position { -10000, -10000 };
     QPoint GlobalPosition() override { return position; }
-};
-
-// Programs started and documents opened.
-class RecordingLauncher : public Launcher {
-public:
-    QStringList started;
-    QStringList opened;
-    bool StartProgram(const QString& absolutePath) override
-    {
-        started << absolutePath;
-        return true;
-    }
-    bool OpenDocument(const QString& absolutePath) override
-    {
-        opened << absolutePath;
-        return true;
-    }
 };
 
 // The bundle built in the build tree.
