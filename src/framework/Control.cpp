@@ -221,9 +221,9 @@ void RectControl::applyTooltip()
     m_widget->setToolTip(m_helpTag.isEmpty() ? QString() : Qt::convertFromPlainText(m_helpTag, Qt::WhiteSpacePre));
 }
 
-void RectControl::SetTextSize(int points)
+void RectControl::SetTextSize(int size)
 {
-    m_textSize = points;
+    m_textSize = size;
     applyFont();
 }
 
@@ -250,8 +250,10 @@ void RectControl::applyFont()
     if (!m_widget)
         return;
     QFont font = m_widget->font();
+    // Layouts give text sizes in points of a 72 dpi screen, where a point is
+    // a pixel; as pixels they keep fitting the widths the layouts give.
     if (m_textSize > 0)
-        font.setPointSize(m_textSize);
+        font.setPixelSize(m_textSize);
     font.setBold(m_bold);
     font.setItalic(m_italic);
     font.setUnderline(m_underline);

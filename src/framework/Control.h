@@ -86,7 +86,7 @@ public:
 
     // Text style for controls that show text; 0 = the default size.
     int TextSize() const { return m_textSize; }
-    void SetTextSize(int points);
+    void SetTextSize(int size);
     bool Bold() const { return m_bold; }
     void SetBold(bool on);
     bool Italic() const { return m_italic; }
