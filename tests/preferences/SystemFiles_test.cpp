@@ -153,6 +153,46 @@ TEST_F(SystemFilesTest, APreferencesFolderThatIsMissingGivesDesktopAndPdf)
     EXPECT_EQ(radio, 2);
 }
 
+TEST_F(SystemFilesTest, TheFallbackFormatIsTheOneChangeWrites)
+{
+    const QString config = TestEnvironment::root() + QStringLiteral("/config");
+    const QString moved = TestEnvironment::root() + QStringLiteral("/config-away");
+    ASSERT_TRUE(QDir().rename(config, moved));
+    startWith(QString(), QString());
+    // Selecting "PDF" from code ran its handler: "Change" sends pdf.
+    prefs().ChangeButtonD1.Push();
+    const QStringList lines = shell.lines;
+    StopApp();
+    ASSERT_TRUE(QDir().rename(moved, config));
+
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], "defaults write com.apple.screencapture type pdf");
+}
+
+TEST_F(SystemFilesTest, ACancelledSecondSetKeepsTheFirstFolderForChange)
+{
+    const QString pictures = TestEnvironment::root() + QStringLiteral("/Pictures");
+    const QString chosen = TestEnvironment::root() + QStringLiteral("/Chosen shots");
+    QDir().mkpath(pictures);
+    QDir().mkpath(chosen);
+    startWith(pictures + QStringLiteral("\n"), QStringLiteral("png\n"));
+    shell.lines.clear();
+
+    dialogs.folderAnswers.push_back(chosen);
+    prefs().SetButton1.Push();
+    prefs().SetButton1.Push();   // cancelled
+    EXPECT_EQ(prefs().DefaultFieldD1.Text(), chosen);
+    EXPECT_EQ(prefs().DefaultFieldD1.HelpTag(), chosen);
+    ASSERT_EQ(dialogs.folderDialogs.size(), 2);
+    EXPECT_EQ(dialogs.folderDialogs[1].InitialDirectory->AbsolutePath(), chosen);
+
+    prefs().ChangeButtonD1.Push();
+
+    EXPECT_EQ(shell.lines,
+              (QStringList { QStringLiteral("defaults write com.apple.screencapture location ") + ShellQuote(chosen),
+                             QStringLiteral("defaults write com.apple.screencapture type png") }));
+}
+
 // "Set" and "Change" through the real shell and the bundle's own
 // `defaults`, reading back what was written.
 TEST_F(SystemFilesTest, ChangeThenDefaultsReadGivesBackAnyFolderNameExactly)
