@@ -46,9 +46,16 @@ TEST_F(WindowPLayoutTest, TabsAndControlsAsDesigned)
     // Text sizes: 12, or the framework's own where the design says so.
     EXPECT_EQ(w.CheckBoxA2.TextSize(), 12);
     EXPECT_EQ(w.DefaultFieldA1.TextSize(), 0);
-    EXPECT_EQ(w.AddressField1.TextSize(), 0);
-    EXPECT_EQ(w.ShowButtonD1.TextSize(), 0);
-    EXPECT_EQ(w.OpenButtonD1.TextSize(), 12);
+    for (RectControl* c : std::initializer_list<RectControl*> { &w.DefaultFieldA1, &w.StaticText7, &w.OpenButtonA1,
+                                                                &w.SetButtonA1, &w.AddressField1, &w.ShowButtonD1,
+                                                                &w.DefaultFieldD1, &w.GroupBox3a })
+        EXPECT_EQ(c->TextSize(), 0) << c->Name().toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w.RadioButtonD1[i].TextSize(), 0) << i;
+    for (RectControl* c : std::initializer_list<RectControl*> { &w.GroupBoxA1, &w.CheckBoxA3, &w.SystemText1,
+                                                                &w.OpenButtonD1, &w.SetButton1, &w.SystemText11,
+                                                                &w.ChangeButtonD1 })
+        EXPECT_EQ(c->TextSize(), 12) << c->Name().toStdString();
 
     // Folder fields take no typing.
     for (TextField* f : { &w.DestFieldB1, &w.DestFieldC1, &w.DestFieldD1, &w.DefaultFieldA1, &w.AddressField1,
