@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,24 @@
 namespace {
 Application* g_application = nullptr;
 int g_generation = 0;
+int g_handlerDepth = 0;
+
+std::vector<QPointer<QObject>>& pendingDestruction()
+{
+    static std::vector<QPointer<QObject>> objects;
+    return objects;
+}
+
+// Hands the objects waiting for the last handler to Qt's deferred deletion.
+void releasePending()
+{
+    std::vector<QPointer<QObject>> objects;
+    objects.swap(pendingDestruction());
+    for (const QPointer<QObject>& object : objects) {
+        if (object)
+            object->deleteLater();
+    }
+}
 }
 
 Application::Application()
@@ -64,9 +83,9 @@ void Application::scheduleQuit()
         if (generation != g_generation || !g_application)
             return;
         Application* app = g_application;
-        // Never inside a modal dialog's loop: the handler that opened it has
-        // not returned yet.
-        if (ModalDialogOpen()) {
+        // Never inside a modal dialog's loop or any other loop a handler
+        // runs: that handler has not returned yet.
+        if (ModalDialogOpen() || HandlerRunning()) {
             QTimer::singleShot(50, QCoreApplication::instance(), [app, generation] {
                 if (generation == g_generation && g_application == app)
                     app->scheduleQuit();
@@ -143,6 +162,7 @@ void Application::Guard(const std::function<void()>& handler)
 {
     if (!handler)
         return;
+    ++g_handlerDepth;
     try {
         handler();
     } catch (const std::exception& e) {
@@ -150,4 +170,21 @@ void Application::Guard(const std::function<void()>& handler)
     } catch (...) {
         std::fprintf(stderr, "quorvane: a handler ended with an unhandled failure\n");
     }
+    if (--g_handlerDepth == 0)
+        releasePending();
+}
+
+bool Application::HandlerRunning() { return g_handlerDepth > 0; }
+
+void Application::DestroyAfterHandlers(QObject* object)
+{
+    if (!object)
+        return;
+    if (g_handlerDepth == 0) {
+        // Qt deletes it once control is back in the loop running now, never
+        // inside a modal loop opened later.
+        object->deleteLater();
+        return;
+    }
+    pendingDestruction().emplace_back(object);
 }

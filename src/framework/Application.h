@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+class QObject;
+
 #include "framework/FolderItem.h"
 #include "framework/MenuHandlers.h"
 
@@ -103,6 +105,13 @@ public:
     // Runs a handler, catching failures that escape it (nil object and
     // others): they end the handler and are reported on stderr.
     static void Guard(const std::function<void()>& handler);
+    // True while a handler runs (Guard is on the stack), also inside a
+    // modal loop that a handler opened.
+    static bool HandlerRunning();
+    // Destroys object once no handler is running any more: a window closed
+    // by a handler that runs inside another handler's modal loop (a timer
+    // while a message box is up) must outlive that outer handler too.
+    static void DestroyAfterHandlers(QObject* object);
 
 private:
     void carryOutQuit();

@@ -251,12 +251,14 @@ void Window::Close()
         if (auto* timer = dynamic_cast<Timer*>(c))
             timer->Stop();
     }
-    if (m_opened)
+    // A window whose opening never began (the default window of a failed
+    // start-up) has nothing to close; one closed while it opens does.
+    if (m_openBegun)
         Application::Guard([this] { Event_Close(); });
     forgetInstance();
     forget(this);
     hide();
-    deleteLater();
+    Application::DestroyAfterHandlers(this);
 
     Application* app = Application::Instance();
     if (app && app->AutoQuit() && !app->QuitRequested() && wasVisible) {
@@ -479,6 +481,7 @@ void Window::runOpen()
 {
     if (m_opened || m_closing)
         return;
+    m_openBegun = true;
     for (size_t i = 0; i < m_controls.size() && !m_closing; ++i) {
         Control* c = m_controls[i];
         if (c->Open)

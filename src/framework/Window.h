@@ -50,7 +50,9 @@ class QMenuBar;
 // one: the constructor (design properties, controls, handlers hooked), then
 // AddMenuHandlers, then every control's Open handler in creation order, then
 // Event_Open, then the window is shown when its Visible flag is still on.
-// Close() runs Event_Close once; from then on instance() builds a new one.
+// Close() runs Event_Close once (also while the window opens); from then on
+// instance() builds a new one. The closed window is destroyed once every
+// running handler has returned.
 //
 // Geometry: Left/Top are the global position of the content area's top-left
 // corner (below the window's own menu bar) and read back exactly as set,
@@ -97,8 +99,9 @@ public:
     void Show();
     void Hide();
     // Closes the window: Event_Close runs once, the implicit instance is
-    // forgotten at once, the window disappears and is destroyed after the
-    // current handler. A second Close (also from Event_Close) does nothing.
+    // forgotten at once, the window disappears and is destroyed once every
+    // running handler has returned. A second Close (also from Event_Close)
+    // does nothing.
     void Close();
     bool Closing() const { return m_closing; }
     // True once the window's Event_Open has run.
@@ -197,6 +200,7 @@ private:
     bool m_zoomBox = true;
     bool m_resizable = false;
     bool m_constructed = false;
+    bool m_openBegun = false;
     bool m_opened = false;
     bool m_closing = false;
     bool m_positioned = false;
@@ -211,12 +215,14 @@ public:
     // The live window, or a new one built and opened.
     static T& instance()
     {
-        if (!slot()) {
-            T* window = new T();
-            slot() = window;
-            window->construct();
-        }
-        return *slot();
+        if (T* live = slot())
+            return *live;
+        T* window = new T();
+        slot() = window;
+        window->construct();
+        // A window closed while it opened is given back all the same (closed,
+        // destroyed after the handler); the next reference builds a new one.
+        return *window;
     }
     // True when a live window exists; never builds one.
     static bool HasInstance() { return slot() != nullptr; }

@@ -1,6 +1,7 @@
 // The application object: start-up order, the quit request, automatic
 // quitting, and the dialogs seam.
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "framework/Application.h"
@@ -115,6 +116,22 @@ TEST_F(ApplicationTest, QuitDuringOpenMarksAFailedStartUpAndTheDefaultWindowNeve
     EXPECT_TRUE(app.QuitCompleted());
     // The main window never opened, so its close handler never runs.
     EXPECT_EQ(g_log, (QStringList { "MainWindow built", "App Open (main window exists: yes)", "App Close" }));
+}
+
+TEST_F(ApplicationTest, QuitWaitsForAHandlerThatRunsALoop)
+{
+    TestApp app;
+    app.Start([] { MainWindow::instance(); });
+    Application::Guard([&] {
+        app.Quit();
+        RunPendingEvents(); // the handler's own loop (a dialog, a wait)
+        EXPECT_FALSE(app.QuitCompleted());
+        EXPECT_TRUE(MainWindow::HasInstance());
+    });
+    for (int i = 0; i < 200 && !app.QuitCompleted(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(app.QuitCompleted());
+    EXPECT_EQ(app.closes, 1);
 }
 
 TEST_F(ApplicationTest, AutoQuitWhenTheLastVisibleWindowCloses)

@@ -1,6 +1,10 @@
 // The controls' rules: which changes made by code fire events and which do
 // not, Push on disabled and hidden buttons, masks, help tags, containers.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -290,6 +294,23 @@ TEST_F(ControlsTest, HelpTagsArePlainTextAndShownOnDisabledControls)
     EXPECT_FALSE(w->Field1.Widget()->isEnabled());
     w->Field1.SetHelpTag("");
     EXPECT_TRUE(w->Field1.Widget()->toolTip().isEmpty());
+}
+
+TEST_F(ControlsTest, ADisabledFieldShowsItsHelpTagLiterally)
+{
+    const std::vector<QString> tags { "<b>x</b>", "a & b <i>c</i>", "/home/u/My <Pictures>" };
+    for (const QString& tag : tags) {
+        w->Field1.SetEnabled(false);
+        w->Field1.SetHelpTag(tag);
+        QWidget* field = w->Field1.Widget();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field, &help);
+        ASSERT_TRUE(QToolTip::isVisible()) << tag.toStdString();
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        EXPECT_EQ(shown.toPlainText(), tag);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(ControlsTest, ListboxKeepsCellsBeyondItsColumnsAndItsOrder)

@@ -71,6 +71,17 @@ public:
     }
 };
 
+// Closes itself while it opens.
+class SelfClosingWindow : public ImplicitWindow<SelfClosingWindow> {
+public:
+    int closes = 0;
+    SelfClosingWindow() { SetSize(100, 100); }
+
+protected:
+    void Event_Open() override { Close(); }
+    void Event_Close() override { ++closes; }
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override { g_log.clear(); }
@@ -124,6 +135,33 @@ TEST_F(WindowTest, CloseRunsEventCloseOnceAndTheNextReferenceBuildsANewWindow)
     EXPECT_EQ(g_log.count("Event_Open"), 1);
     RunPendingEvents(); // the first one is destroyed after the handler
     EXPECT_EQ(&LogWindow::instance(), &second);
+}
+
+TEST_F(WindowTest, AWindowClosedWhileItOpensIsGivenBackClosedAndRunsItsCloseOnce)
+{
+    SelfClosingWindow& w = SelfClosingWindow::instance();
+    EXPECT_TRUE(w.Closing());
+    EXPECT_EQ(w.closes, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(SelfClosingWindow::HasInstance());
+    w.Show(); // a closed window never shows again
+    EXPECT_FALSE(w.isVisible());
+    RunPendingEvents();
+}
+
+TEST_F(WindowTest, AWindowClosedInsideAnotherHandlersLoopLivesUntilThatHandlerReturns)
+{
+    QPointer<LogWindow> w = &LogWindow::instance();
+    // The outer handler waits in a loop (a message box); a timer's handler
+    // closes the window meanwhile.
+    Application::Guard([&] {
+        Application::Guard([&] { w->Close(); });
+        RunPendingEvents();
+        ASSERT_FALSE(w.isNull()); // the outer handler may still use it
+        EXPECT_TRUE(w->Closing());
+    });
+    RunPendingEvents();
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(WindowTest, ClosingStopsTheWindowsTimers)
