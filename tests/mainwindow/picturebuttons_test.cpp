@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/BundleResources.h"
+#include "core/MenuBar1.h"
 #include "foldershot/Window1a.h"
 #include "partialshot/Window1b.h"
 #include "quickshot/Window1c.h"
@@ -220,7 +221,15 @@ TEST_F(PictureButtonTest, CaptureWindowTitlesAndSizes)
         EXPECT_EQ(capture->Title(), e.title);
         EXPECT_EQ(capture->Width(), e.width);
         EXPECT_EQ(capture->Height(), e.height);
+        // The frame: the program's menu bar, a document window with a close
+        // box only, fixed in size; Quick shot draws its own backdrop.
         EXPECT_TRUE(capture->CloseBox());
+        EXPECT_EQ(capture->MenuBar(), static_cast<MenuBar*>(&MenuBar1::instance()));
+        EXPECT_EQ(capture->WindowFrame(), Window::Frame::Document);
+        EXPECT_FALSE(capture->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(capture->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(capture->minimumSize(), capture->maximumSize());
+        EXPECT_EQ(capture->Backdrop(), e.button == 2 ? BackgroundC() : PicturePtr());
         capture->Close();
         ProcessEvents();
     }
