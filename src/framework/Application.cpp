@@ -137,6 +137,9 @@ void Application::PreparePlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Every window shows the menu bar inside itself; a desktop's global menu
+    // would take it away (and asking the session bus for one slows the start).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 int Application::Run(const std::function<void()>& makeDefaultView)

@@ -57,7 +57,7 @@ public:
     explicit ControlEventFilter(RectControl* control) : m_control(control) { }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         RectControl* c = m_control;
         switch (event->type()) {
@@ -79,6 +79,13 @@ protected:
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QPoint p = mouse->position().toPoint();
+            // While a button is held the window system reports no leaving
+            // or entering; handlers still expect to hear of it (a pressed
+            // button turns back to its normal face when the pointer leaves).
+            if (mouse->buttons() != Qt::NoButton) {
+                auto* widget = static_cast<QWidget*>(watched);
+                pointerInside(widget->rect().contains(p));
+            }
             if (c->m_mouseClaimed) {
                 if (c->MouseDrag) {
                     auto handler = c->MouseDrag;
@@ -105,12 +112,10 @@ protected:
             return true;
         }
         case QEvent::Enter:
-            if (c->MouseEnter)
-                Application::Guard(std::function<void()>(c->MouseEnter));
+            pointerInside(true);
             return false;
         case QEvent::Leave:
-            if (c->MouseExit)
-                Application::Guard(std::function<void()>(c->MouseExit));
+            pointerInside(false);
             return false;
         default:
             return false;
@@ -118,7 +123,20 @@ protected:
     }
 
 private:
+    // Reports a change of the pointer's being over the control once, however
+    // it was learnt (enter and leave events, or moves during a press).
+    void pointerInside(bool inside)
+    {
+        if (inside == m_inside)
+            return;
+        m_inside = inside;
+        const std::function<void()> handler = inside ? m_control->MouseEnter : m_control->MouseExit;
+        if (handler)
+            Application::Guard(handler);
+    }
+
     RectControl* m_control;
+    bool m_inside = false;
 };
 
 RectControl::RectControl() = default;

@@ -16,6 +16,9 @@
 
 #include "framework/BevelButton.h"
 #include "framework/Canvas.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include "framework/CheckBox.h"
 #include "framework/FileType.h"
 #include "framework/GroupBox.h"
@@ -398,6 +401,33 @@ TEST_F(ControlsTest, CanvasMouseDownClaimsTheClick)
     };
     QTest::mouseClick(w->Canvas1.Widget(), Qt::LeftButton, {}, QPoint(5, 7));
     EXPECT_EQ(events, (QStringList { "down" })); // unclaimed: no MouseUp
+}
+
+TEST_F(ControlsTest, APressDraggedOffTheCanvasReportsItsExitOnce)
+{
+    QStringList events;
+    w->Canvas1.MouseDown = [&](int, int) {
+        events << QStringLiteral("down");
+        return true;
+    };
+    w->Canvas1.MouseExit = [&] { events << QStringLiteral("exit"); };
+    w->Canvas1.MouseEnter = [&] { events << QStringLiteral("enter"); };
+    w->Canvas1.MouseUp = [&](int, int) { events << QStringLiteral("up"); };
+    QWidget* canvas = w->Canvas1.Widget();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    };
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), canvas->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(canvas, &enter);
+    send(QEvent::MouseButtonPress, { 5, 5 }, Qt::LeftButton);
+    send(QEvent::MouseMove, { 10, 10 }, Qt::LeftButton);
+    send(QEvent::MouseMove, { 80, 10 }, Qt::LeftButton);   // off the 50x50 canvas
+    send(QEvent::MouseMove, { 90, 10 }, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, { 90, 10 }, Qt::NoButton);
+    QEvent leave(QEvent::Leave);                             // what follows the release
+    QApplication::sendEvent(canvas, &leave);
+    EXPECT_EQ(events, (QStringList { "enter", "down", "exit", "up" }));
 }
 
 TEST_F(ControlsTest, ContextualClickIsKnownToTheHandler)
