@@ -11,4 +11,4 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 # Window positions need X11; under Wayland the program runs through XWayland.
 export QT_QPA_PLATFORM=xcb
-exec build/bundle/bin/quorvane
+build/bundle/bin/quorvane
