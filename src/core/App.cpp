@@ -63,6 +63,8 @@ void App::Event_Open()
 {
     SetAutoQuit(true);
     AppTitle = QStringLiteral("Quorvane");
+    // Message boxes carry the program's title.
+    SetTitle(AppTitle);
     AppFolder = QStringLiteral("Quorvane");
     MySoundCmpl = KeenBell13();
 

@@ -46,11 +46,15 @@ void _EndApplication()
 
 int _Main()
 {
-    int status = 0;
-    Application::Guard([&status] {
-        App& app = _Startup();
-        status = app.Run(_MakeDefaultView);
-    });
+    // Only the start-up itself is a handler: the event loop must run outside
+    // the guard, or the framework would believe a handler is running for the
+    // life of the process and a quit request or a closed window would wait
+    // for ever. Run() guards each step of the opening on its own.
+    App* app = nullptr;
+    Application::Guard([&app] { app = &_Startup(); });
+    int status = 1;
+    if (app)
+        status = app->Run(_MakeDefaultView);
     _EndApplication();
     return status;
 }

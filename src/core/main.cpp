@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     // Windows are placed by their global position, which needs X11.
     Application::PreparePlatform();
     QApplication runtime(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     return _Main();
 }

@@ -59,6 +59,10 @@ public:
     bool AutoQuit() const { return m_autoQuit; }
     void SetAutoQuit(bool on) { m_autoQuit = on; }
 
+    // The program's title, which message boxes carry ("" until it is set).
+    QString Title() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+
     // The application's menu bar, installed in windows that ask for it.
     ::MenuBar* MenuBar() const { return m_menuBar; }
     void SetMenuBar(::MenuBar* bar) { m_menuBar = bar; }
@@ -94,8 +98,8 @@ public:
 
     // The program's executable file.
     FolderItemPtr ExecutableFile() const;
-    // The application's long version text (QCoreApplication's version,
-    // "1.0.0" when none was set).
+    // The application's long version text: the version the program was
+    // built as (QCoreApplication's version), "1.0.0" when none was set.
     QString LongVersion() const;
 
     // Framework internals: true while the default window is being built
@@ -117,6 +121,7 @@ private:
     void carryOutQuit();
     void scheduleQuit();
 
+    QString m_title;
     bool m_autoQuit = false;
     ::MenuBar* m_menuBar = nullptr;
     MenuHandlers m_menuHandlers;

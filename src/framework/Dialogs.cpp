@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
 
+#include "framework/Application.h"
 #include "framework/FileType.h"
 #include "framework/MenuItem.h"
 #include "framework/Seam.h"
@@ -15,18 +18,47 @@
 
 namespace {
 
+// Message boxes without a title of their own carry the program's.
+QString messageTitle(const QString& own = QString())
+{
+    if (!own.isEmpty())
+        return own;
+    const Application* app = Application::Instance();
+    return app ? app->Title() : QString();
+}
+
 QString startFolder(const FolderItemPtr& folder)
 {
     return folder ? folder->AbsolutePath() : QString();
 }
 
+// Shows the prompt text as a line across the dialog's foot, below the
+// title, the folders and the buttons.
+void addPrompt(QFileDialog& box, const QString& prompt)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    auto* label = new QLabel(prompt, &box);
+    label->setObjectName(QStringLiteral("PromptText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // Shows a file dialog of that mode, made ready by setUp; the path chosen, or
-// "" when the user cancels.
-template <class SetUp>
-QString chooseFile(const QString& title, const FolderItemPtr& start, QFileDialog::FileMode mode, SetUp&& setUp)
+// "" when the user cancels. A prompt without a title is the title.
+template <class Dialog, class SetUp>
+QString chooseFile(const Dialog& dialog, QFileDialog::FileMode mode, SetUp&& setUp)
 {
     ModalScope modal;
-    QFileDialog box(QApplication::activeWindow(), title, startFolder(start));
+    const bool promptIsTitle = dialog.Title.isEmpty();
+    QFileDialog box(QApplication::activeWindow(), promptIsTitle ? dialog.PromptText : dialog.Title,
+        startFolder(dialog.InitialDirectory));
+    // The same dialog on every desktop, with room for a prompt line.
+    box.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!promptIsTitle && !dialog.PromptText.isEmpty())
+        addPrompt(box, dialog.PromptText);
     box.setFileMode(mode);
     setUp(box);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
@@ -68,6 +100,7 @@ public:
         ModalScope modal;
         QMessageBox box(QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
+        box.setWindowTitle(messageTitle());
         box.setText(text);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
@@ -78,7 +111,7 @@ public:
         ModalScope modal;
         QMessageBox box(QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
-        box.setWindowTitle(dialog.Title);
+        box.setWindowTitle(messageTitle(dialog.Title));
         box.setText(dialog.Message);
         box.setInformativeText(dialog.Explanation);
         switch (dialog.Icon) {
@@ -110,18 +143,17 @@ public:
 
     QString SelectFolder(const SelectFolderDialog& dialog) override
     {
-        return chooseFile(dialog.Title, dialog.InitialDirectory, QFileDialog::Directory, [&](QFileDialog& box) {
+        return chooseFile(dialog, QFileDialog::Directory, [&](QFileDialog& box) {
             box.setOption(QFileDialog::ShowDirsOnly, true);
             if (!dialog.ActionButtonCaption.isEmpty())
                 box.setLabelText(QFileDialog::Accept, dialog.ActionButtonCaption);
-            if (dialog.Title.isEmpty() && !dialog.PromptText.isEmpty())
-                box.setWindowTitle(dialog.PromptText);
+
         });
     }
 
     QString OpenFile(const OpenFileDialog& dialog, const QString& nameFilters) override
     {
-        return chooseFile(dialog.Title, dialog.InitialDirectory, QFileDialog::ExistingFile, [&](QFileDialog& box) {
+        return chooseFile(dialog, QFileDialog::ExistingFile, [&](QFileDialog& box) {
             box.setAcceptMode(QFileDialog::AcceptOpen);
             setNameFilters(box, nameFilters);
         });
@@ -129,7 +161,7 @@ public:
 
     QString SaveFile(const SaveFileDialog& dialog, const QString& nameFilters) override
     {
-        return chooseFile(dialog.Title, dialog.InitialDirectory, QFileDialog::AnyFile, [&](QFileDialog& box) {
+        return chooseFile(dialog, QFileDialog::AnyFile, [&](QFileDialog& box) {
             box.setAcceptMode(QFileDialog::AcceptSave);
             setNameFilters(box, nameFilters);
             if (!dialog.SuggestedFileName.isEmpty())

@@ -1,0 +1,421 @@
+#include "e2e/Driver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include "support/TestEnvironment.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr int kPollMs = 50;
+
+void pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+// A process that has ended but not been reaped counts as ended.
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || line.size() < close + 3 || line.at(close + 2) != 'Z';
+}
+
+void killProcess(qint64 pid)
+{
+    if (processAlive(pid))
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+int intAfter(const QString& text, const QString& label)
+{
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y)
+{
+    return QPoint(w.client.left() + x, w.client.top() + w.client.height() - contentHeight + y);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return done();
+        pause(kPollMs);
+    }
+    return true;
+}
+
+// ---- Desktop ------------------------------------------------------------------
+
+Desktop::Desktop(const QString& screen)
+{
+    m_xvfb.setProgram(QStringLiteral("Xvfb"));
+    m_xvfb.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+        screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+        QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
+    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+    m_xvfb.start();
+    QByteArray number;
+    const bool started = WaitUntil([&] {
+        m_xvfb.waitForReadyRead(kPollMs);
+        number += m_xvfb.readAllStandardOutput();
+        return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+    });
+    if (!started || !number.contains('\n')) {
+        ADD_FAILURE() << "Xvfb did not start";
+        stopProcess(m_xvfb);
+        return;
+    }
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+    m_wm.setProgram(QStringLiteral("openbox"));
+    m_wm.setArguments({ QStringLiteral("--sm-disable") });
+    m_wm.setProcessEnvironment(Environment());
+    m_wm.setStandardOutputFile(QProcess::nullDevice());
+    m_wm.setStandardErrorFile(QProcess::nullDevice());
+    m_wm.start();
+    const bool managed = WaitUntil([&] {
+        return Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                   .out.contains("window id");
+    });
+    if (!managed) {
+        ADD_FAILURE() << "openbox did not start on " << m_display.toStdString();
+        m_display.clear();
+    }
+}
+
+Desktop::~Desktop()
+{
+    stopProcess(m_wm);
+    stopProcess(m_xvfb);
+}
+
+QProcessEnvironment Desktop::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+    return env;
+}
+
+CommandResult Desktop::Run(const QString& program, const QStringList& args, int timeoutMs) const
+{
+    CommandResult result;
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, args);
+    if (!process.waitForStarted(timeoutMs))
+        return result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
+void Desktop::Key(const QString& keys) const
+{
+    Run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
+}
+
+void Desktop::Type(const QString& text) const
+{
+    Run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text });
+}
+
+void Desktop::MoveMouse(QPoint global) const
+{
+    Run(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()) });
+}
+
+void Desktop::Press(QPoint global, int button) const
+{
+    MoveMouse(global);
+    pause(30);
+    Run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QString::number(button) });
+}
+
+void Desktop::Release(QPoint global, int button) const
+{
+    MoveMouse(global);
+    pause(30);
+    Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
+}
+
+void Desktop::Click(QPoint global, int button) const
+{
+    Press(global, button);
+    pause(60);
+    Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
+}
+
+void Desktop::Drag(QPoint from, QPoint to) const
+{
+    Press(from);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        pause(25);
+        MoveMouse(from + (to - from) * i / steps);
+    }
+    pause(60);
+    Release(to);
+}
+
+std::optional<XWindow> Desktop::Window(quint64 id) const
+{
+    const CommandResult info = Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(id) });
+    if (info.exitCode != 0)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(info.out);
+    XWindow w;
+    w.id = id;
+    const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("Window id: \\S+ \"(.*)\"")).match(text);
+    if (title.hasMatch())
+        w.title = title.captured(1);
+    w.client = QRect(intAfter(text, QStringLiteral("Absolute upper-left X")), intAfter(text, QStringLiteral("Absolute upper-left Y")),
+        intAfter(text, QStringLiteral("Width")), intAfter(text, QStringLiteral("Height")));
+    w.viewable = text.contains(QStringLiteral("IsViewable"));
+    w.frame = w.client;
+    // The window manager's decoration: left, right, top, bottom.
+    const QString extents = QString::fromUtf8(
+        Run(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS") }).out);
+    const QRegularExpressionMatch e
+        = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
+    if (e.hasMatch())
+        w.frame = w.client.adjusted(-e.captured(1).toInt(), -e.captured(3).toInt(), e.captured(2).toInt(), e.captured(4).toInt());
+    return w;
+}
+
+std::vector<XWindow> Desktop::WindowsOf(qint64 pid) const
+{
+    std::vector<XWindow> windows;
+    const CommandResult ids = Run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid) });
+    for (const QByteArray& line : ids.out.split('\n')) {
+        bool ok = false;
+        const quint64 id = line.trimmed().toULongLong(&ok);
+        if (!ok)
+            continue;
+        if (std::optional<XWindow> w = Window(id))
+            windows.push_back(*w);
+    }
+    return windows;
+}
+
+std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, int timeoutMs) const
+{
+    std::optional<XWindow> found;
+    WaitUntil(
+        [&] {
+            for (const XWindow& w : WindowsOf(pid)) {
+                if (w.viewable && (title.isEmpty() || w.title == title)) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs) const
+{
+    return WaitUntil(
+        [&] {
+            for (const XWindow& w : WindowsOf(pid)) {
+                if (w.viewable && w.title == title)
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
+}
+
+std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+{
+    std::vector<qint64> pids;
+    const CommandResult ids = Run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
+    for (const QByteArray& line : ids.out.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const CommandResult pid
+            = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(line.trimmed()) });
+        bool ok = false;
+        const qint64 value = pid.out.trimmed().toLongLong(&ok);
+        if (ok && std::find(pids.begin(), pids.end(), value) == pids.end())
+            pids.push_back(value);
+    }
+    return pids;
+}
+
+void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
+{
+    const int titleHeight = w.client.top() - w.frame.top();
+    const QPoint grip(w.client.left() + w.client.width() / 3, w.frame.top() + titleHeight / 2);
+    Drag(grip, grip + QPoint(dx, dy));
+}
+
+void Desktop::ClickCloseBox(const XWindow& w) const
+{
+    const int titleHeight = w.client.top() - w.frame.top();
+    Click(QPoint(w.frame.right() - 10, w.frame.top() + titleHeight / 2));
+}
+
+std::optional<XWindow> Desktop::OpenMenu(qint64 pid, const XWindow& w, int titleX) const
+{
+    std::vector<quint64> before;
+    for (const XWindow& x : WindowsOf(pid)) {
+        if (x.viewable)
+            before.push_back(x.id);
+    }
+    Click(w.client.topLeft() + QPoint(titleX, 10));
+    std::optional<XWindow> popup;
+    WaitUntil([&] {
+        for (const XWindow& x : WindowsOf(pid)) {
+            if (x.viewable && std::find(before.begin(), before.end(), x.id) == before.end()) {
+                popup = x;
+                return true;
+            }
+        }
+        return false;
+    });
+    return popup;
+}
+
+QImage Desktop::Grab() const
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/screen.png");
+    Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture"), { QStringLiteral("-tpng"), file });
+    return QImage(file);
+}
+
+// ---- UserHome -----------------------------------------------------------------
+
+UserHome::UserHome()
+    : m_dir(QDir::tempPath() + QStringLiteral("/quorvane-e2e-XXXXXX"))
+{
+    for (const char* folder : { "home/Desktop", "data", "config", "cache", "state", "runtime" })
+        QDir(Root()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(Root() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString UserHome::DataFolder() const { return Root() + QStringLiteral("/data/Quorvane"); }
+
+void UserHome::ApplyTo(QProcessEnvironment& env) const
+{
+    env.insert(QStringLiteral("HOME"), Home());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Root() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), Root() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), StateHome());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Root() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("XDG_DESKTOP_DIR"), Desktop());
+    // No desktop session is reached: no session bus, no session manager.
+    for (const char* name : { "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SESSION_MANAGER" })
+        env.remove(QString::fromLatin1(name));
+}
+
+// ---- Program ------------------------------------------------------------------
+
+Program::Program(const Desktop& desktop, const UserHome& home)
+    : m_desktop(desktop)
+    , m_home(home)
+{
+}
+
+Program::~Program()
+{
+    stopProcess(m_process);
+    for (qint64 pid : m_adopted)
+        killProcess(pid);
+}
+
+QString Program::Executable() { return TestEnvironment::bundleDir() + QStringLiteral("/bin/quorvane"); }
+
+void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
+
+bool Program::Start()
+{
+    stopProcess(m_process);
+    QProcessEnvironment env = m_desktop.Environment();
+    m_home.ApplyTo(env);
+    for (const QString& name : m_extra.keys())
+        env.insert(name, m_extra.value(name));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_home.Home());
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(Executable(), {});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    m_pid = m_process.processId();
+    return true;
+}
+
+bool Program::WaitForExit(int timeoutMs)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    if (m_process.waitForFinished(timeoutMs))
+        return true;
+    // Not ended by itself: the test has failed; leave nothing behind.
+    m_process.kill();
+    m_process.waitForFinished(2000);
+    return false;
+}
+
+int Program::ExitStatus() const
+{
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+QByteArray Program::StandardError() { return m_process.readAllStandardError(); }
+
+void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
+
+bool Program::Running(qint64 pid) const { return processAlive(pid); }
+
+} // namespace e2e

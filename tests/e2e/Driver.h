@@ -1,0 +1,196 @@
+#pragma once
+
+// The end-to-end driver: runs the built program as a user does and watches
+// it from outside.
+//
+//   Desktop desktop;                  // its own Xvfb with openbox on it
+//   UserHome home;                    // a temporary HOME and XDG folders
+//   Program quorvane(desktop, home);  // build/bundle/bin/quorvane
+//   quorvane.Start();
+//   XWindow main = desktop.WaitForWindow(quorvane.Pid(), "Quorvane");
+//   desktop.Key("ctrl+q");
+//   EXPECT_TRUE(quorvane.WaitForExit());
+//
+// Input is real: xdotool's XTEST input goes through the X server like a
+// keyboard and mouse would, so the window manager and the toolkit see what
+// they see from a person. Window places are read with xwininfo (xdotool's
+// are off by the frame). Every process the driver started or adopted is
+// killed by pid when the driver's objects go, so no test leaves one behind.
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace e2e {
+
+// A finished command.
+struct CommandResult {
+    int exitCode = -1; // -1: did not start, crashed or timed out
+    QByteArray out;
+    QByteArray err;
+};
+
+// One top-level X window, as xwininfo sees it.
+struct XWindow {
+    quint64 id = 0;
+    QString title;
+    QRect client; // the window's own area (menu bar included), root coordinates
+    QRect frame;  // with the window manager's decoration
+    bool viewable = false;
+};
+
+// A point of a window's content area (the part below its menu bar), whose
+// height is contentHeight, in root coordinates.
+QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y);
+
+// Polls until done() holds or timeoutMs have passed; returns done().
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// An X server of its own (Xvfb) with openbox managing its windows.
+class Desktop {
+public:
+    explicit Desktop(const QString& screen = QStringLiteral("1280x800x24"));
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    bool Ready() const { return !m_display.isEmpty(); }
+    QString Display() const { return m_display; }
+    // DISPLAY and the test's isolated environment, for processes on this desktop.
+    QProcessEnvironment Environment() const;
+
+    // Runs a command on this desktop and waits for it.
+    CommandResult Run(const QString& program, const QStringList& args, int timeoutMs = 15000) const;
+
+    // Real input.
+    void Key(const QString& keys) const;        // "ctrl+q", "Return", "alt+F4"
+    void Type(const QString& text) const;
+    void MoveMouse(QPoint global) const;
+    void Click(QPoint global, int button = 1) const;
+    void Press(QPoint global, int button = 1) const;
+    void Release(QPoint global, int button = 1) const;
+    // Presses at from, moves there in steps and releases at to.
+    void Drag(QPoint from, QPoint to) const;
+
+    // Windows.
+    std::optional<XWindow> Window(quint64 id) const;
+    // The windows of a process (by _NET_WM_PID), mapped or not.
+    std::vector<XWindow> WindowsOf(qint64 pid) const;
+    // Waits for a viewable window of pid titled title (any title when empty).
+    std::optional<XWindow> WaitForWindow(qint64 pid, const QString& title, int timeoutMs = 15000) const;
+    // Waits until no viewable window of pid is titled title.
+    bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
+    // The pids of the viewable windows titled title, any process.
+    std::vector<qint64> PidsWithWindow(const QString& title) const;
+
+    // Moves a window as a person does: drags its title bar by (dx, dy).
+    void DragTitleBar(const XWindow& w, int dx, int dy) const;
+    // Clicks the window manager's close button of w.
+    void ClickCloseBox(const XWindow& w) const;
+    // Opens a menu of w's menu bar by clicking its title at titleX from the
+    // window's left; returns the menu's own window once it is up.
+    std::optional<XWindow> OpenMenu(qint64 pid, const XWindow& w, int titleX) const;
+
+    // The whole screen, as the program's own capture tool takes it.
+    QImage Grab() const;
+
+private:
+    QProcess m_xvfb;
+    QProcess m_wm;
+    QString m_display;
+};
+
+// A temporary HOME with the XDG folders inside it.
+class UserHome {
+public:
+    UserHome();
+    bool Valid() const { return m_dir.isValid(); }
+    QString Root() const { return m_dir.path(); }
+    QString Home() const { return Root() + QStringLiteral("/home"); }
+    QString DataFolder() const; // the program's own ("Quorvane" in the data home)
+    QString ConfigHome() const { return Root() + QStringLiteral("/config"); }
+    QString Desktop() const { return Home() + QStringLiteral("/Desktop"); }
+    QString StateHome() const { return Root() + QStringLiteral("/state"); }
+    void ApplyTo(QProcessEnvironment& env) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The built program, started from the build's bundle as a user starts it.
+class Program {
+public:
+    Program(const Desktop& desktop, const UserHome& home);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Extra environment for the next Start (NAME=value).
+    void SetEnv(const QString& name, const QString& value);
+    // Starts it; false when it could not start.
+    bool Start();
+    qint64 Pid() const { return m_pid; }
+    // Waits for the process to end by itself; false when it still runs.
+    bool WaitForExit(int timeoutMs = 5000);
+    // The exit status once it ended normally (-1 otherwise).
+    int ExitStatus() const;
+    QByteArray StandardError();
+    // Takes over a process this one did not start (a relaunched instance),
+    // so that it is killed too when the driver goes.
+    void Adopt(qint64 pid);
+    bool Running(qint64 pid) const;
+
+    // The executable in the build's bundle.
+    static QString Executable();
+
+private:
+    const Desktop& m_desktop;
+    const UserHome& m_home;
+    QProcess m_process;
+    QProcessEnvironment m_extra;
+    qint64 m_pid = 0;
+    std::vector<qint64> m_adopted;
+};
+
+} // namespace e2e
+
+// The usual test: a desktop, a home and the program on them. MainWindow()
+// starts the program (unless it runs) and waits for its main window.
+class ProgramTest : public ::testing::Test {
+protected:
+    static constexpr int kMainContentHeight = 160;
+
+    e2e::Desktop desktop;
+    e2e::UserHome home;
+    e2e::Program quorvane { desktop, home };
+
+    e2e::XWindow StartMain()
+    {
+        EXPECT_TRUE(desktop.Ready());
+        EXPECT_TRUE(quorvane.Start());
+        return WaitMain();
+    }
+    e2e::XWindow WaitMain()
+    {
+        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+        EXPECT_TRUE(w.has_value()) << "the main window did not appear";
+        return w.value_or(e2e::XWindow {});
+    }
+    // Ends the program with Ctrl+Q and checks it ended by itself with 0.
+    void QuitWithCtrlQ()
+    {
+        desktop.Key(QStringLiteral("ctrl+q"));
+        EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end by itself";
+        EXPECT_EQ(quorvane.ExitStatus(), 0);
+    }
+};
