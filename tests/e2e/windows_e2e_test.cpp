@@ -1,6 +1,11 @@
 // Where the windows stand, and the windows that come and go.
 #include "e2e/Driver.h"
 
+#include <QDir>
+#include <QFile>
+
+#include "support/TestFiles.h"
+
 using e2e::XWindow;
 
 namespace {
@@ -124,6 +129,52 @@ TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANe
     EXPECT_NE(relaunched, quorvane.Pid());
     desktop.Key(QStringLiteral("ctrl+q"));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !quorvane.Running(relaunched); }, 5000)) << "the new process did not end";
+}
+
+TEST_F(WindowsTest, LogOutAfterChangingTheSystemSettingsAsksForTheLogOutAndEnds)
+{
+    // A copy of the bundle whose log-out script only leaves a note: no test
+    // ever logs a session out.
+    const QString copy = e2e::CopyOfBundle(home.Root());
+    const QString note = home.Root() + QStringLiteral("/log-out-asked");
+    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
+        QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
+    quorvane.SetExecutable(copy);
+
+    StartMain();
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value());
+    // The System files tab; "Set" with a folder typed into its dialog; the
+    // PNG format; then Change.
+    const QString shots = home.Home() + QStringLiteral("/Shots");
+    QDir().mkpath(shots);
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 434, 43));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 562, 230));
+    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialogTitle).has_value()) << "no folder dialog";
+    desktop.Type(shots);
+    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 375, 305));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 108, 360));
+
+    // The log-out prompt: the program's title, no menu bar, 420 x 140.
+    std::optional<XWindow> prompt;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        for (const XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
+            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
+                prompt = w;
+        }
+        return prompt.has_value();
+    })) << "the log-out prompt did not appear";
+    desktop.Click(prompt->client.topLeft() + QPoint(260, 110));
+
+    EXPECT_TRUE(quorvane.WaitForExit());
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_TRUE(QFile::exists(note)) << "the log-out script was not run";
+    const QByteArray defaults = FileBytes(home.ConfigHome() + QStringLiteral("/com.apple.screencapture.plist"));
+    EXPECT_TRUE(defaults.contains(shots.toUtf8())) << defaults.toStdString();
 }
 
 } // namespace
