@@ -323,11 +323,12 @@ std::optional<XWindow> Desktop::OpenMenu(qint64 pid, const XWindow& w, int title
     return popup;
 }
 
-QImage Desktop::Grab() const
+QImage Desktop::Grab(const QString& captureTool) const
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/screen.png");
-    Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture"), { QStringLiteral("-tpng"), file });
+    const QString tool = captureTool.isEmpty() ? TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture") : captureTool;
+    Run(tool, { QStringLiteral("-tpng"), file });
     return QImage(file);
 }
 
@@ -386,7 +387,7 @@ bool Program::Start()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(Executable(), {});
+    m_process.start(m_executable, {});
     if (!m_process.waitForStarted(5000))
         return false;
     m_pid = m_process.processId();
