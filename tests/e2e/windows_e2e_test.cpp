@@ -1,0 +1,129 @@
+// Where the windows stand, and the windows that come and go.
+#include "e2e/Driver.h"
+
+using e2e::XWindow;
+
+namespace {
+
+class WindowsTest : public ProgramTest {
+protected:
+    static constexpr int kPreferencesContentHeight = 480;
+
+    // Presses and releases on the first picture button (Folder shot).
+    void PushFolderShotButton(const XWindow& main)
+    {
+        const QPoint button = e2e::ContentPoint(main, kMainContentHeight, 70, 70);
+        desktop.Click(button);
+    }
+    std::optional<XWindow> WaitFolderShot()
+    {
+        return desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Folder shot"));
+    }
+    int WindowCount() { return static_cast<int>(desktop.WindowsOf(quorvane.Pid()).size()); }
+};
+
+TEST_F(WindowsTest, TheMainWindowStaysWhereItWasLeftOverThreeStarts)
+{
+    XWindow main = StartMain();
+    desktop.DragTitleBar(main, 120, 70);
+    const QPoint moved = main.client.topLeft() + QPoint(120, 70);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(main.id)->client.topLeft() == moved; }))
+        << "the window manager did not move the window";
+    QuitWithCtrlQ();
+
+    for (int start = 1; start <= 3; ++start) {
+        main = StartMain();
+        EXPECT_EQ(main.client.topLeft(), moved) << "start " << start;
+        QuitWithCtrlQ();
+    }
+}
+
+TEST_F(WindowsTest, ACaptureWindowTakesThePlaceAndHandsItBack)
+{
+    const XWindow main = StartMain();
+    PushFolderShotButton(main);
+    std::optional<XWindow> shot = WaitFolderShot();
+    ASSERT_TRUE(shot.has_value()) << "the Folder shot window did not open";
+    // It opens where the main window stood (both place their content area
+    // at the same point), and the main window goes.
+    EXPECT_EQ(shot->client.left(), main.client.left());
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+
+    desktop.DragTitleBar(*shot, -150, 90);
+    const QPoint moved = shot->client.topLeft() + QPoint(-150, 90);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(shot->id)->client.topLeft() == moved; }));
+    desktop.ClickCloseBox(*desktop.Window(shot->id));
+
+    const XWindow back = WaitMain();
+    EXPECT_EQ(back.client.topLeft(), moved);
+    QuitWithCtrlQ();
+
+    // And it was stored.
+    EXPECT_EQ(StartMain().client.topLeft(), moved);
+    QuitWithCtrlQ();
+}
+
+TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
+{
+    XWindow main = StartMain();
+    const int windowsAtStart = WindowCount();
+
+    PushFolderShotButton(main);
+    std::optional<XWindow> first = WaitFolderShot();
+    ASSERT_TRUE(first.has_value());
+    desktop.Key(QStringLiteral("ctrl+w"));
+    main = WaitMain();
+    // Move the main window: a new opening takes the new place.
+    desktop.DragTitleBar(main, 60, -40);
+    const QPoint moved = main.client.topLeft() + QPoint(60, -40);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(main.id)->client.topLeft() == moved; }));
+
+    PushFolderShotButton(*desktop.Window(main.id));
+    std::optional<XWindow> second = WaitFolderShot();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second->id, first->id);
+    EXPECT_EQ(second->client.topLeft(), moved);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    WaitMain();
+
+    EXPECT_TRUE(e2e::WaitUntil([&] { return WindowCount() == windowsAtStart; }))
+        << WindowCount() << " windows, " << windowsAtStart << " at the start";
+    QuitWithCtrlQ();
+}
+
+TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANewProcess)
+{
+    const XWindow main = StartMain();
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
+    EXPECT_EQ(prefs->client.topLeft(), main.client.topLeft());
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+
+    // Close brings the main window back.
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
+    WaitMain();
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+
+    // "Require restart" on, then Close: this process ends, a new one starts.
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value());
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 80, 101));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the old process did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+
+    std::vector<qint64> pids;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        pids = desktop.PidsWithWindow(QStringLiteral("Quorvane"));
+        return !pids.empty();
+    })) << "no new main window";
+    const qint64 relaunched = pids.front();
+    quorvane.Adopt(relaunched);
+    EXPECT_NE(relaunched, quorvane.Pid());
+    desktop.Key(QStringLiteral("ctrl+q"));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !quorvane.Running(relaunched); }, 5000)) << "the new process did not end";
+}
+
+} // namespace
