@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Start-up time and idle cost of Quorvane against a minimal Qt Widgets window.
+# Start-up time and idle cost of Quorvane against a fair anchor: a small Qt
+# Widgets main window of Quorvane's size with a menu bar of three menus and
+# a line edit drawing text (bench/minimal), built in the same tree.
 #
 #   bash bench/startup.sh [BUILD_DIR]        (default: build)
 #
 # Under its own Xvfb, with HOME and the XDG folders in a temporary folder, it
 # measures in one run:
-#  (a) the time from process start to the main window being mapped with its
-#      title, for Quorvane and for the minimal window built in the same tree
-#      (median of QUORVANE_BENCH_RUNS runs each, default 7, taken in turns;
-#      Quorvane's very first start, which creates its data files, is timed
-#      apart and not counted);
-#  (b) the CPU time and resident memory of each program sitting idle for
-#      QUORVANE_BENCH_IDLE seconds (default 10) after its window is shown
-#      (Quorvane with its main window shown and Preferences hidden).
-# It prints both figures and the two ratios with the targets: start-up at
-# most 2x, idle CPU under 1% of one core, resident memory at most 1.5x.
+#  (a) launch to map: the time from process start to the titled main window
+#      being mapped, in interleaved rounds of QUORVANE_BENCH_RUNS (default
+#      9): the anchor; Quorvane's second start (its data files exist); its
+#      first start (a fresh HOME each time, so it creates the data files);
+#  (b) idle cost over QUORVANE_BENCH_IDLE seconds (default 10), after a
+#      second of settling, QUORVANE_BENCH_IDLE_RUNS times (default 3) in
+#      turns: CPU time of all threads (from /proc/PID/task/*/schedstat) as
+#      a share of one core, wake-ups a second (voluntary context switches of
+#      all threads) and resident memory; for the anchor, for the anchor
+#      running Quorvane's idle timers (`--timers`: what those timers need
+#      at least) and for Quorvane (main window shown, Preferences hidden).
+# It prints medians with ranges and the ratios against the targets: second
+# start at most 2.5x the anchor, first start at most 3x, resident memory at
+# most 1.3x, idle CPU at most 0.25% of a core, wake-ups no more than the
+# anchor with the same timers (10% slack for scheduling noise).
+# QUORVANE_BENCH_BEFORE=PATH names another build's bundle/bin/quorvane (an
+# earlier version): it is measured in the same rounds and reported beside.
 # Build first:  cmake --build BUILD_DIR --target quorvane quorvane_bundle \
 #               quorvane_bench_minimal quorvane_bench_mapwatch
 set -euo pipefail
@@ -24,9 +33,11 @@ build=$(cd "${1:-$root/build}" && pwd)
 quorvane=$build/bundle/bin/quorvane
 minimal=$build/bench/quorvane_bench_minimal
 mapwatch=$build/bench/quorvane_bench_mapwatch
-runs=${QUORVANE_BENCH_RUNS:-7}
+runs=${QUORVANE_BENCH_RUNS:-9}
 idle=${QUORVANE_BENCH_IDLE:-10}
-for f in "$quorvane" "$minimal" "$mapwatch"; do
+idle_runs=${QUORVANE_BENCH_IDLE_RUNS:-3}
+before=${QUORVANE_BENCH_BEFORE:-}
+for f in "$quorvane" "$minimal" "$mapwatch" ${before:+"$before"}; do
   [[ -x $f ]] || { echo "missing $f: build the bench targets first" >&2; exit 2; }
 done
 
@@ -42,14 +53,20 @@ cleanup() {
   kill "$QUORVANE_XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
-
-# Never the real home, data, config or desktop folders, and no session bus.
-mkdir -p "$tmp"/{home/Desktop,data,config,cache,state,runtime}
-chmod 700 "$tmp/runtime"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config \
-       XDG_CACHE_HOME=$tmp/cache XDG_STATE_HOME=$tmp/state \
-       XDG_RUNTIME_DIR=$tmp/runtime XDG_DESKTOP_DIR=$tmp/home/Desktop
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER
+
+# use_home NAME: points HOME and the XDG folders at $tmp/NAME (made when
+# missing). Never the real home, data, config or desktop folders.
+use_home() {
+  local h=$tmp/$1
+  if [[ ! -d $h ]]; then
+    mkdir -p "$h"/{home/Desktop,data,config,cache,state,runtime}
+    chmod 700 "$h/runtime"
+  fi
+  export HOME=$h/home XDG_DATA_HOME=$h/data XDG_CONFIG_HOME=$h/config \
+         XDG_CACHE_HOME=$h/cache XDG_STATE_HOME=$h/state \
+         XDG_RUNTIME_DIR=$h/runtime XDG_DESKTOP_DIR=$h/home/Desktop
+}
 
 # stop PID: ends a program this script started and waits until it is gone.
 stop() {
@@ -58,63 +75,143 @@ stop() {
   kill -9 "$1" 2>/dev/null || true
 }
 
-# launch TITLE PROGRAM: starts it and prints "PID MILLISECONDS" once its
-# window is shown; the program keeps running.
+# launch TITLE PROGRAM [ARGS...]: starts it and prints "PID MILLISECONDS"
+# once its window is mapped; the program keeps running. Its messages go to
+# $tmp/programs.log.
 launch() {
-  local out
-  out=$("$mapwatch" "$1" 20000 "$2") || { echo "no window \"$1\" from $2 ($out)" >&2; stop "${out%% *}"; exit 1; }
+  local title=$1 out
+  shift
+  out=$("$mapwatch" "$title" 20000 "$@" 2>>"$tmp/programs.log") || {
+    echo "no window \"$title\" from $* ($out)" >&2
+    tail -n 20 "$tmp/programs.log" >&2
+    stop "${out%% *}"
+    exit 1
+  }
   echo "$out"
 }
 
-# time_once TITLE PROGRAM: prints the start-up milliseconds and ends the program.
+# time_once TITLE PROGRAM [ARGS...]: prints the milliseconds to the mapped
+# window and ends the program.
 time_once() {
   local pid ms
-  read -r pid ms < <(launch "$1" "$2")
+  read -r pid ms < <(launch "$@")
   stop "$pid"
   echo "$ms"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# cpu_ticks PID: user + system time in clock ticks.
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
-
-# idle_cost TITLE PROGRAM: prints "CPU_PERCENT RSS_KB" of IDLE seconds idle.
-idle_cost() {
-  local pid ms t0 t1 c0 c1 rss hz
-  hz=$(getconf CLK_TCK)
-  read -r pid ms < <(launch "$1" "$2")
-  running+=("$pid")
-  sleep 1
-  c0=$(cpu_ticks "$pid"); t0=$(date +%s.%N)
-  sleep "$idle"
-  c1=$(cpu_ticks "$pid"); t1=$(date +%s.%N); rss=$(rss_kb "$pid")
-  stop "$pid"
-  awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v rss="$rss" \
-      'BEGIN { printf "%.3f %d\n", 100 * c / hz / (t1 - t0), rss }'
+# summary VALUES...: "median min max".
+summary() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%g %g %g\n", m, v[1], v[NR] }'
 }
 
-echo "Quorvane start-up and idle bench (Xvfb $DISPLAY, $runs runs, ${idle} s idle)"
-first=$(time_once Quorvane "$quorvane")
-echo "first start (creates the data files): ${first} ms"
+# CPU nanoseconds of all threads and their voluntary context switches.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+now_ns() { date +%s%N; }
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "ok" : "OVER TARGET") }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-q_times=(); m_times=()
-for _ in $(seq 1 "$runs"); do
-  m_times+=("$(time_once Minimal "$minimal")")
-  q_times+=("$(time_once Quorvane "$quorvane")")
+# idle_cost TITLE PROGRAM [ARGS...]: prints "CPU_PERCENT WAKEUPS_PER_S RSS_KB"
+# over IDLE seconds of the program sitting idle.
+idle_cost() {
+  local pid ms t0 t1 c0 c1 w0 w1 rss
+  read -r pid ms < <(launch "$@")
+  running=("$pid")
+  sleep 1
+  c0=$(cpu_ns "$pid"); w0=$(switches "$pid"); t0=$(now_ns)
+  sleep "$idle"
+  c1=$(cpu_ns "$pid"); w1=$(switches "$pid"); t1=$(now_ns); rss=$(rss_kb "$pid")
+  stop "$pid"
+  running=()
+  awk -v c="$((c1 - c0))" -v w="$((w1 - w0))" -v t="$((t1 - t0))" -v rss="$rss" \
+      'BEGIN { printf "%.3f %.1f %d\n", 100 * c / t, w * 1e9 / t, rss }'
+}
+
+echo "Quorvane start-up and idle bench (Xvfb $DISPLAY 1280x800, $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "$runs interleaved launch rounds; $idle_runs idle rounds of ${idle} s"
+
+# The data files of the second starts exist before the rounds begin (the
+# earlier version keeps its own, the file format being the same).
+use_home second
+time_once Quorvane "$quorvane" >/dev/null
+if [[ -n $before ]]; then
+  use_home before
+  time_once Quorvane "$before" >/dev/null
+fi
+
+anchor=(); second=(); first=(); b_second=(); b_first=()
+for i in $(seq 1 "$runs"); do
+  use_home second
+  anchor+=("$(time_once Minimal "$minimal")")
+  second+=("$(time_once Quorvane "$quorvane")")
+  use_home "first$i"
+  first+=("$(time_once Quorvane "$quorvane")")
+  if [[ -n $before ]]; then
+    use_home before
+    b_second+=("$(time_once Quorvane "$before")")
+    use_home "before-first$i"
+    b_first+=("$(time_once Quorvane "$before")")
+  fi
 done
-q_med=$(printf '%s\n' "${q_times[@]}" | median)
-m_med=$(printf '%s\n' "${m_times[@]}" | median)
-echo "start-up to window shown, median ms: Quorvane $q_med (${q_times[*]}), minimal $m_med (${m_times[*]})"
 
-read -r m_cpu m_rss < <(idle_cost Minimal "$minimal")
-read -r q_cpu q_rss < <(idle_cost Quorvane "$quorvane")
-echo "idle ${idle} s: Quorvane CPU ${q_cpu}% of a core, RSS ${q_rss} kB; minimal CPU ${m_cpu}% of a core, RSS ${m_rss} kB"
+use_home second
+b_cpu=(); b_wake=(); b_rss=(); a_cpu=(); a_wake=(); a_rss=(); t_cpu=(); t_wake=(); q_cpu=(); q_wake=(); q_rss=()
+for _ in $(seq 1 "$idle_runs"); do
+  read -r c w r < <(idle_cost Minimal "$minimal"); a_cpu+=("$c"); a_wake+=("$w"); a_rss+=("$r")
+  read -r c w r < <(idle_cost Minimal "$minimal" --timers); t_cpu+=("$c"); t_wake+=("$w")
+  read -r c w r < <(idle_cost Quorvane "$quorvane"); q_cpu+=("$c"); q_wake+=("$w"); q_rss+=("$r")
+  if [[ -n $before ]]; then
+    use_home before
+    read -r c w r < <(idle_cost Quorvane "$before"); b_cpu+=("$c"); b_wake+=("$w"); b_rss+=("$r")
+    use_home second
+  fi
+done
 
-awk -v q="$q_med" -v m="$m_med" -v qc="$q_cpu" -v qr="$q_rss" -v mr="$m_rss" 'BEGIN {
-  s = q / m; r = qr / mr
-  printf "start-up ratio: %.2f (target <= 2.00) %s\n", s, (s <= 2 ? "ok" : "OVER TARGET")
-  printf "idle CPU: %.3f%% of one core (target < 1%%) %s\n", qc, (qc < 1 ? "ok" : "OVER TARGET")
-  printf "resident memory ratio: %.2f (target <= 1.50) %s\n", r, (r <= 1.5 ? "ok" : "OVER TARGET")
-}'
+read -r am amin amax < <(summary "${anchor[@]}")
+read -r sm smin smax < <(summary "${second[@]}")
+read -r fm fmin fmax < <(summary "${first[@]}")
+read -r acm acmin acmax < <(summary "${a_cpu[@]}")
+read -r awm awmin awmax < <(summary "${a_wake[@]}")
+read -r arm armin armax < <(summary "${a_rss[@]}")
+read -r tcm tcmin tcmax < <(summary "${t_cpu[@]}")
+read -r twm twmin twmax < <(summary "${t_wake[@]}")
+read -r qcm qcmin qcmax < <(summary "${q_cpu[@]}")
+read -r qwm qwmin qwmax < <(summary "${q_wake[@]}")
+read -r qrm qrmin qrmax < <(summary "${q_rss[@]}")
+
+echo
+echo "launch -> map, ms        median   (range)"
+printf '  anchor                 %7.1f  (%g-%g)  all: %s\n' "$am" "$amin" "$amax" "${anchor[*]}"
+printf '  Quorvane second start  %7.1f  (%g-%g)  all: %s\n' "$sm" "$smin" "$smax" "${second[*]}"
+printf '  Quorvane first start   %7.1f  (%g-%g)  all: %s\n' "$fm" "$fmin" "$fmax" "${first[*]}"
+if [[ -n $before ]]; then
+  read -r bsm bsmin bsmax < <(summary "${b_second[@]}")
+  read -r bfm bfmin bfmax < <(summary "${b_first[@]}")
+  printf '  before, second start   %7.1f  (%g-%g)  %sx the anchor\n' "$bsm" "$bsmin" "$bsmax" "$(ratio "$bsm" "$am")"
+  printf '  before, first start    %7.1f  (%g-%g)  %sx the anchor\n' "$bfm" "$bfmin" "$bfmax" "$(ratio "$bfm" "$am")"
+fi
+echo "idle, ${idle} s              CPU % of a core      wake-ups/s         resident kB"
+printf '  anchor                 %.3f (%g-%g)   %5.1f (%g-%g)   %d (%g-%g)\n' \
+  "$acm" "$acmin" "$acmax" "$awm" "$awmin" "$awmax" "$arm" "$armin" "$armax"
+printf '  anchor + same timers   %.3f (%g-%g)   %5.1f (%g-%g)\n' "$tcm" "$tcmin" "$tcmax" "$twm" "$twmin" "$twmax"
+printf '  Quorvane               %.3f (%g-%g)   %5.1f (%g-%g)   %d (%g-%g)\n' \
+  "$qcm" "$qcmin" "$qcmax" "$qwm" "$qwmin" "$qwmax" "$qrm" "$qrmin" "$qrmax"
+if [[ -n $before ]]; then
+  read -r bcm bcmin bcmax < <(summary "${b_cpu[@]}")
+  read -r bwm bwmin bwmax < <(summary "${b_wake[@]}")
+  read -r brm brmin brmax < <(summary "${b_rss[@]}")
+  printf '  before                 %.3f (%g-%g)   %5.1f (%g-%g)   %d (%g-%g)  %sx the anchor\n' \
+    "$bcm" "$bcmin" "$bcmax" "$bwm" "$bwmin" "$bwmax" "$brm" "$brmin" "$brmax" "$(ratio "$brm" "$arm")"
+fi
+
+s=$(ratio "$sm" "$am"); f=$(ratio "$fm" "$am"); r=$(ratio "$qrm" "$arm")
+wake_limit=$(awk -v t="$twm" 'BEGIN { printf "%.1f", t * 1.1 }')
+echo
+echo "second start: ${s}x the anchor (target <= 2.5x) $(verdict "$s" 2.5)"
+echo "first start: ${f}x the anchor (target <= 3x) $(verdict "$f" 3)"
+echo "resident memory: ${r}x the anchor (target <= 1.3x) $(verdict "$r" 1.3)"
+echo "idle CPU: ${qcm}% of a core (target <= 0.25%) $(verdict "$qcm" 0.25)"
+echo "idle wake-ups: ${qwm}/s, the same timers need ${twm}/s (target <= ${wake_limit}) $(verdict "$qwm" "$wake_limit")"

@@ -16,7 +16,10 @@ void Timer::Create(::Window* window, const QString& name)
 {
     registerWith(window, name);
     m_timer = new QTimer(window);
-    m_timer->setTimerType(Qt::PreciseTimer);
+    // Coarse timers keep their period but settle on round instants of the
+    // clock, so the program's timers of 100, 250 and 500 ms wake it together
+    // (12 times a second) instead of each at its own moment.
+    m_timer->setTimerType(Qt::CoarseTimer);
     QObject::connect(m_timer.data(), &QTimer::timeout, m_timer.data(), [this] {
         // Never before the window's opening has run, never while it closes.
         if (ParentWindow() && (ParentWindow()->Closing() || !ParentWindow()->IsOpened()))

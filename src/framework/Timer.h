@@ -7,7 +7,8 @@
 class QTimer;
 
 // A timer of a window: Action runs every Period milliseconds on the event
-// loop, between events, never re-entrantly. It starts when created (it
+// loop, between events, never re-entrantly. A repeating timer's ticks fall
+// on round instants of the clock, shared with the program's other timers. It starts when created (it
 // first fires once the window is built), ticks while the window is hidden,
 // stops when the window is closed and never fires after.
 // Mode: 0 off, 1 single (fires once, then off), 2 multiple (repeating).
