@@ -56,7 +56,9 @@ class QMenuBar;
 //
 // Geometry: Left/Top are the global position of the content area's top-left
 // corner (below the window's own menu bar) and read back exactly as set,
-// shown or hidden. Width/Height are the content area's size. Control
+// shown or hidden. The display is given them only as far as it can hold
+// them (X11 keeps places in 16 bits): a window set beyond stands at the edge
+// of that range instead, its Left/Top unchanged. Width/Height are the content area's size. Control
 // coordinates are content-area coordinates.
 class Window : public QMainWindow {
 public:
@@ -135,8 +137,9 @@ public:
     bool HasMenuHandler(const QString& itemName) const;
     bool RunMenuHandler(const QString& itemName);
 
-    // The pointer position relative to the content area's top-left (through
-    // the mouse seam); negative left of or above it.
+    // The pointer position relative to the content area's top-left as it
+    // stands on the display (through the mouse seam); negative left of or
+    // above it.
     int MouseX() const;
     int MouseY() const;
 
@@ -179,6 +182,10 @@ private:
     void applyFlags();
     void applyGeometry();
     int menuBarHeight() const;
+    // The window's own area (menu bar and content) as the display is given
+    // it: Left/Top moved, where they lie beyond, into what the display can
+    // hold.
+    QRect frameOnDisplay() const;
     void rebuildMenuBar();
 
     QWidget* m_content = nullptr;
