@@ -26,7 +26,7 @@ bool parseSeconds(const QString& text, int* seconds)
 
 QString CaptureOptions::Usage()
 {
-    return QStringLiteral("usage: screencapture [-i] [-W] [-o] [-C] [-T<seconds>] [-t<type>] file");
+    return QStringLiteral("usage: screencapture [-i -W] [-o] [-C] [-T<seconds>] [-t<type>] file");
 }
 
 bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QString* error)
@@ -34,6 +34,9 @@ bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QStri
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // The file operand stays as the bytes given: a name that is not text in
+    // the locale's encoding is still the user's name.
+    const auto operand = [&](int index) { return QByteArray(argv[index + 1]); };
 
     int i = 0;
     for (; i < args.size(); ++i) {
@@ -85,15 +88,19 @@ bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QStri
         }
     }
 
-    const QStringList files = args.mid(i);
-    if (files.isEmpty()) {
+    if (options->interactive && !options->windowMode) {
+        *error = QStringLiteral("-i picks a window and needs -W");
+        return false;
+    }
+    const qsizetype files = args.size() - i;
+    if (files == 0) {
         *error = QStringLiteral("no file given");
         return false;
     }
-    if (files.size() > 1) {
-        *error = QStringLiteral("one file expected, %1 given").arg(files.size());
+    if (files > 1) {
+        *error = QStringLiteral("one file expected, %1 given").arg(files);
         return false;
     }
-    options->file = files.first();
+    options->file = operand(i);
     return true;
 }
