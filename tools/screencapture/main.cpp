@@ -116,6 +116,9 @@ ExitStatus capturePortal(int& argc, char** argv, const CaptureOptions& options, 
     }
     // The portal's file was made for this request alone: read, then removed
     // whatever it held.
+    // A desktop of several large monitors is more than the reader's
+    // default allowance of 256 MB.
+    QImageReader::setAllocationLimit(2048);
     QImageReader reader(file);
     *picture = reader.read();
     QFile::remove(file);
