@@ -34,9 +34,6 @@ bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QStri
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // The file operand stays as the bytes given: a name that is not text in
-    // the locale's encoding is still the user's name.
-    const auto operand = [&](int index) { return QByteArray(argv[index + 1]); };
 
     int i = 0;
     for (; i < args.size(); ++i) {
@@ -101,6 +98,8 @@ bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QStri
         *error = QStringLiteral("one file expected, %1 given").arg(files);
         return false;
     }
-    options->file = operand(i);
+    // The bytes as given: a name that is not text in the locale's encoding
+    // is still the user's name.
+    options->file = QByteArray(argv[i + 1]);
     return true;
 }
