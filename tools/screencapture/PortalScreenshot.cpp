@@ -29,6 +29,18 @@ bool PortalScreenshot::InWaylandSession()
 
 PortalScreenshot::PortalScreenshot() : m_bus(QDBusConnection::sessionBus()) { }
 
+PortalScreenshot::~PortalScreenshot()
+{
+    // One round trip to the bus, so that the answers to the bus's own
+    // requests made on the way (adding and removing the signal matches)
+    // have all come in: the connection's thread would otherwise still be
+    // reading one while the process ends, and warn on standard error.
+    if (m_bus.isConnected()) {
+        m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                  QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    }
+}
+
 bool PortalScreenshot::Available(QString* error)
 {
     if (!m_bus.isConnected()) {

@@ -26,6 +26,7 @@ public:
     static bool InWaylandSession();
 
     PortalScreenshot();
+    ~PortalScreenshot() override;
 
     // Whether the session bus is there and the portal offers screenshots
     // (it is started when it is not running yet). False, with a one-line

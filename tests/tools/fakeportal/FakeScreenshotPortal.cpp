@@ -153,7 +153,12 @@ int main(int argc, char** argv)
             app.exit(125);
     });
     command.start(args.first(), args.mid(1));
-    return app.exec();
+    const int status = app.exec();
+    // Every answer of the bus in before the process ends, so that the
+    // connection's thread has nothing left to read (and warn about) then.
+    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    return status;
 }
 
 #include "FakeScreenshotPortal.moc"
