@@ -1,6 +1,6 @@
 #include "foldershot/Window1a.h"
 
-#include "foldershot/CaptureWindow.h"
+#include "capture/CaptureWindow.h"
 
 Window1a::Window1a()
 {

@@ -1,7 +1,7 @@
 #include "quickshot/Window1c.h"
 
 #include "core/BundleResources.h"
-#include "foldershot/CaptureWindow.h"
+#include "capture/CaptureWindow.h"
 #include "framework/MenuItem.h"
 
 Window1c::Window1c()
