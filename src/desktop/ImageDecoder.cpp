@@ -75,10 +75,13 @@ QImage decodeWithMagick(const QByteArray& bytes, const char* coder)
     try {
         Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
         Magick::Image image;
-        // The first picture only, read by the named coder and no other.
+        // The first picture only, read by the named coder and no other:
+        // naming the coder first keeps ImageMagick from choosing one itself.
+        image.quiet(true);
         image.subImage(0);
         image.subRange(1);
-        image.read(blob, std::string(coder));
+        image.magick(coder);
+        image.read(blob);
         const int width = int(image.columns());
         const int height = int(image.rows());
         if (width <= 0 || height <= 0)
