@@ -2,6 +2,7 @@
 // capture checks, Start's command line and the Quick shot menu.
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "core/BundleResources.h"
 #include "framework/MenuItem.h"
 #include "framework/Picture.h"
+#include "framework/SpecialFolder.h"
 #include "mainwindow/Window1.h"
 #include "preferences/WindowP.h"
 #include "quickshot/QuickFixture.h"
@@ -52,6 +54,78 @@ protected:
 
     QStringList paths;
 };
+
+TEST_F(QuickWindowTest, TheOpeningFillsTheFormFromTheSettings)
+{
+    struct Case { const char* stored; int radio; const char* type; const char* extension; };
+    const Case cases[] = {
+        { "7", 6, " -tpng", ".png" }, { "0", 6, " -tpng", ".png" }, { "12", 6, " -tpng", ".png" },
+        { "", 6, " -tpng", ".png" }, { " 9", 6, " -tpng", ".png" }, { "9", 8, " -ttiff", ".tif" },
+        { "3", 2, " -tjpg", ".jpg" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored format \"") + c.stored + "\"");
+        StartApp();
+        WindowP& prefs = WindowP::instance();
+        prefs.EditFieldD1.SetText(QString::fromLatin1(c.stored));
+        prefs.DestFieldD1.SetText(PictureFolder() + "/gone");
+        prefs.PictFieldD1.SetText(QString());
+        prefs.EditFieldD3a.SetText(QString());
+        Window1c& quick = Window1c::instance();
+        EXPECT_TRUE(quick.RadioButton1[c.radio].Value());
+        EXPECT_EQ(quick.Title(), "Quorvane: Quick shot");
+        const QString target = SpecialFolder::Desktop()->AbsolutePath() + "/My picture" + c.extension;
+        EXPECT_EQ(quick.DestField1.Text(), target);
+        EXPECT_EQ(quick.DestField1.HelpTag(), target);
+        EXPECT_EQ(quick.FileField0.Text(), "My picture");
+        EXPECT_EQ(quick.FileField1.Text(), QString("My picture") + c.extension);
+        EXPECT_EQ(quick.EditField2a.Text(), "5");
+        EXPECT_FALSE(quick.CheckBox1.Value());
+        EXPECT_EQ(quick.CaptureCommandLine(*FolderItem::FromPath("/x.png")),
+                  QString("screencapture  ") + c.type + " '/x.png'");
+        StopApp();
+        RemoveDataFolder();
+    }
+}
+
+TEST_F(QuickWindowTest, AnExistingTargetShowsTheDestinationMarkerUntilTheFirstCheck)
+{
+    StartApp();
+    const QString folder = PictureFolder() + "/shots";
+    QDir().mkpath(folder);
+    WriteTestFile(folder + "/beach.png", "taken before");
+    WindowP& prefs = WindowP::instance();
+    prefs.DestFieldD1.SetText(folder);
+    prefs.PictFieldD1.SetText("beach");
+    prefs.EditFieldD2.SetText("1");
+    prefs.EditFieldD3a.SetText("0");
+    Window1c& quick = Window1c::instance();
+    EXPECT_TRUE(quick.ValidLabel1.Visible());
+    EXPECT_TRUE(quick.CheckBox1.Value());
+    EXPECT_EQ(quick.EditField2a.Text(), "0");
+    quick.Timer1.Fire();
+    EXPECT_FALSE(quick.ValidLabel1.Visible());
+    quick.Timer3.Fire();
+    EXPECT_EQ(quick.CheckBox5.HelpTag(),
+              "If this checkbox is enabled, Quorvane will number every screenshot you take instead of overwriting to beach.png");
+}
+
+TEST_F(QuickWindowTest, UntitledShowsBothExtensions)
+{
+    Window1c& quick = Open();
+    quick.RadioButton1[2].SetValue(true);
+    quick.PushButton1.Push();
+    EXPECT_EQ(dialogs.messages, (QStringList { ".jpg", ".jpg" }));
+}
+
+TEST_F(QuickWindowTest, AContextualClickInThePathFieldPopsUpTheEditMenu)
+{
+    Window1c& quick = Open();
+    QTest::mouseClick(quick.PathFieldC1.Widget(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.popUpMenus.isEmpty());
+    QTest::mouseClick(quick.PathFieldC1.Widget(), Qt::RightButton);
+    EXPECT_EQ(dialogs.popUpMenus, QStringList { "EditMenu" });
+}
 
 TEST_F(QuickWindowTest, TheSlotsShowTheStoredThumbnails)
 {
