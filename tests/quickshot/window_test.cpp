@@ -204,6 +204,17 @@ TEST_F(QuickWindowTest, ClosingPutsBackTheDesktopPictureOfTheOpening)
     }
 }
 
+TEST_F(QuickWindowTest, QuittingWithTheWindowOpenPutsBackTheDesktopPicture)
+{
+    const QString original = MakePicture("original.png");
+    desktop.scripts.results[171] = "alias " + original;
+    Window1c& quick = Open({ Qt::red });
+    quick.PictButton1[0].Push();
+    desktop.scripts.runs.clear();
+    QuitApp();
+    EXPECT_EQ(DesktopPicturesSet(), QStringList { original });
+}
+
 TEST_F(QuickWindowTest, ARememberedPictureThatIsGoneIsNotPutBack)
 {
     desktop.scripts.results[171] = "alias /nowhere/gone.png";
