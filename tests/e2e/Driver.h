@@ -127,6 +127,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Copies the build's bundle into folder (which must exist) and returns the
+// copy's executable: a test may then replace one of its resources, such as
+// a script, with a fake.
+QString CopyOfBundle(const QString& folder);
+
 // The built program, started from the build's bundle as a user starts it.
 class Program {
 public:
@@ -152,6 +157,8 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
+    // Starts another executable from now on (a copy of the bundle, say).
+    void SetExecutable(const QString& path) { m_executable = path; }
     // Runs one of the bundle's numbered scripts with the environment the
     // program gets (this desktop, this home) and waits for it.
     CommandResult RunScript(int number, const QStringList& args = {}) const;
@@ -161,6 +168,7 @@ private:
     const UserHome& m_home;
     QProcess m_process;
     QProcessEnvironment m_extra;
+    QString m_executable = Executable();
     qint64 m_pid = 0;
     std::vector<qint64> m_adopted;
 };
