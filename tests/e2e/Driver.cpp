@@ -263,6 +263,9 @@ std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, 
             return false;
         },
         timeoutMs);
+    // Mapped is not yet drawn and ready for input: give the toolkit a moment.
+    if (found)
+        pause(250);
     return found;
 }
 
@@ -415,6 +418,15 @@ void UserHome::ApplyTo(QProcessEnvironment& env) const
         env.remove(QString::fromLatin1(name));
 }
 
+QString CopyOfBundle(const QString& folder)
+{
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), { QStringLiteral("-a"), TestEnvironment::bundleDir(), folder + QStringLiteral("/bundle") });
+    if (!copy.waitForFinished(30000) || copy.exitCode() != 0)
+        ADD_FAILURE() << "the bundle could not be copied";
+    return folder + QStringLiteral("/bundle/bin/quorvane");
+}
+
 // ---- Program ------------------------------------------------------------------
 
 Program::Program(const Desktop& desktop, const UserHome& home)
@@ -444,7 +456,7 @@ bool Program::Start()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(Executable(), {});
+    m_process.start(m_executable, {});
     if (!m_process.waitForStarted(5000))
         return false;
     m_pid = m_process.processId();

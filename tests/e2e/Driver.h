@@ -144,6 +144,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Copies the build's bundle into folder (which must exist) and returns the
+// copy's executable: a test may then replace one of its resources, such as
+// a script, with a fake.
+QString CopyOfBundle(const QString& folder);
+
 // The built program, started from the build's bundle as a user starts it.
 class Program {
 public:
@@ -169,12 +174,15 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
+    // Starts another executable from now on (a copy of the bundle, say).
+    void SetExecutable(const QString& path) { m_executable = path; }
 
 private:
     const Desktop& m_desktop;
     const UserHome& m_home;
     QProcess m_process;
     QProcessEnvironment m_extra;
+    QString m_executable = Executable();
     qint64 m_pid = 0;
     std::vector<qint64> m_adopted;
 };
