@@ -1,5 +1,6 @@
 // The real dialogs as the user sees them: titles and prompt texts, and
 // questions that only "Yes" itself answers with yes.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
