@@ -552,12 +552,8 @@ void Window1c::ValidLabel5_Open() { ValidLabel5.SetHelpTag(MarkerOpeningHelpTag(
 QString Window1c::CaptureCommandLine(const FolderItem& target) const
 {
     QString line = QStringLiteral("screencapture");
-    if (CheckBox2.Value()) {
-        // The delay reaches the shell only as the decimal of a whole number
-        // of seconds within the field's range.
-        const int seconds = std::clamp(RealToInteger(Val(EditField2a.Text())), 0, 120);
-        line += QStringLiteral(" -T") + Str(seconds) + QStringLiteral(" ");
-    }
+    if (CheckBox2.Value())
+        line += QStringLiteral(" -T") + DelaySeconds(EditField2a.Text()) + QStringLiteral(" ");
     return line + TheCursor + QStringLiteral(" ") + PictFormat + QStringLiteral(" ") + target.ShellPath();
 }
 
