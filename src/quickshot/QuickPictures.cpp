@@ -44,7 +44,9 @@ ImportOutcome Import(const FolderItem& file)
     const ::Date now;
     DatabaseRecord record;
     record.SetColumn(QStringLiteral("x1"), file.Name().trimmed());
-    record.SetColumn(QStringLiteral("x2"), file.AbsolutePath().trimmed());
+    // The path exactly as it is, so that it still names the file when the
+    // file's name ends with a blank (the name shown is trimmed).
+    record.SetColumn(QStringLiteral("x2"), file.AbsolutePath());
     if (stream) {
         record.SetBlobColumn(QStringLiteral("x3"), stream->Read(stream->Length()));
         stream->Close();

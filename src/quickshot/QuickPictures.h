@@ -9,7 +9,8 @@
 
 // The quick pictures: the rows of table Quick in the "Data" file, one per
 // picture slot of the Quick shot window (at most nine). A row holds the
-// picture file's name (x1) and absolute path (x2), a 64 x 40 JPEG thumbnail
+// picture file's name without edge blanks (x1) and its absolute path exactly
+// as it is (x2), a 64 x 40 JPEG thumbnail
 // (x3), two empty texts (x4, x5) and the short date and long time texts of
 // its import (theDate, theTime).
 //

@@ -90,6 +90,17 @@ TEST_F(StoreTest, TheImportStoresTheMomentsDateAndTimeTexts)
     EXPECT_EQ(QuickRows(), QStringList { "beach.png|" + path + "|" + moment.ShortDate() + "|" + moment.LongTime() });
 }
 
+TEST_F(StoreTest, ANameEndingInABlankIsShownTrimmedAndItsPathStillNamesTheFile)
+{
+    StartApp();
+    const QString path = MakePicture(" beach.png ");
+    ASSERT_EQ(QuickPictures::Import(*FolderItem::FromPath(path)), QuickPictures::ImportOutcome::Imported);
+    const QStringList row = QuickRows().value(0).split('|');
+    EXPECT_EQ(row.value(0), "beach.png");
+    EXPECT_EQ(row.value(1), path);
+    EXPECT_TRUE(QFile::exists(row.value(1)));
+}
+
 TEST_F(StoreTest, WhatHoldsNoReadablePictureWritesNothing)
 {
     StartApp();
