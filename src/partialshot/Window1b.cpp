@@ -1,6 +1,6 @@
 #include "partialshot/Window1b.h"
 
-#include "foldershot/CaptureWindow.h"
+#include "capture/CaptureWindow.h"
 
 Window1b::Window1b()
 {

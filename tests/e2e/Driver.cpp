@@ -118,6 +118,8 @@ Desktop::Desktop(const QString& screen)
 
 Desktop::~Desktop()
 {
+    for (const std::unique_ptr<QProcess>& client : m_clients)
+        stopProcess(*client);
     stopProcess(m_wm);
     stopProcess(m_xvfb);
 }
@@ -200,6 +202,13 @@ void Desktop::Drag(QPoint from, QPoint to) const
     Release(to);
 }
 
+void Desktop::PressAndRelease(QPoint global, int holdMs) const
+{
+    Press(global);
+    pause(holdMs);
+    Release(global);
+}
+
 std::optional<XWindow> Desktop::Window(quint64 id) const
 {
     const CommandResult info = Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(id) });
@@ -273,23 +282,72 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
         timeoutMs);
 }
 
-std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
-    std::vector<qint64> pids;
+    std::vector<quint64> windows;
     const CommandResult ids = Run(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
     for (const QByteArray& line : ids.out.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const CommandResult pid
-            = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(line.trimmed()) });
+        bool ok = false;
+        const quint64 id = line.trimmed().toULongLong(&ok);
+        if (ok)
+            windows.push_back(id);
+    }
+    return windows;
+}
+
+std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+{
+    std::vector<qint64> pids;
+    for (quint64 id : VisibleWindowsTitled(title)) {
+        const CommandResult pid = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::number(id) });
         bool ok = false;
         const qint64 value = pid.out.trimmed().toLongLong(&ok);
         if (ok && std::find(pids.begin(), pids.end(), value) == pids.end())
             pids.push_back(value);
     }
     return pids;
+}
+
+std::optional<XWindow> Desktop::WaitForWindowTitled(const QString& title, int timeoutMs) const
+{
+    std::optional<XWindow> found;
+    WaitUntil(
+        [&] {
+            for (quint64 id : VisibleWindowsTitled(title)) {
+                std::optional<XWindow> w = Window(id);
+                if (w && w->viewable) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desktop::Launch(const QString& program, const QStringList& args)
+{
+    auto client = std::make_unique<QProcess>();
+    client->setProcessEnvironment(Environment());
+    client->setStandardOutputFile(QProcess::nullDevice());
+    client->setStandardErrorFile(QProcess::nullDevice());
+    client->start(program, args);
+    if (!client->waitForStarted(5000))
+        return false;
+    m_clients.push_back(std::move(client));
+    return true;
+}
+
+bool Desktop::PickWithCaptureTool(QPoint at) const
+{
+    const QString overlay = QStringLiteral("screencapture");
+    if (!WaitForWindowTitled(overlay, 10000))
+        return false;
+    Click(at);
+    return WaitUntil([&] { return VisibleWindowsTitled(overlay).empty(); });
 }
 
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
@@ -387,6 +445,26 @@ Program::~Program()
 
 QString Program::Executable() { return TestEnvironment::bundleDir() + QStringLiteral("/bin/quorvane"); }
 
+CommandResult Program::RunScript(int number, const QStringList& args) const
+{
+    CommandResult result;
+    QProcessEnvironment env = m_desktop.Environment();
+    m_home.ApplyTo(env);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), args);
+    if (!process.waitForStarted(5000) || !process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
 void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
 bool Program::Start()
@@ -432,3 +510,43 @@ void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
 bool Program::Running(qint64 pid) const { return processAlive(pid); }
 
 } // namespace e2e
+
+// ---- ProgramTest ----------------------------------------------------------------
+
+e2e::XWindow ProgramTest::OpenQuickShot()
+{
+    e2e::XWindow main = StartMain();
+    desktop.DragTitleBar(main, 0, 40 - main.client.top());
+    e2e::WaitUntil([&] {
+        std::optional<e2e::XWindow> moved = desktop.Window(main.id);
+        return moved && moved->client.top() < 80;
+    });
+    main = desktop.Window(main.id).value_or(main);
+    return OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
+}
+
+bool ProgramTest::ImportQuickPicture(const QString& path)
+{
+    desktop.Key(QStringLiteral("ctrl+o"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) {
+        ADD_FAILURE() << "the import window did not appear";
+        return false;
+    }
+    desktop.Key(QStringLiteral("ctrl+i"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) {
+        ADD_FAILURE() << "the file dialog did not appear";
+        return false;
+    }
+    QThread::msleep(300);
+    desktop.Type(path);
+    desktop.Key(QStringLiteral("Return"));
+    return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
+}
+
+QString ProgramTest::DesktopPicture() const
+{
+    QString reply = QString::fromUtf8(quorvane.RunScript(171).out);
+    if (reply.endsWith(QLatin1Char('\n')))
+        reply.chop(1);
+    return reply;
+}

@@ -81,6 +81,8 @@ public:
     void Release(QPoint global, int button = 1) const;
     // Presses at from, moves there in steps and releases at to.
     void Drag(QPoint from, QPoint to) const;
+    // Presses, holds the button for holdMs without moving, and releases.
+    void PressAndRelease(QPoint global, int holdMs) const;
 
     // Windows.
     std::optional<XWindow> Window(quint64 id) const;
@@ -92,6 +94,20 @@ public:
     bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
+    // The ids of the viewable windows titled title, any process.
+    std::vector<quint64> VisibleWindowsTitled(const QString& title) const;
+    // Waits for a viewable window titled title of any process (programs
+    // that do not name their process on their windows, such as xmessage).
+    std::optional<XWindow> WaitForWindowTitled(const QString& title, int timeoutMs = 15000) const;
+
+    // Starts an X client of another program on this desktop (a window to
+    // look at or capture); it is killed when the desktop goes.
+    bool Launch(const QString& program, const QStringList& args);
+
+    // Answers the capture tool's window pick: waits for its full-screen
+    // overlay, clicks at, and waits until the overlay has gone. False when
+    // no overlay came or it did not go.
+    bool PickWithCaptureTool(QPoint at) const;
 
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
@@ -109,6 +125,7 @@ private:
     QProcess m_xvfb;
     QProcess m_wm;
     QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
 };
 
 // A temporary HOME with the XDG folders inside it.
@@ -162,6 +179,9 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
+    // Runs one of the bundle's numbered scripts with the environment the
+    // program gets (this desktop, this home) and waits for it.
+    CommandResult RunScript(int number, const QStringList& args = {}) const;
 
 private:
     const Desktop& m_desktop;
@@ -197,6 +217,29 @@ protected:
         EXPECT_TRUE(w.has_value()) << "the main window did not appear";
         return w.value_or(e2e::XWindow {});
     }
+    // Presses and releases the main window's picture button whose left edge
+    // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
+    // resting long enough for the window's pointer tracking, and waits for
+    // the capture window titled title.
+    e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title)
+    {
+        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+        return w.value_or(e2e::XWindow {});
+    }
+    // The Quick shot window, opened with the main window's third picture
+    // button once the main window stands at the top of the screen (so the
+    // tall window fits below it).
+    static constexpr int kQuickContentHeight = 695;
+    e2e::XWindow OpenQuickShot();
+    // Imports a picture file as a user does from the Quick shot window:
+    // File > Open..., then File > Import... in the import window, the file's
+    // path typed into the file dialog. True once the import window closed.
+    bool ImportQuickPicture(const QString& path);
+    // The desktop picture as script 171 reads it back (its reply without the
+    // line end).
+    QString DesktopPicture() const;
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {

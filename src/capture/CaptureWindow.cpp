@@ -1,9 +1,10 @@
-#include "foldershot/CaptureWindow.h"
+#include "capture/CaptureWindow.h"
 
 #include "core/App.h"
 #include "core/MenuBar1.h"
-#include "foldershot/PositionHandOver.h"
+#include "capture/PositionHandOver.h"
 #include "framework/MenuItem.h"
+#include "framework/PushButton.h"
 #include "framework/Window.h"
 
 void SetUpCaptureWindow(Window& window, int width, int height)
@@ -40,4 +41,11 @@ void HandBackAndClose(Window& window)
     // from File > Close, closing runs Event_Close, which hands the same
     // position over once more.
     window.Close();
+}
+
+bool PushStartOnReturn(const QString& key, PushButton& start)
+{
+    if (key == QString(QChar(13)))
+        start.Push();
+    return false;
 }

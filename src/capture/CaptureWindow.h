@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class PushButton;
 class Window;
 
 // The frame the capture windows (Folder shot, Partial shot, Quick shot)
@@ -22,3 +23,8 @@ void EnableCaptureWindowMenuItems(const Window& window);
 // Closing (the close box or File > Close): gives the position back to the
 // main window, then closes the window.
 void HandBackAndClose(Window& window);
+
+// The key handling: Return (chr(13), not the keypad's Enter) pushes Start
+// as a click would, enabled or not; Start guards itself. Every key counts
+// as not handled (false).
+bool PushStartOnReturn(const QString& key, PushButton& start);
