@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePortal.h"
+#include "support/PictureFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -19,8 +20,6 @@ QString toolPath()
 {
     return TestEnvironment::bundleDir() + "/Resources/Tools/screencapture";
 }
-
-const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // A Wayland session as the tool sees it: no X display to fall back on.
 QProcessEnvironment wayland(const char* variable = "WAYLAND_DISPLAY", const char* value = "wayland-quorvane-test")
@@ -73,15 +72,14 @@ TEST_F(ScreencapturePortal, WritesThePortalsPictureInTheTypeAskedFor)
         QStringList options;
         QProcessEnvironment env;
         const char* request;
-        QByteArray signature;
+        const char* type;
         bool lossless;
     };
     const Case cases[] = {
-        { "Partial shot", { "-T1", "-C", "-tpng" }, wayland(), "interactive=false parent=", kPngSignature, true },
-        { "Quick shot as BMP", { "-tbmp" }, wayland("XDG_SESSION_TYPE", "wayland"), "interactive=false parent=", "BM", true },
-        { "Folder shot as JPEG", { "-i", "-o", "-W", "-tjpg" }, wayland(), "interactive=true parent=",
-          QByteArray("\xFF\xD8\xFF", 3), false },
-        { "Folder shot as TIFF", { "-iWo", "-ttiff" }, wayland(), "interactive=true parent=", QByteArray("II*\0", 4), true },
+        { "Partial shot", { "-T1", "-C", "-tpng" }, wayland(), "interactive=false parent=", "png", true },
+        { "Quick shot as BMP", { "-tbmp" }, wayland("XDG_SESSION_TYPE", "wayland"), "interactive=false parent=", "bmp", true },
+        { "Folder shot as JPEG", { "-i", "-o", "-W", "-tjpg" }, wayland(), "interactive=true parent=", "jpg", false },
+        { "Folder shot as TIFF", { "-iWo", "-ttiff" }, wayland(), "interactive=true parent=", "tiff", true },
     };
     Magick::InitializeMagick(nullptr);
     int n = 0;
@@ -98,7 +96,7 @@ TEST_F(ScreencapturePortal, WritesThePortalsPictureInTheTypeAskedFor)
         }
 
         const QByteArray bytes = FileBytes(path);
-        EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
+        EXPECT_TRUE(bytes.startsWith(CaptureTypeSignature(c.type))) << bytes.left(8).toHex().constData();
         Magick::Image image(Magick::Blob(bytes.constData(), size_t(bytes.size())));
         ASSERT_EQ(int(image.columns()), fixture.width());
         ASSERT_EQ(int(image.rows()), fixture.height());
