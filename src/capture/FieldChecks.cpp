@@ -1,9 +1,13 @@
 #include "capture/FieldChecks.h"
 
+#include <algorithm>
+
 #include "capture/CaptureForm.h"
 #include "capture/HelpTags.h"
 #include "framework/Label.h"
+#include "framework/Screen.h"
 #include "framework/Text.h"
+#include "preferences/DelayField.h"
 
 void SetMarker(Label& marker, bool valid)
 {
@@ -30,7 +34,14 @@ bool DelayValid(bool delayOn, const QString& delayText)
 
 QString DelaySeconds(const QString& delayText)
 {
-    return Str(RealToInteger(Val(delayText)));
+    return Str(std::clamp(RealToInteger(Val(delayText)), DelayField::kShortestDelay, DelayField::kLongestDelay));
+}
+
+bool DimensionsValid(const QString& widthText, const QString& heightText)
+{
+    const Screen screen(0);
+    return !widthText.isEmpty() && !heightText.isEmpty() && !widthText.startsWith(u'0')
+        && !heightText.startsWith(u'0') && Val(widthText) <= screen.Width() && Val(heightText) <= screen.Height();
 }
 
 QString PointerOption(bool showPointer)

@@ -27,9 +27,14 @@ bool CheckExtension(const CaptureForm& form, Label& marker);
 bool DelayValid(bool delayOn, const QString& delayText);
 
 // The delay as it goes on a capture command line: the decimal of the whole
-// number the text begins with ("5" stays "5"; nothing but digits can reach
-// the shell).
+// number the text begins with, held to 1..120 ("5" stays "5", "500" gives
+// "120", "" gives "1"; nothing but those digits can reach the shell).
 QString DelaySeconds(const QString& delayText);
+
+// The dimension check of the Partial shot crop: both texts filled in,
+// neither beginning with "0", the width at most the main screen's width and
+// the height at most its height (the screen is read at each call).
+bool DimensionsValid(const QString& widthText, const QString& heightText);
 
 // The pointer option: " -C" when "Show pointer" is on, else one blank.
 QString PointerOption(bool showPointer);

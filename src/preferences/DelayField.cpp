@@ -7,11 +7,6 @@
 
 namespace DelayField {
 
-namespace {
-const int kLongestDelay = 120;
-const int kShortestDelay = 1;
-}
-
 void SelChange(TextField& field)
 {
     field.SetMask(QStringLiteral("###"));
