@@ -56,6 +56,9 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y);
 // Polls until done() holds or timeoutMs have passed; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
+// Lets time pass (for what the program only notices on a timer's tick).
+void Pause(int ms);
+
 // An X server of its own (Xvfb) with openbox managing its windows.
 class Desktop {
 public:
@@ -81,6 +84,9 @@ public:
     void Release(QPoint global, int button = 1) const;
     // Presses at from, moves there in steps and releases at to.
     void Drag(QPoint from, QPoint to) const;
+    // Clicks into the text field at field, selects all of its text and types
+    // text in its place.
+    void ReplaceText(QPoint field, const QString& text) const;
 
     // Windows.
     std::optional<XWindow> Window(quint64 id) const;
@@ -185,6 +191,21 @@ protected:
         std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
         EXPECT_TRUE(w.has_value()) << "the main window did not appear";
         return w.value_or(e2e::XWindow {});
+    }
+    // Presses and releases the main window's picture button n (1 Folder
+    // shot, 2 Partial shot, 3 Quick shot) as a person clicks it, and waits
+    // for the capture window titled title. The pointer rests on the button
+    // first: the main window judges a release by where its timer last saw
+    // the pointer.
+    std::optional<e2e::XWindow> PressPictureButton(const e2e::XWindow& main, int n, const QString& title)
+    {
+        const QPoint button = e2e::ContentPoint(main, kMainContentHeight, 70 + 155 * (n - 1), 70);
+        desktop.MoveMouse(button);
+        e2e::Pause(300);
+        desktop.Press(button);
+        e2e::Pause(100);
+        desktop.Release(button);
+        return desktop.WaitForWindow(quorvane.Pid(), title);
     }
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
