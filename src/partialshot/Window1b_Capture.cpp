@@ -84,14 +84,18 @@ void Window1b::OkayButton1_Action()
         return;
     }
 
-    // The rectangle at the corner, pixel for pixel.
+    // The rectangle at the corner, pixel for pixel; a cut of the whole
+    // capture is the capture itself.
     const QRect cut = CornerCut(corner, screen->Width(), screen->Height(), width, height);
-    Picture picture(cut.width(), cut.height());
-    picture.GetGraphics().DrawPicture(*screen, 0, 0, cut.width(), cut.height(), cut.x(), cut.y(), cut.width(),
-                                      cut.height());
+    PicturePtr picture = screen;
+    if (cut.size() != QSize(screen->Width(), screen->Height())) {
+        picture = std::make_shared<Picture>(cut.width(), cut.height());
+        picture->GetGraphics().DrawPicture(*screen, 0, 0, cut.width(), cut.height(), cut.x(), cut.y(), cut.width(),
+                                           cut.height());
+    }
 
     const FolderItemPtr target = form.Target(CheckBox5.Value());
-    if (!exportPicture(picture, ExportFormatTable()[size_t(format)], target)) {
+    if (!exportPicture(*picture, ExportFormatTable()[size_t(format)], target)) {
         // Not a finished picture: no sound, no reveal.
         MsgBox(QStringLiteral("The picture could not be saved as \"")
                + (target ? target : form.Dest1)->AbsolutePath() + QStringLiteral("\"."));
