@@ -263,6 +263,9 @@ std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, 
             return false;
         },
         timeoutMs);
+    // Mapped is not yet drawn and ready for input: give the toolkit a moment.
+    if (found)
+        pause(250);
     return found;
 }
 
@@ -332,11 +335,12 @@ std::optional<XWindow> Desktop::OpenMenu(qint64 pid, const XWindow& w, int title
     return popup;
 }
 
-QImage Desktop::Grab() const
+QImage Desktop::Grab(const QString& captureTool) const
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/screen.png");
-    Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture"), { QStringLiteral("-tpng"), file });
+    const QString tool = captureTool.isEmpty() ? TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture") : captureTool;
+    Run(tool, { QStringLiteral("-tpng"), file });
     return QImage(file);
 }
 
@@ -364,6 +368,15 @@ void UserHome::ApplyTo(QProcessEnvironment& env) const
     // No desktop session is reached: no session bus, no session manager.
     for (const char* name : { "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SESSION_MANAGER" })
         env.remove(QString::fromLatin1(name));
+}
+
+QString CopyOfBundle(const QString& folder)
+{
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), { QStringLiteral("-a"), TestEnvironment::bundleDir(), folder + QStringLiteral("/bundle") });
+    if (!copy.waitForFinished(30000) || copy.exitCode() != 0)
+        ADD_FAILURE() << "the bundle could not be copied";
+    return folder + QStringLiteral("/bundle/bin/quorvane");
 }
 
 // ---- Program ------------------------------------------------------------------
@@ -395,7 +408,7 @@ bool Program::Start()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(Executable(), {});
+    m_process.start(m_executable, {});
     if (!m_process.waitForStarted(5000))
         return false;
     m_pid = m_process.processId();

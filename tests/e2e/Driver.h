@@ -107,8 +107,9 @@ public:
     // window's left; returns the menu's own window once it is up.
     std::optional<XWindow> OpenMenu(qint64 pid, const XWindow& w, int titleX) const;
 
-    // The whole screen, as the program's own capture tool takes it.
-    QImage Grab() const;
+    // The whole screen, as the program's own capture tool takes it: the
+    // build's, or the one at captureTool (an installed copy's).
+    QImage Grab(const QString& captureTool = {}) const;
 
 private:
     QProcess m_xvfb;
@@ -133,7 +134,14 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The built program, started from the build's bundle as a user starts it.
+// Copies the build's bundle into folder (which must exist) and returns the
+// copy's executable: a test may then replace one of its resources, such as
+// a script, with a fake.
+QString CopyOfBundle(const QString& folder);
+
+// The built program, started as a user starts it: from the build's bundle,
+// or from another executable (a copy of the bundle, an installed copy's
+// command, its relaunch helper) set before Start.
 class Program {
 public:
     Program(const Desktop& desktop, const UserHome& home);
@@ -141,6 +149,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // What the next Start runs (Executable() until set).
+    void SetExecutable(const QString& path) { m_executable = path; }
     // Extra environment for the next Start (NAME=value).
     void SetEnv(const QString& name, const QString& value);
     // Starts it; false when it could not start.
@@ -162,6 +172,7 @@ public:
 private:
     const Desktop& m_desktop;
     const UserHome& m_home;
+    QString m_executable = Executable();
     QProcess m_process;
     QProcessEnvironment m_extra;
     qint64 m_pid = 0;
@@ -170,7 +181,7 @@ private:
 
 } // namespace e2e
 
-// The usual test: a desktop, a home and the program on them. MainWindow()
+// The usual test: a desktop, a home and the program on them. StartMain()
 // starts the program (unless it runs) and waits for its main window.
 class ProgramTest : public ::testing::Test {
 protected:
