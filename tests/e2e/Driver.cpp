@@ -384,11 +384,12 @@ std::optional<XWindow> Desktop::OpenMenu(qint64 pid, const XWindow& w, int title
     return popup;
 }
 
-QImage Desktop::Grab() const
+QImage Desktop::Grab(const QString& captureTool) const
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/screen.png");
-    Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture"), { QStringLiteral("-tpng"), file });
+    const QString tool = captureTool.isEmpty() ? TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture") : captureTool;
+    Run(tool, { QStringLiteral("-tpng"), file });
     return QImage(file);
 }
 

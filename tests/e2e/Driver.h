@@ -117,8 +117,9 @@ public:
     // window's left; returns the menu's own window once it is up.
     std::optional<XWindow> OpenMenu(qint64 pid, const XWindow& w, int titleX) const;
 
-    // The whole screen, as the program's own capture tool takes it.
-    QImage Grab() const;
+    // The whole screen, as the program's own capture tool takes it: the
+    // build's, or the one at captureTool (an installed copy's).
+    QImage Grab(const QString& captureTool = {}) const;
 
 private:
     QProcess m_xvfb;
@@ -149,7 +150,9 @@ private:
 // a script, with a fake.
 QString CopyOfBundle(const QString& folder);
 
-// The built program, started from the build's bundle as a user starts it.
+// The built program, started as a user starts it: from the build's bundle,
+// or from another executable (a copy of the bundle, an installed copy's
+// command, its relaunch helper) set before Start.
 class Program {
 public:
     Program(const Desktop& desktop, const UserHome& home);
@@ -157,6 +160,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // What the next Start runs (Executable() until set).
+    void SetExecutable(const QString& path) { m_executable = path; }
     // Extra environment for the next Start (NAME=value).
     void SetEnv(const QString& name, const QString& value);
     // Starts it; false when it could not start.
@@ -174,22 +179,20 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
-    // Starts another executable from now on (a copy of the bundle, say).
-    void SetExecutable(const QString& path) { m_executable = path; }
 
 private:
     const Desktop& m_desktop;
     const UserHome& m_home;
+    QString m_executable = Executable();
     QProcess m_process;
     QProcessEnvironment m_extra;
-    QString m_executable = Executable();
     qint64 m_pid = 0;
     std::vector<qint64> m_adopted;
 };
 
 } // namespace e2e
 
-// The usual test: a desktop, a home and the program on them. MainWindow()
+// The usual test: a desktop, a home and the program on them. StartMain()
 // starts the program (unless it runs) and waits for its main window.
 class ProgramTest : public ::testing::Test {
 protected:
