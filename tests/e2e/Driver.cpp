@@ -118,6 +118,8 @@ Desktop::Desktop(const QString& screen)
 
 Desktop::~Desktop()
 {
+    for (const std::unique_ptr<QProcess>& client : m_clients)
+        stopProcess(*client);
     stopProcess(m_wm);
     stopProcess(m_xvfb);
 }
@@ -200,6 +202,13 @@ void Desktop::Drag(QPoint from, QPoint to) const
     Release(to);
 }
 
+void Desktop::PressAndRelease(QPoint global, int holdMs) const
+{
+    Press(global);
+    Pause(holdMs);
+    Release(global);
+}
+
 void Desktop::ReplaceText(QPoint field, const QString& text) const
 {
     Click(field);
@@ -265,7 +274,7 @@ std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, 
         timeoutMs);
     // Mapped is not yet drawn and ready for input: give the toolkit a moment.
     if (found)
-        pause(250);
+        Pause(250);
     return found;
 }
 
@@ -282,23 +291,72 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
         timeoutMs);
 }
 
-std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
-    std::vector<qint64> pids;
+    std::vector<quint64> windows;
     const CommandResult ids = Run(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
     for (const QByteArray& line : ids.out.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const CommandResult pid
-            = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(line.trimmed()) });
+        bool ok = false;
+        const quint64 id = line.trimmed().toULongLong(&ok);
+        if (ok)
+            windows.push_back(id);
+    }
+    return windows;
+}
+
+std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+{
+    std::vector<qint64> pids;
+    for (quint64 id : VisibleWindowsTitled(title)) {
+        const CommandResult pid = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::number(id) });
         bool ok = false;
         const qint64 value = pid.out.trimmed().toLongLong(&ok);
         if (ok && std::find(pids.begin(), pids.end(), value) == pids.end())
             pids.push_back(value);
     }
     return pids;
+}
+
+std::optional<XWindow> Desktop::WaitForWindowTitled(const QString& title, int timeoutMs) const
+{
+    std::optional<XWindow> found;
+    WaitUntil(
+        [&] {
+            for (quint64 id : VisibleWindowsTitled(title)) {
+                std::optional<XWindow> w = Window(id);
+                if (w && w->viewable) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desktop::Launch(const QString& program, const QStringList& args)
+{
+    auto client = std::make_unique<QProcess>();
+    client->setProcessEnvironment(Environment());
+    client->setStandardOutputFile(QProcess::nullDevice());
+    client->setStandardErrorFile(QProcess::nullDevice());
+    client->start(program, args);
+    if (!client->waitForStarted(5000))
+        return false;
+    m_clients.push_back(std::move(client));
+    return true;
+}
+
+bool Desktop::PickWithCaptureTool(QPoint at) const
+{
+    const QString overlay = QStringLiteral("screencapture");
+    if (!WaitForWindowTitled(overlay, 10000))
+        return false;
+    Click(at);
+    return WaitUntil([&] { return VisibleWindowsTitled(overlay).empty(); });
 }
 
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const

@@ -84,6 +84,8 @@ public:
     void Release(QPoint global, int button = 1) const;
     // Presses at from, moves there in steps and releases at to.
     void Drag(QPoint from, QPoint to) const;
+    // Presses, holds the button for holdMs without moving, and releases.
+    void PressAndRelease(QPoint global, int holdMs) const;
     // Clicks into the text field at field, selects all of its text and types
     // text in its place.
     void ReplaceText(QPoint field, const QString& text) const;
@@ -98,6 +100,20 @@ public:
     bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
+    // The ids of the viewable windows titled title, any process.
+    std::vector<quint64> VisibleWindowsTitled(const QString& title) const;
+    // Waits for a viewable window titled title of any process (programs
+    // that do not name their process on their windows, such as xmessage).
+    std::optional<XWindow> WaitForWindowTitled(const QString& title, int timeoutMs = 15000) const;
+
+    // Starts an X client of another program on this desktop (a window to
+    // look at or capture); it is killed when the desktop goes.
+    bool Launch(const QString& program, const QStringList& args);
+
+    // Answers the capture tool's window pick: waits for its full-screen
+    // overlay, clicks at, and waits until the overlay has gone. False when
+    // no overlay came or it did not go.
+    bool PickWithCaptureTool(QPoint at) const;
 
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
@@ -115,6 +131,7 @@ private:
     QProcess m_xvfb;
     QProcess m_wm;
     QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
 };
 
 // A temporary HOME with the XDG folders inside it.
@@ -203,20 +220,16 @@ protected:
         EXPECT_TRUE(w.has_value()) << "the main window did not appear";
         return w.value_or(e2e::XWindow {});
     }
-    // Presses and releases the main window's picture button n (1 Folder
-    // shot, 2 Partial shot, 3 Quick shot) as a person clicks it, and waits
-    // for the capture window titled title. The pointer rests on the button
-    // first: the main window judges a release by where its timer last saw
-    // the pointer.
-    std::optional<e2e::XWindow> PressPictureButton(const e2e::XWindow& main, int n, const QString& title)
+    // Presses and releases the main window's picture button whose left edge
+    // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
+    // resting long enough for the window's pointer tracking, and waits for
+    // the capture window titled title.
+    e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title)
     {
-        const QPoint button = e2e::ContentPoint(main, kMainContentHeight, 70 + 155 * (n - 1), 70);
-        desktop.MoveMouse(button);
-        e2e::Pause(300);
-        desktop.Press(button);
-        e2e::Pause(100);
-        desktop.Release(button);
-        return desktop.WaitForWindow(quorvane.Pid(), title);
+        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+        return w.value_or(e2e::XWindow {});
     }
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()

@@ -26,9 +26,9 @@ TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
         return main.frame.top() < 60;
     }));
 
-    const std::optional<XWindow> shot = PressPictureButton(main, 2, QStringLiteral("Quorvane: Partial shot"));
-    ASSERT_TRUE(shot.has_value()) << "the Partial shot window did not open";
-    const auto at = [&](int x, int y) { return e2e::ContentPoint(*shot, kContentHeight, x, y); };
+    const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
+    ASSERT_TRUE(shot.viewable);
+    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kContentHeight, x, y); };
 
     // A first start: PNG, top-left, the whole screen, the delay off, the
     // data folder as destination. Now 640 x 240 in JPEG, which takes in part of

@@ -1,13 +1,11 @@
 // The screencapture tool on a real X server: what it captures, every type it
 // writes, the window pick driven by xdotool, and its exit statuses.
-#include <Magick++.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +14,7 @@
 #include <memory>
 
 #include "support/TestEnvironment.h"
+#include "support/PictureFiles.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -145,21 +144,20 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
     auto window = showWindow(QRect(100, 100, 300, 200), QColor(220, 120, 20));
     ASSERT_TRUE(window);
     const TypeCase cases[] = {
-        { "-tbmp", "BM" },
-        { "-tgif", "GIF8" },
-        { "-tjpg", QByteArray("\xFF\xD8\xFF", 3) },
-        { "-tjpeg", QByteArray("\xFF\xD8\xFF", 3) },
-        { "-tjp2", QByteArray("\x00\x00\x00\x0CjP  ", 8) },
-        { "-texr", QByteArray("\x76\x2F\x31\x01", 4) },
-        { "-tpdf", "%PDF-" },
-        { "-tpng", QByteArray("\x89PNG\r\n\x1a\n", 8) },
-        { "-tPNG", QByteArray("\x89PNG\r\n\x1a\n", 8) },
-        { "-tpsd", "8BPS" },
-        { "-ttiff", QByteArray("II*\0", 4) },
-        { "-ttif", QByteArray("II*\0", 4) },
-        { "", QByteArray("\x89PNG\r\n\x1a\n", 8) }, // the default
+        { "-tbmp", CaptureTypeSignature("bmp") },
+        { "-tgif", CaptureTypeSignature("gif") },
+        { "-tjpg", CaptureTypeSignature("jpg") },
+        { "-tjpeg", CaptureTypeSignature("jpg") },
+        { "-tjp2", CaptureTypeSignature("jp2") },
+        { "-texr", CaptureTypeSignature("exr") },
+        { "-tpdf", CaptureTypeSignature("pdf") },
+        { "-tpng", CaptureTypeSignature("png") },
+        { "-tPNG", CaptureTypeSignature("png") },
+        { "-tpsd", CaptureTypeSignature("psd") },
+        { "-ttiff", CaptureTypeSignature("tiff") },
+        { "-ttif", CaptureTypeSignature("tiff") },
+        { "", CaptureTypeSignature("png") }, // the default
     };
-    Magick::InitializeMagick(nullptr);
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.option.toStdString());
         // The name's extension never decides the format.
@@ -171,18 +169,9 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
         const ToolRun run = runTool(args);
         ASSERT_EQ(run.status, 0) << run.err.constData();
         const QByteArray bytes = FileBytes(path);
+        ASSERT_FALSE(c.signature.isEmpty());
         EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
-        if (c.option == "-tpdf") {
-            const QRegularExpression mediaBox(QString(R"(/MediaBox \[0 0 %1(\.0+)? %2(\.0+)?\])")
-                                                  .arg(screenSize.width())
-                                                  .arg(screenSize.height()));
-            EXPECT_TRUE(QString::fromLatin1(bytes).contains(mediaBox));
-            continue;
-        }
-        Magick::Image image;
-        image.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
-        EXPECT_EQ(int(image.columns()), screenSize.width());
-        EXPECT_EQ(int(image.rows()), screenSize.height());
+        EXPECT_EQ(PictureFileSize(bytes), screenSize);
     }
 }
 
