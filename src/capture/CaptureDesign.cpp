@@ -6,6 +6,7 @@
 #include "framework/CheckBox.h"
 #include "framework/GroupBox.h"
 #include "framework/Label.h"
+#include "framework/PushButton.h"
 #include "framework/RadioButton.h"
 #include "framework/TextField.h"
 #include "framework/Timer.h"
@@ -24,6 +25,32 @@ void place(C& control, Window* window, const char* name, int left, int top, int 
 }
 
 } // namespace
+
+void MakeStartButton(PushButton& start, Window* window, int top)
+{
+    place(start, window, "OkayButton1", 107, top, 76, 20, kTextSize);
+    start.SetEnabled(false);
+    start.SetCaption(QStringLiteral("Start"));
+}
+
+void MakeFormatGroup(GroupBox& group, Window* window)
+{
+    place(group, window, "GroupBox1", 20, 20, 250, 120, kTextSize);
+    group.SetCaption(QStringLiteral("Screenshot format"));
+}
+
+void MakeDestinationField(TextField& field, Window* window, int top)
+{
+    place(field, window, "DestField1", 20, top, 170, 22, kTextSize);
+    field.SetEnabled(false);
+}
+
+void MakeSelectButton(PushButton& select, Window* window, int top)
+{
+    place(select, window, "SelectButton1", 200, top, 70, 20, kTextSize);
+    select.SetTabStop(true);
+    select.SetCaption(QStringLiteral("Select"));
+}
 
 void MakeMarker(Label& marker, Window* window, const char* name, int left, int top)
 {

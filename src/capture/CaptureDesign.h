@@ -5,6 +5,7 @@
 class CheckBox;
 class GroupBox;
 class Label;
+class PushButton;
 class RadioButton;
 class TextField;
 class Timer;
@@ -14,6 +15,20 @@ class Window;
 // design values applied and no handler hooked yet: text size 12 (10 for
 // the red X markers), and no tab stop (the windows make their few tab stops
 // themselves). Positions are content-area coordinates.
+
+// "Start": 76 x 20 at the bottom, centred, disabled until the window's
+// check enables it.
+void MakeStartButton(PushButton& start, Window* window, int top);
+
+// The "Screenshot format" group box of the format radio buttons, 250 x 120
+// at the window's top left.
+void MakeFormatGroup(GroupBox& group, Window* window);
+
+// The destination: the disabled field showing the chosen file's path
+// (170 x 22) and the "Select" button beside it (70 x 20, a tab stop), at
+// the same top.
+void MakeDestinationField(TextField& field, Window* window, int top);
+void MakeSelectButton(PushButton& select, Window* window, int top);
 
 // A red X marker: "X" centred in #cc0000, 20 x 22, hidden.
 void MakeMarker(Label& marker, Window* window, const char* name, int left, int top);

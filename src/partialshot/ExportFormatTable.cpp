@@ -1,5 +1,7 @@
 #include "partialshot/ExportFormatTable.h"
 
+#include "capture/CaptureFormatTable.h"
+
 const ExportFormatRows& ExportFormatTable()
 {
     static const ExportFormatRows rows = { {
@@ -15,10 +17,5 @@ const ExportFormatRows& ExportFormatTable()
 
 int ExportFormatIndex(const QString& storedValue)
 {
-    const ExportFormatRows& rows = ExportFormatTable();
-    for (int i = 0; i < int(rows.size()); ++i) {
-        if (rows[size_t(i)].storedValue == storedValue)
-            return i;
-    }
-    return kExportFormatFallback;
+    return StoredFormatIndex(ExportFormatTable(), storedValue, kExportFormatFallback);
 }

@@ -62,11 +62,7 @@ Window1b::~Window1b() = default;
 
 void Window1b::_CreateControls0()
 {
-    OkayButton1.Create(this, QStringLiteral("OkayButton1"), 107, 630, 76, 20);
-    OkayButton1.SetTextSize(kTextSize);
-    OkayButton1.SetTabStop(false);
-    OkayButton1.SetEnabled(false);
-    OkayButton1.SetCaption(QStringLiteral("Start"));
+    MakeStartButton(OkayButton1, this, 630);
     OkayButton1.Action = [this] { OkayButton1_Action(); };
 
     MakeMarker(ValidLabel1, this, "ValidLabel1", 20, 205);
@@ -75,10 +71,7 @@ void Window1b::_CreateControls0()
     MakeTimer(Timer1, this, "Timer1", 250);
     Timer1.Action = [this] { Timer1_Action(); };
 
-    GroupBox1.Create(this, QStringLiteral("GroupBox1"), 20, 20, 250, 120);
-    GroupBox1.SetTextSize(kTextSize);
-    GroupBox1.SetTabStop(false);
-    GroupBox1.SetCaption(QStringLiteral("Screenshot format"));
+    MakeFormatGroup(GroupBox1, this);
 
     const ExportFormatRows& formats = ExportFormatTable();
     for (int i = 0; i < int(formats.size()); ++i) {
@@ -91,14 +84,8 @@ void Window1b::_CreateControls0()
 
     MakeHeading(Label1, this, "Label1", 20, 155, "Destination");
 
-    DestField1.Create(this, QStringLiteral("DestField1"), 20, 180, 170, 22);
-    DestField1.SetTextSize(kTextSize);
-    DestField1.SetTabStop(false);
-    DestField1.SetEnabled(false);
-
-    SelectButton1.Create(this, QStringLiteral("SelectButton1"), 200, 180, 70, 20);
-    SelectButton1.SetTextSize(kTextSize);
-    SelectButton1.SetCaption(QStringLiteral("Select"));
+    MakeDestinationField(DestField1, this, 180);
+    MakeSelectButton(SelectButton1, this, 180);
     SelectButton1.Action = [this] { SelectButton1_Action(); };
 
     MakeHiddenField(FileField1, this, "FileField1", 187, 143);
