@@ -4,14 +4,16 @@
 #   bash bench/partialshot.sh [BUILD_DIR]        (default: build)
 #
 # On its own Xvfb screen of 1920x1080, with HOME and the XDG folders in a
-# temporary folder, one process shows a backdrop of noise, gradients and
-# text over the whole screen, starts Quorvane as main does,
+# temporary folder, one process shows a backdrop over the whole screen,
+# starts Quorvane as main does,
 # opens the Partial shot window for a cut of the whole screen (top-left, no
 # delay, PNG) and then times, in turns, QUORVANE_BENCH_RUNS times (default
 # 15): the capture tool alone writing a full-screen PNG, and Start, from the
 # push to the exported file written (old capture removed, capture tool run
 # through the shell, capture read, cut, exported). It prints both medians and
-# their ratio with the target: at most 1.3.
+# their ratio with the target (at most 1.3), for two backdrops: a busy one
+# (gradients, text and a block of noise as hard to pack as a photograph) and
+# a plain one (the same without the noise).
 # Build first:  cmake --build BUILD_DIR --target quorvane_bundle quorvane_bench_partialshot
 # Needs Xvfb.
 set -euo pipefail
@@ -43,9 +45,11 @@ export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config \
        XDG_RUNTIME_DIR=$tmp/runtime XDG_DESKTOP_DIR=$tmp/home/Desktop
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER
 
-echo "Partial shot Start against the capture tool alone (Xvfb $DISPLAY 1920x1080, $runs runs each, in turns)"
-"$bench" "$bundle" "$tmp/out" "$runs" | tee "$tmp/result"
-awk '/^median:/ {
-  tool = $3; start = $6; r = start / tool
-  printf "Start %.1f ms / tool alone %.1f ms = %.2f (target <= 1.30) %s\n", start, tool, r, (r <= 1.3 ? "ok" : "OVER TARGET")
-}' "$tmp/result"
+for screen in busy plain; do
+  echo "Partial shot Start against the capture tool alone, $screen screen (Xvfb $DISPLAY 1920x1080, $runs runs each, in turns)"
+  "$bench" "$bundle" "$tmp/out" "$runs" $([[ $screen == plain ]] && echo plain) | tee "$tmp/result"
+  awk '/^median:/ {
+    tool = $3; start = $6; r = start / tool
+    printf "Start %.1f ms / tool alone %.1f ms = %.2f (target <= 1.30) %s\n", start, tool, r, (r <= 1.3 ? "ok" : "OVER TARGET")
+  }' "$tmp/result"
+done

@@ -6,7 +6,10 @@
 // then, in turns, the tool writing a full-screen PNG by itself and Start
 // (capture, cut, export) writing the exported file.
 //
-//   quorvane_bench_partialshot BUNDLE_DIR OUTPUT_DIR RUNS
+//   quorvane_bench_partialshot BUNDLE_DIR OUTPUT_DIR RUNS [plain]
+//
+// "plain" leaves the block of noise out of the backdrop: a desktop of flat
+// areas and text rather than one showing a photograph.
 //
 // Prints one line per run ("tool MS start MS") and then the medians.
 #include <QApplication>
@@ -68,7 +71,7 @@ public:
 // What the screen shows behind the window, made here so that the bench
 // needs no other program: a gradient, a block of noise (hard to compress),
 // a checkerboard and lines of text.
-QImage screenContent(const QSize& size)
+QImage screenContent(const QSize& size, bool noise)
 {
     QImage picture(size, QImage::Format_RGB32);
     QPainter painter(&picture);
@@ -77,10 +80,10 @@ QImage screenContent(const QSize& size)
     gradient.setColorAt(1, QColor(240, 150, 40));
     painter.fillRect(picture.rect(), gradient);
     quint32 seed = 12345;
-    const QRect noise(60, 60, 900, 600);
-    for (int y = noise.top(); y <= noise.bottom(); ++y) {
+    const QRect block = noise ? QRect(60, 60, 900, 600) : QRect();
+    for (int y = block.top(); y <= block.bottom(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = noise.left(); x <= noise.right(); ++x) {
+        for (int x = block.left(); x <= block.right(); ++x) {
             seed = seed * 1664525u + 1013904223u;
             line[x] = qRgb(int(seed >> 24), int((seed >> 16) & 0xff), (x ^ y) & 0xff);
         }
@@ -114,8 +117,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s BUNDLE_DIR OUTPUT_DIR RUNS\n", argv[0]);
+    if (argc != 4 && !(argc == 5 && QByteArray(argv[4]) == "plain")) {
+        std::fprintf(stderr, "usage: %s BUNDLE_DIR OUTPUT_DIR RUNS [plain]\n", argv[0]);
         return 2;
     }
     Application::PreparePlatform();
@@ -123,6 +126,7 @@ int main(int argc, char** argv)
     const QString bundle = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const QString output = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     const int runs = std::max(1, std::atoi(argv[3]));
+    const bool noise = argc == 4;
     const QString tool = bundle + QStringLiteral("/Resources/Tools/screencapture");
 
     GivenBundle location(bundle);
@@ -148,7 +152,7 @@ int main(int argc, char** argv)
 
     QLabel backdrop;
     backdrop.setWindowFlags(Qt::FramelessWindowHint);
-    backdrop.setPixmap(QPixmap::fromImage(screenContent(QSize(screen.Width(), screen.Height()))));
+    backdrop.setPixmap(QPixmap::fromImage(screenContent(QSize(screen.Width(), screen.Height()), noise)));
     backdrop.setGeometry(screen.Left(), screen.Top(), screen.Width(), screen.Height());
     backdrop.show();
 
