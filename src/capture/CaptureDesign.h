@@ -13,8 +13,8 @@ class Window;
 
 // Making the controls the capture windows' layouts share, each with its
 // design values applied and no handler hooked yet: text size 12 (10 for
-// the red X markers), and no tab stop (the windows make their few tab stops
-// themselves). Positions are content-area coordinates.
+// the red X markers), and no tab stop but "Select" (the windows make their
+// other few tab stops themselves). Positions are content-area coordinates.
 
 // "Start": 76 x 20 at the bottom, centred, disabled until the window's
 // check enables it.
