@@ -7,7 +7,6 @@
 #include "framework/Label.h"
 #include "framework/Screen.h"
 #include "framework/Text.h"
-#include "preferences/DelayField.h"
 
 void SetMarker(Label& marker, bool valid)
 {
@@ -34,7 +33,7 @@ bool DelayValid(bool delayOn, const QString& delayText)
 
 QString DelaySeconds(const QString& delayText)
 {
-    return Str(std::clamp(RealToInteger(Val(delayText)), DelayField::kShortestDelay, DelayField::kLongestDelay));
+    return Str(std::clamp(RealToInteger(Val(delayText)), 0, 120));
 }
 
 bool DimensionsValid(const QString& widthText, const QString& heightText)

@@ -7,6 +7,11 @@
 
 namespace DelayField {
 
+namespace {
+const int kLongestDelay = 120;
+const int kShortestDelay = 1;
+}
+
 void SelChange(TextField& field)
 {
     field.SetMask(QStringLiteral("###"));

@@ -7,10 +7,6 @@ class TextField;
 // share these rules.
 namespace DelayField {
 
-// The range of a delay in whole seconds.
-constexpr int kShortestDelay = 1;
-constexpr int kLongestDelay = 120;
-
 // At every selection change: typing is held to three digits ("###"), then
 // the clamp.
 void SelChange(TextField& field);
