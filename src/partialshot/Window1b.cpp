@@ -179,22 +179,15 @@ void Window1b::Event_Open()
     SetMarker(ValidLabel1, form.DestinationFound());
     form.SetTarget(target);
 
-    if (prefs.EditFieldC2.Text() == QLatin1String("1")) {
-        CheckBox1.SetValue(true);
-        TheCursor = PointerOption(true);
-    } else {
-        TheCursor = PointerOption(false);
-    }
-    const std::pair<CheckBox*, const TextField*> switches[] = {
+    // "Show pointer" first: its action sets the pointer option.
+    SwitchOnStoredSwitches({ { &CheckBox1, &prefs.EditFieldC2 } });
+    TheCursor = PointerOption(CheckBox1.Value());
+    SwitchOnStoredSwitches({
         { &CheckBox2, &prefs.EditFieldC3 },
         { &CheckBox3, &prefs.EditFieldC4 },
         { &CheckBox4, &prefs.EditFieldC5 },
         { &CheckBox5, &prefs.EditFieldC6 },
-    };
-    for (const auto& [box, mirror] : switches) {
-        if (mirror->Text() == QLatin1String("1"))
-            box->SetValue(true);
-    }
+    });
 
     const QString delay = prefs.EditFieldC3a.Text();
     EditField2a.SetText(delay.isEmpty() ? QStringLiteral("5") : delay);
