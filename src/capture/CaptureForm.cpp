@@ -33,9 +33,12 @@ void CaptureForm::SetTarget(const FolderItemPtr& target)
 void CaptureForm::ChooseFormat(const QString& extension)
 {
     MyFormat = extension;
-    // An empty field (while the window opens) swaps to a bare extension,
-    // which names no file.
-    Dest1 = GetFolderItem(SwapExtension(m_destField.Text(), MyFormat), 0);
+    // The swap works on the file's name within its folder: a name shorter
+    // than four characters is replaced whole, never eaten into the folder's
+    // path. An empty field (while the window opens) names no file.
+    const FolderItemPtr shown = GetFolderItem(m_destField.Text(), 0);
+    const FolderItemPtr folder = shown ? shown->Parent() : nullptr;
+    Dest1 = folder ? folder->Child(SwapExtension(shown->Name(), MyFormat)) : nullptr;
     showChosenFile(Dest1 ? Dest1->AbsolutePath() : QString());
     Format = extension;
     m_nameField.SetText(SwapExtension(m_nameField.Text(), MyFormat));

@@ -44,9 +44,10 @@ public:
 
     // The format choice, after the window has recorded its own options:
     // MyFormat and Format become extension; Dest1 the file the extension
-    // swap of the destination field's text names; the field shows it; the
-    // name field's text is swapped too. Dest0, InitialF, fName and the base
-    // field stay as they are.
+    // swap of the destination field's text names (the swap stays within the
+    // file's name: "ab" becomes ".png" in the same folder); the field shows
+    // it; the name field's text is swapped too. Dest0, InitialF, fName and
+    // the base field stay as they are.
     void ChooseFormat(const QString& extension);
 
     // Select: the save dialog, titled "Save", opening in Dest0 (the Desktop

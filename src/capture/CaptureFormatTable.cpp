@@ -18,10 +18,5 @@ const CaptureFormatRows& CaptureFormatTable()
 
 int CaptureFormatIndex(const QString& storedValue)
 {
-    const CaptureFormatRows& rows = CaptureFormatTable();
-    for (int i = 0; i < int(rows.size()); ++i) {
-        if (rows[size_t(i)].storedValue == storedValue)
-            return i;
-    }
-    return kCaptureFormatFallback;
+    return StoredFormatIndex(CaptureFormatTable(), storedValue, kCaptureFormatFallback);
 }

@@ -24,3 +24,15 @@ constexpr int kCaptureFormatFallback = 6;
 // The row whose stored value equals the text exactly; the PNG row for any
 // other text ("", "0", "10", " 7").
 int CaptureFormatIndex(const QString& storedValue);
+
+// The index of the row of a format table (rows with a storedValue) whose
+// stored value equals the text exactly; fallback for any other text.
+template <class Rows>
+int StoredFormatIndex(const Rows& rows, const QString& storedValue, int fallback)
+{
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (rows[size_t(i)].storedValue == storedValue)
+            return i;
+    }
+    return fallback;
+}

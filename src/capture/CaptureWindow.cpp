@@ -3,8 +3,10 @@
 #include "core/App.h"
 #include "core/MenuBar1.h"
 #include "capture/PositionHandOver.h"
+#include "framework/CheckBox.h"
 #include "framework/MenuItem.h"
 #include "framework/PushButton.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
 
 void SetUpCaptureWindow(Window& window, int width, int height)
@@ -23,6 +25,14 @@ void OpenCaptureWindow(Window& window, const QString& kind)
 {
     window.SetTitle(App::instance().AppTitle + QStringLiteral(": ") + kind);
     TakeMainWindowPosition(window);
+}
+
+void SwitchOnStoredSwitches(std::initializer_list<std::pair<CheckBox*, const TextField*>> switches)
+{
+    for (const auto& [box, mirror] : switches) {
+        if (mirror->Text() == QLatin1String("1"))
+            box->SetValue(true);
+    }
 }
 
 void EnableCaptureWindowMenuItems(const Window& window)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
+class CheckBox;
 class PushButton;
+class TextField;
 class Window;
 
 // The frame the capture windows (Folder shot, Partial shot, Quick shot)
@@ -15,6 +19,11 @@ void SetUpCaptureWindow(Window& window, int width, int height);
 // Opening: the title "<program title>: <kind>", then the main window's
 // position.
 void OpenCaptureWindow(Window& window, const QString& kind);
+
+// The opening's switches, in the order given: each check box whose mirror
+// field of the Preferences window holds exactly "1" is switched on, which
+// runs its action; any other text leaves the box as it was made, off.
+void SwitchOnStoredSwitches(std::initializer_list<std::pair<CheckBox*, const TextField*>> switches);
 
 // The menu enabling every capture window starts with: Help > Help and
 // Preferences and File > New off; File > Close and Quit on.

@@ -5,6 +5,7 @@
 #include "capture/CaptureForm.h"
 #include "capture/HelpTags.h"
 #include "framework/Label.h"
+#include "framework/Screen.h"
 #include "framework/Text.h"
 
 void SetMarker(Label& marker, bool valid)
@@ -33,6 +34,13 @@ bool DelayValid(bool delayOn, const QString& delayText)
 QString DelaySeconds(const QString& delayText)
 {
     return Str(std::clamp(RealToInteger(Val(delayText)), 0, 120));
+}
+
+bool DimensionsValid(const QString& widthText, const QString& heightText)
+{
+    const Screen screen(0);
+    return !widthText.isEmpty() && !heightText.isEmpty() && !widthText.startsWith(u'0')
+        && !heightText.startsWith(u'0') && Val(widthText) <= screen.Width() && Val(heightText) <= screen.Height();
 }
 
 QString PointerOption(bool showPointer)

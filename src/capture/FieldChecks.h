@@ -31,5 +31,10 @@ bool DelayValid(bool delayOn, const QString& delayText);
 // stays "5", "999" gives "120"; nothing but digits can reach the shell).
 QString DelaySeconds(const QString& delayText);
 
+// The dimension check of the Partial shot crop: both texts filled in,
+// neither beginning with "0", the width at most the main screen's width and
+// the height at most its height (the screen is read at each call).
+bool DimensionsValid(const QString& widthText, const QString& heightText);
+
 // The pointer option: " -C" when "Show pointer" is on, else one blank.
 QString PointerOption(bool showPointer);

@@ -5,6 +5,7 @@
 #include "framework/Screen.h"
 #include "framework/Text.h"
 
+#include "capture/FieldChecks.h"
 #include "capture/HelpTags.h"
 #include "core/App.h"
 #include "preferences/DelayField.h"
@@ -27,14 +28,7 @@ void WindowP::TimerC1_Action()
 {
     ApplyPictureNameRule(PictFieldC1);
 
-    // The dimensions check: both filled in, within the main screen's full
-    // size, and neither written with a leading "0".
-    const QString width = DimField1a.Text();
-    const QString height = DimField1b.Text();
-    const Screen screen(0);
-    const bool valid = !width.isEmpty() && !height.isEmpty() && Val(width) <= screen.Width()
-        && Val(height) <= screen.Height() && !width.startsWith(u'0') && !height.startsWith(u'0');
-    ValidLabel1.SetVisible(!valid);
+    ValidLabel1.SetVisible(!DimensionsValid(DimField1a.Text(), DimField1b.Text()));
 
     // The leading-zero correction of the delay.
     if (EditFieldC3a.Text().startsWith(u'0'))

@@ -142,6 +142,18 @@ TEST_F(CaptureFormTest, SaveDialogTakesTheChosenFile)
     EXPECT_TRUE(form.ExtensionMatches());
 }
 
+TEST_F(CaptureFormTest, AShortChosenNameIsSwappedWithinItsFolder)
+{
+    dialogs.saveFileAnswers.push_back(dir.filePath("ab"));
+    form.SelectTarget("image/png;image/png");
+    EXPECT_EQ(form.Format, "ab");
+    form.ChooseFormat(".png");
+    // Not ".../<folder name less two letters>.png" one folder up.
+    EXPECT_EQ(form.Dest1->AbsolutePath(), dir.filePath(".png"));
+    EXPECT_EQ(destField.Text(), dir.filePath(".png"));
+    EXPECT_EQ(nameField.Text(), ".png");
+}
+
 TEST_F(CaptureFormTest, CancelledDialogAfterTheFolderWentOpensOnTheDesktop)
 {
     const QString gone = dir.path() + "/gone";

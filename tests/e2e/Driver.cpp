@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-void pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
-
 // A process that has ended but not been reaped counts as ended.
 bool processAlive(qint64 pid)
 {
@@ -64,6 +62,8 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y)
     return QPoint(w.client.left() + x, w.client.top() + w.client.height() - contentHeight + y);
 }
 
+void Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -71,7 +71,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return done();
-        pause(kPollMs);
+        Pause(kPollMs);
     }
     return true;
 }
@@ -172,21 +172,21 @@ void Desktop::MoveMouse(QPoint global) const
 void Desktop::Press(QPoint global, int button) const
 {
     MoveMouse(global);
-    pause(30);
+    Pause(30);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QString::number(button) });
 }
 
 void Desktop::Release(QPoint global, int button) const
 {
     MoveMouse(global);
-    pause(30);
+    Pause(30);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
 }
 
 void Desktop::Click(QPoint global, int button) const
 {
     Press(global, button);
-    pause(60);
+    Pause(60);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
 }
 
@@ -195,18 +195,27 @@ void Desktop::Drag(QPoint from, QPoint to) const
     Press(from);
     const int steps = 8;
     for (int i = 1; i <= steps; ++i) {
-        pause(25);
+        Pause(25);
         MoveMouse(from + (to - from) * i / steps);
     }
-    pause(60);
+    Pause(60);
     Release(to);
 }
 
 void Desktop::PressAndRelease(QPoint global, int holdMs) const
 {
     Press(global);
-    pause(holdMs);
+    Pause(holdMs);
     Release(global);
+}
+
+void Desktop::ReplaceText(QPoint field, const QString& text) const
+{
+    Click(field);
+    // Not Ctrl+A, which is a menu shortcut in the program's windows.
+    Key(QStringLiteral("End"));
+    Key(QStringLiteral("shift+Home"));
+    Type(text);
 }
 
 std::optional<XWindow> Desktop::Window(quint64 id) const
@@ -265,7 +274,7 @@ std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, 
         timeoutMs);
     // Mapped is not yet drawn and ready for input: give the toolkit a moment.
     if (found)
-        pause(250);
+        Pause(250);
     return found;
 }
 

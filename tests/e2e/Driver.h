@@ -56,6 +56,9 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y);
 // Polls until done() holds or timeoutMs have passed; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
+// Lets time pass (for what the program only notices on a timer's tick).
+void Pause(int ms);
+
 // An X server of its own (Xvfb) with openbox managing its windows.
 class Desktop {
 public:
@@ -83,6 +86,9 @@ public:
     void Drag(QPoint from, QPoint to) const;
     // Presses, holds the button for holdMs without moving, and releases.
     void PressAndRelease(QPoint global, int holdMs) const;
+    // Clicks into the text field at field, selects all of its text and types
+    // text in its place.
+    void ReplaceText(QPoint field, const QString& text) const;
 
     // Windows.
     std::optional<XWindow> Window(quint64 id) const;
