@@ -235,8 +235,12 @@ void RectControl::applyTooltip()
 {
     if (!m_widget)
         return;
-    // Help tags are plain text, whatever they hold.
-    m_widget->setToolTip(m_helpTag.isEmpty() ? QString() : Qt::convertFromPlainText(m_helpTag, Qt::WhiteSpacePre));
+    // Help tags are plain text, whatever they hold, and keep their lines as
+    // written: a line breaks neither at a space nor after a hyphen (a word
+    // joiner after each hyphen keeps "full-size" whole).
+    QString lines = m_helpTag;
+    lines.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+    m_widget->setToolTip(m_helpTag.isEmpty() ? QString() : Qt::convertFromPlainText(lines, Qt::WhiteSpacePre));
 }
 
 void RectControl::SetTextSize(int size)

@@ -27,6 +27,7 @@ public:
 
 private:
     void applyColour();
+    void applyAlignment();
 
     QString m_text;
     QColor m_textColor { Qt::black };

@@ -80,7 +80,8 @@ private:
     std::shared_ptr<int> m_alive;
 };
 
-// Items that the original platform shows in the application menu.
+// Items that belong to the application as a whole (About, the update items,
+// Preferences). They stay in the menu that holds them, like any item.
 class AppleMenuItem : public MenuItem {
 public:
     Kind ItemKind() const override { return Kind::Apple; }

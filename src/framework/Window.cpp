@@ -503,6 +503,14 @@ Control* Window::ControlNamed(const QString& name, int index) const
     return nullptr;
 }
 
+void Window::SetTabOrder(const std::vector<RectControl*>& order)
+{
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i - 1]->Widget() && order[i]->Widget())
+            QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
+    }
+}
+
 void Window::construct()
 {
     m_constructed = true;

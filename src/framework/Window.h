@@ -12,6 +12,7 @@
 #include "framework/Picture.h"
 
 class Control;
+class RectControl;
 class MenuBar;
 class MenuItem;
 class PushButton;
@@ -147,6 +148,11 @@ public:
     // control arrays); nullptr when there is none.
     const std::vector<Control*>& Controls() const { return m_controls; }
     Control* ControlNamed(const QString& name, int index = -1) const;
+
+    // Tab moves the focus through these controls in this order (a control
+    // that is no tab stop is passed over); when they are the window's only
+    // tab stops, the last leads back to the first.
+    void SetTabOrder(const std::vector<RectControl*>& order);
 
     // The widget that holds the controls (the content area).
     QWidget* Content() const { return m_content; }

@@ -6,8 +6,8 @@
 #include "framework/Shell.h"
 
 #include "core/App.h"
-#include "preferences/FolderOrDesktop.h"
-#include "preferences/ShowMyFolder.h"
+#include "capture/FolderOrDesktop.h"
+#include "capture/ShowMyFolder.h"
 #include "preferences/WindowP1.h"
 
 namespace {
@@ -171,8 +171,14 @@ void WindowP::ChangeButtonD1_Action()
     if (iFormat.isEmpty())
         missing << QStringLiteral("a format");
     if (!missing.isEmpty()) {
-        MsgBox(QStringLiteral("The screenshot settings were not changed. Choose ") + missing.join(QStringLiteral(" and "))
-               + QStringLiteral(", then click \"Change\" again."));
+        // A folder the tab shows but that is not there is named, so the
+        // message matches what the user sees.
+        const QString shown = ShownLocation().trimmed();
+        const QString why = location.isEmpty() && !shown.isEmpty()
+            ? QStringLiteral("The folder \"") + shown + QStringLiteral("\" does not exist. ")
+            : QString();
+        MsgBox(QStringLiteral("The screenshot settings were not changed. ") + why + QStringLiteral("Choose ")
+               + missing.join(QStringLiteral(" and ")) + QStringLiteral(", then click \"Change\" again."));
         return;
     }
 

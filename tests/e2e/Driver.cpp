@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-void pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
-
 // A process that has ended but not been reaped counts as ended.
 bool processAlive(qint64 pid)
 {
@@ -64,6 +62,8 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y)
     return QPoint(w.client.left() + x, w.client.top() + w.client.height() - contentHeight + y);
 }
 
+void Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -71,7 +71,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return done();
-        pause(kPollMs);
+        Pause(kPollMs);
     }
     return true;
 }
@@ -118,6 +118,8 @@ Desktop::Desktop(const QString& screen)
 
 Desktop::~Desktop()
 {
+    for (const std::unique_ptr<QProcess>& client : m_clients)
+        stopProcess(*client);
     stopProcess(m_wm);
     stopProcess(m_xvfb);
 }
@@ -170,21 +172,21 @@ void Desktop::MoveMouse(QPoint global) const
 void Desktop::Press(QPoint global, int button) const
 {
     MoveMouse(global);
-    pause(30);
+    Pause(30);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QString::number(button) });
 }
 
 void Desktop::Release(QPoint global, int button) const
 {
     MoveMouse(global);
-    pause(30);
+    Pause(30);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
 }
 
 void Desktop::Click(QPoint global, int button) const
 {
     Press(global, button);
-    pause(60);
+    Pause(60);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
 }
 
@@ -193,11 +195,27 @@ void Desktop::Drag(QPoint from, QPoint to) const
     Press(from);
     const int steps = 8;
     for (int i = 1; i <= steps; ++i) {
-        pause(25);
+        Pause(25);
         MoveMouse(from + (to - from) * i / steps);
     }
-    pause(60);
+    Pause(60);
     Release(to);
+}
+
+void Desktop::PressAndRelease(QPoint global, int holdMs) const
+{
+    Press(global);
+    Pause(holdMs);
+    Release(global);
+}
+
+void Desktop::ReplaceText(QPoint field, const QString& text) const
+{
+    Click(field);
+    // Not Ctrl+A, which is a menu shortcut in the program's windows.
+    Key(QStringLiteral("End"));
+    Key(QStringLiteral("shift+Home"));
+    Type(text);
 }
 
 std::optional<XWindow> Desktop::Window(quint64 id) const
@@ -254,6 +272,9 @@ std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, 
             return false;
         },
         timeoutMs);
+    // Mapped is not yet drawn and ready for input: give the toolkit a moment.
+    if (found)
+        Pause(250);
     return found;
 }
 
@@ -270,23 +291,72 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
         timeoutMs);
 }
 
-std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
-    std::vector<qint64> pids;
+    std::vector<quint64> windows;
     const CommandResult ids = Run(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
     for (const QByteArray& line : ids.out.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const CommandResult pid
-            = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(line.trimmed()) });
+        bool ok = false;
+        const quint64 id = line.trimmed().toULongLong(&ok);
+        if (ok)
+            windows.push_back(id);
+    }
+    return windows;
+}
+
+std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+{
+    std::vector<qint64> pids;
+    for (quint64 id : VisibleWindowsTitled(title)) {
+        const CommandResult pid = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::number(id) });
         bool ok = false;
         const qint64 value = pid.out.trimmed().toLongLong(&ok);
         if (ok && std::find(pids.begin(), pids.end(), value) == pids.end())
             pids.push_back(value);
     }
     return pids;
+}
+
+std::optional<XWindow> Desktop::WaitForWindowTitled(const QString& title, int timeoutMs) const
+{
+    std::optional<XWindow> found;
+    WaitUntil(
+        [&] {
+            for (quint64 id : VisibleWindowsTitled(title)) {
+                std::optional<XWindow> w = Window(id);
+                if (w && w->viewable) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desktop::Launch(const QString& program, const QStringList& args)
+{
+    auto client = std::make_unique<QProcess>();
+    client->setProcessEnvironment(Environment());
+    client->setStandardOutputFile(QProcess::nullDevice());
+    client->setStandardErrorFile(QProcess::nullDevice());
+    client->start(program, args);
+    if (!client->waitForStarted(5000))
+        return false;
+    m_clients.push_back(std::move(client));
+    return true;
+}
+
+bool Desktop::PickWithCaptureTool(QPoint at) const
+{
+    const QString overlay = QStringLiteral("screencapture");
+    if (!WaitForWindowTitled(overlay, 10000))
+        return false;
+    Click(at);
+    return WaitUntil([&] { return VisibleWindowsTitled(overlay).empty(); });
 }
 
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
@@ -323,11 +393,12 @@ std::optional<XWindow> Desktop::OpenMenu(qint64 pid, const XWindow& w, int title
     return popup;
 }
 
-QImage Desktop::Grab() const
+QImage Desktop::Grab(const QString& captureTool) const
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/screen.png");
-    Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture"), { QStringLiteral("-tpng"), file });
+    const QString tool = captureTool.isEmpty() ? TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture") : captureTool;
+    Run(tool, { QStringLiteral("-tpng"), file });
     return QImage(file);
 }
 
@@ -357,6 +428,15 @@ void UserHome::ApplyTo(QProcessEnvironment& env) const
         env.remove(QString::fromLatin1(name));
 }
 
+QString CopyOfBundle(const QString& folder)
+{
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), { QStringLiteral("-a"), TestEnvironment::bundleDir(), folder + QStringLiteral("/bundle") });
+    if (!copy.waitForFinished(30000) || copy.exitCode() != 0)
+        ADD_FAILURE() << "the bundle could not be copied";
+    return folder + QStringLiteral("/bundle/bin/quorvane");
+}
+
 // ---- Program ------------------------------------------------------------------
 
 Program::Program(const Desktop& desktop, const UserHome& home)
@@ -374,6 +454,26 @@ Program::~Program()
 
 QString Program::Executable() { return TestEnvironment::bundleDir() + QStringLiteral("/bin/quorvane"); }
 
+CommandResult Program::RunScript(int number, const QStringList& args) const
+{
+    CommandResult result;
+    QProcessEnvironment env = m_desktop.Environment();
+    m_home.ApplyTo(env);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), args);
+    if (!process.waitForStarted(5000) || !process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
 void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
 bool Program::Start()
@@ -386,7 +486,7 @@ bool Program::Start()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(Executable(), {});
+    m_process.start(m_executable, {});
     if (!m_process.waitForStarted(5000))
         return false;
     m_pid = m_process.processId();
@@ -419,3 +519,43 @@ void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
 bool Program::Running(qint64 pid) const { return processAlive(pid); }
 
 } // namespace e2e
+
+// ---- ProgramTest ----------------------------------------------------------------
+
+e2e::XWindow ProgramTest::OpenQuickShot()
+{
+    e2e::XWindow main = StartMain();
+    desktop.DragTitleBar(main, 0, 40 - main.client.top());
+    e2e::WaitUntil([&] {
+        std::optional<e2e::XWindow> moved = desktop.Window(main.id);
+        return moved && moved->client.top() < 80;
+    });
+    main = desktop.Window(main.id).value_or(main);
+    return OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
+}
+
+bool ProgramTest::ImportQuickPicture(const QString& path)
+{
+    desktop.Key(QStringLiteral("ctrl+o"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) {
+        ADD_FAILURE() << "the import window did not appear";
+        return false;
+    }
+    desktop.Key(QStringLiteral("ctrl+i"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) {
+        ADD_FAILURE() << "the file dialog did not appear";
+        return false;
+    }
+    QThread::msleep(300);
+    desktop.Type(path);
+    desktop.Key(QStringLiteral("Return"));
+    return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
+}
+
+QString ProgramTest::DesktopPicture() const
+{
+    QString reply = QString::fromUtf8(quorvane.RunScript(171).out);
+    if (reply.endsWith(QLatin1Char('\n')))
+        reply.chop(1);
+    return reply;
+}

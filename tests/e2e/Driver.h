@@ -56,6 +56,9 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y);
 // Polls until done() holds or timeoutMs have passed; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
+// Lets time pass (for what the program only notices on a timer's tick).
+void Pause(int ms);
+
 // An X server of its own (Xvfb) with openbox managing its windows.
 class Desktop {
 public:
@@ -81,6 +84,11 @@ public:
     void Release(QPoint global, int button = 1) const;
     // Presses at from, moves there in steps and releases at to.
     void Drag(QPoint from, QPoint to) const;
+    // Presses, holds the button for holdMs without moving, and releases.
+    void PressAndRelease(QPoint global, int holdMs) const;
+    // Clicks into the text field at field, selects all of its text and types
+    // text in its place.
+    void ReplaceText(QPoint field, const QString& text) const;
 
     // Windows.
     std::optional<XWindow> Window(quint64 id) const;
@@ -92,6 +100,20 @@ public:
     bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
+    // The ids of the viewable windows titled title, any process.
+    std::vector<quint64> VisibleWindowsTitled(const QString& title) const;
+    // Waits for a viewable window titled title of any process (programs
+    // that do not name their process on their windows, such as xmessage).
+    std::optional<XWindow> WaitForWindowTitled(const QString& title, int timeoutMs = 15000) const;
+
+    // Starts an X client of another program on this desktop (a window to
+    // look at or capture); it is killed when the desktop goes.
+    bool Launch(const QString& program, const QStringList& args);
+
+    // Answers the capture tool's window pick: waits for its full-screen
+    // overlay, clicks at, and waits until the overlay has gone. False when
+    // no overlay came or it did not go.
+    bool PickWithCaptureTool(QPoint at) const;
 
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
@@ -101,13 +123,15 @@ public:
     // window's left; returns the menu's own window once it is up.
     std::optional<XWindow> OpenMenu(qint64 pid, const XWindow& w, int titleX) const;
 
-    // The whole screen, as the program's own capture tool takes it.
-    QImage Grab() const;
+    // The whole screen, as the program's own capture tool takes it: the
+    // build's, or the one at captureTool (an installed copy's).
+    QImage Grab(const QString& captureTool = {}) const;
 
 private:
     QProcess m_xvfb;
     QProcess m_wm;
     QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
 };
 
 // A temporary HOME with the XDG folders inside it.
@@ -127,7 +151,14 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The built program, started from the build's bundle as a user starts it.
+// Copies the build's bundle into folder (which must exist) and returns the
+// copy's executable: a test may then replace one of its resources, such as
+// a script, with a fake.
+QString CopyOfBundle(const QString& folder);
+
+// The built program, started as a user starts it: from the build's bundle,
+// or from another executable (a copy of the bundle, an installed copy's
+// command, its relaunch helper) set before Start.
 class Program {
 public:
     Program(const Desktop& desktop, const UserHome& home);
@@ -135,6 +166,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // What the next Start runs (Executable() until set).
+    void SetExecutable(const QString& path) { m_executable = path; }
     // Extra environment for the next Start (NAME=value).
     void SetEnv(const QString& name, const QString& value);
     // Starts it; false when it could not start.
@@ -152,10 +185,14 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
+    // Runs one of the bundle's numbered scripts with the environment the
+    // program gets (this desktop, this home) and waits for it.
+    CommandResult RunScript(int number, const QStringList& args = {}) const;
 
 private:
     const Desktop& m_desktop;
     const UserHome& m_home;
+    QString m_executable = Executable();
     QProcess m_process;
     QProcessEnvironment m_extra;
     qint64 m_pid = 0;
@@ -164,7 +201,7 @@ private:
 
 } // namespace e2e
 
-// The usual test: a desktop, a home and the program on them. MainWindow()
+// The usual test: a desktop, a home and the program on them. StartMain()
 // starts the program (unless it runs) and waits for its main window.
 class ProgramTest : public ::testing::Test {
 protected:
@@ -186,6 +223,29 @@ protected:
         EXPECT_TRUE(w.has_value()) << "the main window did not appear";
         return w.value_or(e2e::XWindow {});
     }
+    // Presses and releases the main window's picture button whose left edge
+    // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
+    // resting long enough for the window's pointer tracking, and waits for
+    // the capture window titled title.
+    e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title)
+    {
+        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+        return w.value_or(e2e::XWindow {});
+    }
+    // The Quick shot window, opened with the main window's third picture
+    // button once the main window stands at the top of the screen (so the
+    // tall window fits below it).
+    static constexpr int kQuickContentHeight = 695;
+    e2e::XWindow OpenQuickShot();
+    // Imports a picture file as a user does from the Quick shot window:
+    // File > Open..., then File > Import... in the import window, the file's
+    // path typed into the file dialog. True once the import window closed.
+    bool ImportQuickPicture(const QString& path);
+    // The desktop picture as script 171 reads it back (its reply without the
+    // line end).
+    QString DesktopPicture() const;
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QComboBox>
@@ -285,6 +286,20 @@ TEST_F(ControlsTest, TextFieldKeyDownSeesKeysFirstAndCanSwallowThem)
     QTest::keyClicks(w->Field1.Widget(), "axb");
     EXPECT_EQ(keys, (QStringList { "a", "x", "b" }));
     EXPECT_EQ(w->Field1.Text(), "ab");
+}
+
+TEST_F(ControlsTest, AHelpTagKeepsEachOfItsLinesWhole)
+{
+    // The label a tooltip is shown in wraps rich text; a help tag's line
+    // must still come out whole, hyphenated words included.
+    for (const char* tag : { "Take full-size snapshots with a temporary desktop image",
+                             "Take partial desktop snapshots", "a-b-c-d-e-f-g-h-i-j-k-l-m-n-o-p-q-r-s-t-u-v-w-x-y-z" }) {
+        w->Field1.SetHelpTag(QString::fromUtf8(tag));
+        QLabel tip;
+        tip.setWordWrap(true);
+        tip.setText(w->Field1.Widget()->toolTip());
+        EXPECT_LT(tip.sizeHint().height(), 2 * tip.fontMetrics().height()) << tag;
+    }
 }
 
 TEST_F(ControlsTest, HelpTagsArePlainTextAndShownOnDisabledControls)

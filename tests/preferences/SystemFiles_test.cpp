@@ -122,6 +122,21 @@ TEST_F(SystemFilesTest, ChangeNeverWritesAnEmptyValue)
     EXPECT_FALSE(dialogs.messages[1].contains("format"));
 }
 
+TEST_F(SystemFilesTest, AShownFolderThatDoesNotExistIsNamedWhenChangeRefuses)
+{
+    const QString gone = TestEnvironment::root() + QStringLiteral("/home/Desktop-gone");
+    startWith(gone, QStringLiteral("png"));
+    shell.lines.clear();
+
+    prefs().ChangeButtonD1.Push();
+
+    EXPECT_TRUE(shell.lines.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], QStringLiteral("The screenshot settings were not changed. The folder \"") + gone
+                                       + QStringLiteral("\" does not exist. Choose a folder with \"Set\", then click "
+                                                        "\"Change\" again."));
+}
+
 TEST_F(SystemFilesTest, AFailedWriteIsNotReportedAsSaved)
 {
     const QString pictures = TestEnvironment::root() + QStringLiteral("/Pictures");

@@ -5,7 +5,38 @@
 #include "framework/MenuBar.h"
 #include "framework/MenuItem.h"
 
+#include <QImage>
+#include <algorithm>
+#include <vector>
+#include <QWidget>
+
 namespace {
+
+// The top of a control's text (where its capitals start), in window
+// coordinates: text stands on one line with another when both start at the
+// same height. Ink is what is clearly darker than the control's own
+// background; a field's frame is left out.
+double InkTop(const RectControl& control, int frame)
+{
+    QWidget* widget = control.Widget();
+    const QImage image = widget->grab().toImage().scaled(widget->size());
+    std::vector<int> greys;
+    for (int y = frame; y < image.height() - frame; ++y) {
+        for (int x = frame; x < image.width() - frame; ++x)
+            greys.push_back(qGray(image.pixel(x, y)));
+    }
+    if (greys.empty())
+        return -1000;
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    const int background = greys[greys.size() / 2];
+    for (int y = frame; y < image.height() - frame; ++y) {
+        for (int x = frame; x < image.width() - frame; ++x) {
+            if (qGray(image.pixel(x, y)) < background - 30)
+                return widget->mapTo(widget->window(), QPoint(0, y)).y();
+        }
+    }
+    return -1000;
+}
 
 class WindowPLayoutTest : public PrefsTest { };
 
@@ -95,6 +126,32 @@ TEST_F(WindowPLayoutTest, HelpAndFileAreDisabledWhileInFront)
         MenuItem* item = w.FindMenuItem(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_FALSE(item->EffectivelyEnabled()) << name;
+    }
+}
+
+TEST_F(WindowPLayoutTest, LabelsStandOnTheLineOfTheFieldsBesideThem)
+{
+    WindowP& w = prefs();
+    w.Show();
+    struct Pair {
+        int page;
+        const RectControl* label;
+        TextField* field;
+    };
+    const Pair pairs[] = {
+        { 1, &w.LabelB1, &w.DestFieldB1 }, // "Destination:" and a folder
+        { 1, &w.LabelB2, &w.PictFieldB1 }, // "Picture name:" and a name
+        { 2, &w.LabelC1, &w.DestFieldC1 },
+        { 3, &w.LabelD2, &w.PictFieldD1 },
+        { 0, &w.StaticText7, &w.DefaultFieldA1 }, // "Location:"
+    };
+    for (const Pair& p : pairs) {
+        w.TabPanel1.SetValue(p.page);
+        if (p.field->Text().isEmpty())
+            p.field->SetText(QStringLiteral("/home/Pictures"));
+        const double label = InkTop(*p.label, 0);
+        const double field = InkTop(*p.field, 3);
+        EXPECT_NEAR(label, field, 1.5) << p.label->Name().toStdString() << " beside " << p.field->Name().toStdString();
     }
 }
 

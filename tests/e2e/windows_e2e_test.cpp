@@ -1,0 +1,172 @@
+// Where the windows stand, and the windows that come and go.
+#include "e2e/Driver.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "support/TestFiles.h"
+
+using e2e::XWindow;
+
+namespace {
+
+class WindowsTest : public ProgramTest {
+protected:
+    static constexpr int kPreferencesContentHeight = 480;
+
+    // Opens the Folder shot window from the first picture button.
+    XWindow OpenFolderShot(const XWindow& main)
+    {
+        return OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"));
+    }
+    int WindowCount() { return static_cast<int>(desktop.WindowsOf(quorvane.Pid()).size()); }
+};
+
+TEST_F(WindowsTest, TheMainWindowStaysWhereItWasLeftOverThreeStarts)
+{
+    XWindow main = StartMain();
+    desktop.DragTitleBar(main, 120, 70);
+    const QPoint moved = main.client.topLeft() + QPoint(120, 70);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(main.id)->client.topLeft() == moved; }))
+        << "the window manager did not move the window";
+    QuitWithCtrlQ();
+
+    for (int start = 1; start <= 3; ++start) {
+        main = StartMain();
+        EXPECT_EQ(main.client.topLeft(), moved) << "start " << start;
+        QuitWithCtrlQ();
+    }
+}
+
+TEST_F(WindowsTest, ACaptureWindowTakesThePlaceAndHandsItBack)
+{
+    const XWindow main = StartMain();
+    const XWindow shot = OpenFolderShot(main);
+    ASSERT_NE(shot.id, 0u);
+    // It opens where the main window stood (both place their content area
+    // at the same point), and the main window goes.
+    EXPECT_EQ(shot.client.left(), main.client.left());
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+
+    desktop.DragTitleBar(shot, -150, 90);
+    const QPoint moved = shot.client.topLeft() + QPoint(-150, 90);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(shot.id)->client.topLeft() == moved; }));
+    desktop.ClickCloseBox(*desktop.Window(shot.id));
+
+    const XWindow back = WaitMain();
+    EXPECT_EQ(back.client.topLeft(), moved);
+    QuitWithCtrlQ();
+
+    // And it was stored.
+    EXPECT_EQ(StartMain().client.topLeft(), moved);
+    QuitWithCtrlQ();
+}
+
+TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
+{
+    XWindow main = StartMain();
+    const int windowsAtStart = WindowCount();
+
+    const XWindow first = OpenFolderShot(main);
+    ASSERT_NE(first.id, 0u);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    main = WaitMain();
+    // Move the main window: a new opening takes the new place.
+    desktop.DragTitleBar(main, 60, -40);
+    const QPoint moved = main.client.topLeft() + QPoint(60, -40);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(main.id)->client.topLeft() == moved; }));
+
+    const XWindow second = OpenFolderShot(*desktop.Window(main.id));
+    ASSERT_NE(second.id, 0u);
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(second.client.topLeft(), moved);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    WaitMain();
+
+    EXPECT_TRUE(e2e::WaitUntil([&] { return WindowCount() == windowsAtStart; }))
+        << WindowCount() << " windows, " << windowsAtStart << " at the start";
+    QuitWithCtrlQ();
+}
+
+TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANewProcess)
+{
+    const XWindow main = StartMain();
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
+    EXPECT_EQ(prefs->client.topLeft(), main.client.topLeft());
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+
+    // Close brings the main window back.
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
+    WaitMain();
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+
+    // "Require restart" on, then Close: this process ends, a new one starts.
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value());
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 80, 101));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the old process did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+
+    std::vector<qint64> pids;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        pids = desktop.PidsWithWindow(QStringLiteral("Quorvane"));
+        return !pids.empty();
+    })) << "no new main window";
+    const qint64 relaunched = pids.front();
+    quorvane.Adopt(relaunched);
+    EXPECT_NE(relaunched, quorvane.Pid());
+    desktop.Key(QStringLiteral("ctrl+q"));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !quorvane.Running(relaunched); }, 5000)) << "the new process did not end";
+}
+
+TEST_F(WindowsTest, LogOutAfterChangingTheSystemSettingsAsksForTheLogOutAndEnds)
+{
+    // A copy of the bundle whose log-out script only leaves a note: no test
+    // ever logs a session out.
+    const QString copy = e2e::CopyOfBundle(home.Root());
+    const QString note = home.Root() + QStringLiteral("/log-out-asked");
+    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
+        QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
+    quorvane.SetExecutable(copy);
+
+    StartMain();
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value());
+    // The System files tab; "Set" with a folder typed into its dialog; the
+    // PNG format; then Change.
+    const QString shots = home.Home() + QStringLiteral("/Shots");
+    QDir().mkpath(shots);
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 434, 43));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 562, 230));
+    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialogTitle).has_value()) << "no folder dialog";
+    desktop.Type(shots);
+    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 375, 305));
+    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 108, 360));
+
+    // The log-out prompt: the program's title, no menu bar, 420 x 140.
+    std::optional<XWindow> prompt;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        for (const XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
+            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
+                prompt = w;
+        }
+        return prompt.has_value();
+    })) << "the log-out prompt did not appear";
+    desktop.Click(prompt->client.topLeft() + QPoint(260, 110));
+
+    EXPECT_TRUE(quorvane.WaitForExit());
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_TRUE(QFile::exists(note)) << "the log-out script was not run";
+    const QByteArray defaults = FileBytes(home.ConfigHome() + QStringLiteral("/com.apple.screencapture.plist"));
+    EXPECT_TRUE(defaults.contains(shots.toUtf8())) << defaults.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// `cmake --install`: the bundle under the prefix, the command, the menu entry
+// and the icon, as a user's desktop finds them.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+#include "support/InstalledCopy.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+class InstallTest : public ::testing::Test {
+protected:
+    InstalledCopy installed; // prefix /usr, staged in a temporary DESTDIR
+
+    void SetUp() override { ASSERT_TRUE(installed.Valid()) << installed.Log().toStdString(); }
+
+    // The desktop entry's keys of its [Desktop Entry] group.
+    std::map<QString, QString> EntryKeys() const
+    {
+        std::map<QString, QString> keys;
+        QFile file(installed.Path(QStringLiteral("share/applications/quorvane.desktop")));
+        if (!file.open(QIODevice::ReadOnly))
+            return keys;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const int equals = line.indexOf(QLatin1Char('='));
+            if (equals > 0 && !line.startsWith(QLatin1Char('#')))
+                keys[line.left(equals)] = line.mid(equals + 1);
+        }
+        return keys;
+    }
+};
+
+TEST_F(InstallTest, TheBundleKeepsItsLayoutBelowThePrefix)
+{
+    struct Entry {
+        const char* path;
+        bool executable;
+    };
+    const Entry entries[] = {
+        { "lib/quorvane/bin/quorvane", true },
+        { "lib/quorvane/Resources/Tools/screencapture", true },
+        { "lib/quorvane/Resources/Tools/defaults", true },
+        { "lib/quorvane/Resources/Relaunch.app", true },
+        { "lib/quorvane/Resources/Scripts/170", true },
+        { "lib/quorvane/Resources/Scripts/175", true },
+        { "lib/quorvane/Resources/Background2.png", false },
+        { "lib/quorvane/Resources/Icon_128.png", false },
+        { "lib/quorvane/Resources/Icon_128_mask.jpg", false },
+        { "lib/quorvane/Resources/KeenBell13.wav", false },
+    };
+    for (const Entry& entry : entries) {
+        const QFileInfo file(installed.Path(QString::fromLatin1(entry.path)));
+        EXPECT_TRUE(file.isFile()) << entry.path;
+        EXPECT_EQ(file.isExecutable(), entry.executable) << entry.path;
+    }
+    // Every script the build's bundle holds is installed, runnable.
+    const QDir builtScripts(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts"));
+    for (const QString& name : builtScripts.entryList(QDir::Files))
+        EXPECT_TRUE(QFileInfo(installed.Bundle() + QStringLiteral("/Resources/Scripts/") + name).isExecutable()) << name.toStdString();
+}
+
+TEST_F(InstallTest, TheCommandInThePrefixsBinIsARelativeLinkToTheBundlesProgram)
+{
+    const QFileInfo command(installed.Path(QStringLiteral("bin/quorvane")));
+    ASSERT_TRUE(command.isSymLink());
+    // Relative, so that it holds under any prefix and DESTDIR.
+    const QString target = QFile::symLinkTarget(command.filePath());
+    char buffer[4096] = {};
+    const QByteArray link = QFile::encodeName(command.filePath());
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_FALSE(QDir::isAbsolutePath(QString::fromLocal8Bit(buffer, int(n))));
+    EXPECT_EQ(target, QFileInfo(installed.Bundle() + QStringLiteral("/bin/quorvane")).canonicalFilePath());
+}
+
+TEST_F(InstallTest, TheMenuEntryPassesDesktopFileValidate)
+{
+    const QString entry = installed.Path(QStringLiteral("share/applications/quorvane.desktop"));
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), { entry });
+    ASSERT_TRUE(validate.waitForStarted()) << "desktop-file-validate is not installed (desktop-file-utils)";
+    ASSERT_TRUE(validate.waitForFinished());
+    const QString report = QString::fromUtf8(validate.readAll());
+    EXPECT_EQ(validate.exitCode(), 0) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("error:"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("warning:"))) << report.toStdString();
+}
+
+TEST_F(InstallTest, TheMenuEntryNamesTheProgramItsCommandAndItsIcon)
+{
+    std::map<QString, QString> keys = EntryKeys();
+    EXPECT_EQ(keys[QStringLiteral("Type")], QStringLiteral("Application"));
+    EXPECT_EQ(keys[QStringLiteral("Name")], QStringLiteral("Quorvane"));
+    EXPECT_FALSE(keys[QStringLiteral("Comment")].trimmed().isEmpty());
+    EXPECT_EQ(keys[QStringLiteral("Categories")], QStringLiteral("Graphics;Utility;"));
+    // Exec is the command installed in the prefix's bin, Icon the theme
+    // icon's name.
+    EXPECT_EQ(keys[QStringLiteral("Exec")], QStringLiteral("quorvane"));
+    EXPECT_TRUE(QFileInfo(installed.Path(QStringLiteral("bin/") + keys[QStringLiteral("Exec")])).isExecutable());
+    const QString icon = keys[QStringLiteral("Icon")];
+    ASSERT_FALSE(icon.isEmpty());
+
+    // 128 x 128 from the drawn icon: transparent outside its rounded tile.
+    const QImage png(installed.Path(QStringLiteral("share/icons/hicolor/128x128/apps/%1.png").arg(icon)));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), QSize(128, 128));
+    EXPECT_TRUE(png.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(png.pixel(64, 64)), 255);
+    EXPECT_EQ(png, QImage(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Icon_128.png")));
+
+    // And its drawing, for every other size.
+    QSvgRenderer svg(installed.Path(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon)));
+    EXPECT_TRUE(svg.isValid());
+}
+
+} // namespace
