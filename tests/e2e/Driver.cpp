@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include "framework/DatabaseKeys.h"
 #include "support/TestEnvironment.h"
 
 namespace e2e {
@@ -428,6 +429,14 @@ void UserHome::ApplyTo(QProcessEnvironment& env) const
         env.remove(QString::fromLatin1(name));
 }
 
+DatabasePtr UserHome::OpenDatabase(const QString& name) const
+{
+    auto db = std::make_shared<Database>();
+    db->SetEncryptionKey(name == QLatin1String("Data") ? DatabaseKeys::DataKey() : DatabaseKeys::PreferencesKey());
+    db->SetDatabaseFile(FolderItem::FromPath(DataFolder() + QLatin1Char('/') + name));
+    return db->Connect() ? db : nullptr;
+}
+
 QString CopyOfBundle(const QString& folder)
 {
     QProcess copy;
@@ -486,6 +495,7 @@ bool Program::Start()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(m_executable, {});
     if (!m_process.waitForStarted(5000))
         return false;
@@ -505,14 +515,20 @@ bool Program::WaitForExit(int timeoutMs)
     return false;
 }
 
+void Program::Kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 int Program::ExitStatus() const
 {
     if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
 }
-
-QByteArray Program::StandardError() { return m_process.readAllStandardError(); }
 
 void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
 

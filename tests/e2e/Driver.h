@@ -31,6 +31,8 @@
 #include <optional>
 #include <vector>
 
+#include "framework/Database.h"
+
 namespace e2e {
 
 // A finished command.
@@ -146,6 +148,10 @@ public:
     QString Desktop() const { return Home() + QStringLiteral("/Desktop"); }
     QString StateHome() const { return Root() + QStringLiteral("/state"); }
     void ApplyTo(QProcessEnvironment& env) const;
+    // One of the program's database files in the data folder ("Data",
+    // "Preferences1", "Preferences2"), opened with the program's own key;
+    // none when it does not connect.
+    DatabasePtr OpenDatabase(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
@@ -158,7 +164,9 @@ QString CopyOfBundle(const QString& folder);
 
 // The built program, started as a user starts it: from the build's bundle,
 // or from another executable (a copy of the bundle, an installed copy's
-// command, its relaunch helper) set before Start.
+// command, its relaunch helper) set before Start. What it (and the tools it
+// runs) writes to its standard error goes to the test's own, so that
+// warnings and sanitizer reports show in the test's log.
 class Program {
 public:
     Program(const Desktop& desktop, const UserHome& home);
@@ -175,9 +183,11 @@ public:
     qint64 Pid() const { return m_pid; }
     // Waits for the process to end by itself; false when it still runs.
     bool WaitForExit(int timeoutMs = 5000);
+    // Ends it at once as a crash or a power cut would (SIGKILL): it cleans
+    // nothing up.
+    void Kill();
     // The exit status once it ended normally (-1 otherwise).
     int ExitStatus() const;
-    QByteArray StandardError();
     // Takes over a process this one did not start (a relaunched instance),
     // so that it is killed too when the driver goes.
     void Adopt(qint64 pid);
