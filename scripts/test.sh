@@ -10,3 +10,5 @@ source scripts/xvfb.sh
 quorvane_start_xvfb 1280x800x24
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+cd ..
+scripts/fuzz.sh

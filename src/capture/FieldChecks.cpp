@@ -1,5 +1,7 @@
 #include "capture/FieldChecks.h"
 
+#include <algorithm>
+
 #include "capture/CaptureForm.h"
 #include "capture/HelpTags.h"
 #include "framework/Label.h"
@@ -30,7 +32,7 @@ bool DelayValid(bool delayOn, const QString& delayText)
 
 QString DelaySeconds(const QString& delayText)
 {
-    return Str(RealToInteger(Val(delayText)));
+    return Str(std::clamp(RealToInteger(Val(delayText)), 0, 120));
 }
 
 QString PointerOption(bool showPointer)

@@ -27,8 +27,8 @@ bool CheckExtension(const CaptureForm& form, Label& marker);
 bool DelayValid(bool delayOn, const QString& delayText);
 
 // The delay as it goes on a capture command line: the decimal of the whole
-// number the text begins with ("5" stays "5"; nothing but digits can reach
-// the shell).
+// number the text begins with, held to the delay's range 0 to 120 ("5"
+// stays "5", "999" gives "120"; nothing but digits can reach the shell).
 QString DelaySeconds(const QString& delayText);
 
 // The pointer option: " -C" when "Show pointer" is on, else one blank.

@@ -155,7 +155,8 @@ TEST(FieldChecksTest, OnlyANumberReachesTheCommandLine)
     const struct {
         const char* text;
         const char* seconds;
-    } cases[] = { { "5", "5" }, { "120", "120" }, { "", "0" }, { "5;touch /tmp/x", "5" }, { "$(id)", "0" } };
+    } cases[] = { { "5", "5" }, { "120", "120" }, { "", "0" }, { "5;touch /tmp/x", "5" }, { "$(id)", "0" },
+                  { "999", "120" }, { "-3", "0" } };
     for (const auto& c : cases)
         EXPECT_EQ(DelaySeconds(c.text), c.seconds) << c.text;
 }

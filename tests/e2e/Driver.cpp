@@ -445,6 +445,26 @@ Program::~Program()
 
 QString Program::Executable() { return TestEnvironment::bundleDir() + QStringLiteral("/bin/quorvane"); }
 
+CommandResult Program::RunScript(int number, const QStringList& args) const
+{
+    CommandResult result;
+    QProcessEnvironment env = m_desktop.Environment();
+    m_home.ApplyTo(env);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), args);
+    if (!process.waitForStarted(5000) || !process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
 void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
 bool Program::Start()
@@ -490,3 +510,43 @@ void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
 bool Program::Running(qint64 pid) const { return processAlive(pid); }
 
 } // namespace e2e
+
+// ---- ProgramTest ----------------------------------------------------------------
+
+e2e::XWindow ProgramTest::OpenQuickShot()
+{
+    e2e::XWindow main = StartMain();
+    desktop.DragTitleBar(main, 0, 40 - main.client.top());
+    e2e::WaitUntil([&] {
+        std::optional<e2e::XWindow> moved = desktop.Window(main.id);
+        return moved && moved->client.top() < 80;
+    });
+    main = desktop.Window(main.id).value_or(main);
+    return OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
+}
+
+bool ProgramTest::ImportQuickPicture(const QString& path)
+{
+    desktop.Key(QStringLiteral("ctrl+o"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) {
+        ADD_FAILURE() << "the import window did not appear";
+        return false;
+    }
+    desktop.Key(QStringLiteral("ctrl+i"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) {
+        ADD_FAILURE() << "the file dialog did not appear";
+        return false;
+    }
+    QThread::msleep(300);
+    desktop.Type(path);
+    desktop.Key(QStringLiteral("Return"));
+    return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
+}
+
+QString ProgramTest::DesktopPicture() const
+{
+    QString reply = QString::fromUtf8(quorvane.RunScript(171).out);
+    if (reply.endsWith(QLatin1Char('\n')))
+        reply.chop(1);
+    return reply;
+}

@@ -181,6 +181,9 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
+    // Runs one of the bundle's numbered scripts with the environment the
+    // program gets (this desktop, this home) and waits for it.
+    CommandResult RunScript(int number, const QStringList& args = {}) const;
 
 private:
     const Desktop& m_desktop;
@@ -227,6 +230,18 @@ protected:
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});
     }
+    // The Quick shot window, opened with the main window's third picture
+    // button once the main window stands at the top of the screen (so the
+    // tall window fits below it).
+    static constexpr int kQuickContentHeight = 695;
+    e2e::XWindow OpenQuickShot();
+    // Imports a picture file as a user does from the Quick shot window:
+    // File > Open..., then File > Import... in the import window, the file's
+    // path typed into the file dialog. True once the import window closed.
+    bool ImportQuickPicture(const QString& path);
+    // The desktop picture as script 171 reads it back (its reply without the
+    // line end).
+    QString DesktopPicture() const;
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {
