@@ -86,6 +86,18 @@ QImage decodeWithMagick(const QByteArray& bytes, const char* coder)
         const int height = int(image.rows());
         if (width <= 0 || height <= 0)
             return QImage();
+        // A picture without an alpha channel is read as R, G, B only: the
+        // alpha ImageMagick reports for it is not always set, so asking for
+        // it could leave stray see-through pixels that differ from one read
+        // to the next.
+        if (!image.matte()) {
+            QImage rgb(width, height, QImage::Format_RGB888);
+            if (rgb.isNull())
+                return QImage();
+            for (int y = 0; y < height; ++y)
+                image.write(0, ssize_t(y), size_t(width), 1, "RGB", Magick::CharPixel, rgb.scanLine(y));
+            return rgb.convertToFormat(QImage::Format_ARGB32);
+        }
         QImage out(width, height, QImage::Format_ARGB32);
         if (out.isNull())
             return QImage();

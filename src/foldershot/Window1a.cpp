@@ -1,7 +1,7 @@
 #include "foldershot/Window1a.h"
 
-#include <QColor>
-
+#include "capture/CaptureDesign.h"
+#include "capture/CaptureFormatChoice.h"
 #include "capture/CaptureFormatTable.h"
 #include "capture/CaptureRun.h"
 #include "capture/CaptureWindow.h"
@@ -13,61 +13,12 @@
 
 namespace {
 
-const int kTextSize = 12;
-const int kMarkerTextSize = 10;
-
-// The format radio buttons, by row: place, width and help tag.
-struct RadioDesign {
-    int left;
-    int top;
-    int width;
-    const char* helpTag;
+// The format radio buttons' help tags, by row.
+const char* const kRadioHelpTags[9] = {
+    "Microsoft BMP", nullptr, nullptr,
+    nullptr, "OpenEXR is an open graphic format that supports both lossless and lossy compression", nullptr,
+    nullptr, "It's the standard graphic format for Adobe Photoshop", nullptr,
 };
-const RadioDesign kRadios[9] = {
-    { 40, 50, 55, "Microsoft BMP" },
-    { 40, 75, 55, nullptr },
-    { 40, 100, 55, nullptr },
-    { 100, 50, 90, nullptr },
-    { 100, 75, 90, "OpenEXR is an open graphic format that supports both lossless and lossy compression" },
-    { 100, 100, 90, nullptr },
-    { 200, 50, 55, nullptr },
-    { 200, 75, 55, "It's the standard graphic format for Adobe Photoshop" },
-    { 200, 100, 55, nullptr },
-};
-
-void makeMarker(Label& marker, Window* window, const char* name, int left)
-{
-    marker.Create(window, QString::fromLatin1(name), left, 210, 20, 22);
-    marker.SetTextSize(kMarkerTextSize);
-    marker.SetTabStop(false);
-    marker.SetVisible(false);
-    marker.SetText(QStringLiteral("X"));
-    marker.SetAlignment(Label::Align::Center);
-    marker.SetTextColor(QColor(0xcc, 0x00, 0x00));
-}
-
-void makeCheckBox(CheckBox& box, Window* window, const char* name, int top, const char* caption)
-{
-    box.Create(window, QString::fromLatin1(name), 20, top, 160, 20);
-    box.SetTextSize(kTextSize);
-    box.SetTabStop(false);
-    box.SetCaption(QString::fromLatin1(caption));
-}
-
-void makeHiddenField(TextField& field, Window* window, const char* name, int left)
-{
-    field.Create(window, QString::fromLatin1(name), left, 143, 80, 22);
-    field.SetTextSize(kTextSize);
-    field.SetTabStop(false);
-    field.SetVisible(false);
-}
-
-void makeTimer(Timer& timer, Window* window, const char* name, int period)
-{
-    timer.Create(window, QString::fromLatin1(name));
-    timer.SetMode(Timer::ModeMultiple);
-    timer.SetPeriod(period);
-}
 
 }
 
@@ -81,69 +32,44 @@ Window1a::~Window1a() = default;
 
 void Window1a::_CreateControls0()
 {
-    OkayButton1.Create(this, QStringLiteral("OkayButton1"), 107, 340, 76, 20);
-    OkayButton1.SetTextSize(kTextSize);
-    OkayButton1.SetTabStop(false);
-    OkayButton1.SetEnabled(false);
-    OkayButton1.SetCaption(QStringLiteral("Start"));
+    MakeStartButton(OkayButton1, this, 340);
     OkayButton1.Action = [this] { OkayButton1_Action(); };
 
-    makeMarker(ValidLabel1, this, "ValidLabel1", 20);
+    MakeMarker(ValidLabel1, this, "ValidLabel1", 20, 210);
     ValidLabel1.Open = [this] { ValidLabel1_Open(); };
 
-    makeTimer(Timer1, this, "Timer1", 250);
+    MakeTimer(Timer1, this, "Timer1", 250);
     Timer1.Action = [this] { Timer1_Action(); };
 
-    GroupBox1.Create(this, QStringLiteral("GroupBox1"), 20, 20, 250, 120);
-    GroupBox1.SetTextSize(kTextSize);
-    GroupBox1.SetTabStop(false);
-    GroupBox1.SetCaption(QStringLiteral("Screenshot format"));
+    MakeFormatGroup(GroupBox1, this);
 
-    const CaptureFormatRows& formats = CaptureFormatTable();
     for (int i = 0; i < 9; ++i) {
-        const RadioDesign& design = kRadios[i];
         RadioButton& radio = RadioButton1.Append();
-        radio.Create(this, QStringLiteral("RadioButton1"), design.left, design.top, design.width, 20);
-        radio.SetTextSize(kTextSize);
-        radio.SetContainer(&GroupBox1);
-        radio.SetTabStop(false);
-        radio.SetCaption(formats[size_t(i)].caption);
-        if (design.helpTag)
-            radio.SetHelpTag(QString::fromLatin1(design.helpTag));
+        MakeCaptureFormatRadio(radio, this, GroupBox1, i, kRadioHelpTags[i]);
         radio.Action = [this, i] { RadioButton1_Action(i); };
     }
 
-    Label1.Create(this, QStringLiteral("Label1"), 20, 160, 100, 20);
-    Label1.SetTextSize(kTextSize);
-    Label1.SetTabStop(false);
-    Label1.SetUnderline(true);
-    Label1.SetText(QStringLiteral("Destination"));
+    MakeHeading(Label1, this, "Label1", 20, 160, "Destination");
 
-    DestField1.Create(this, QStringLiteral("DestField1"), 20, 185, 170, 22);
-    DestField1.SetTextSize(kTextSize);
-    DestField1.SetTabStop(false);
-    DestField1.SetEnabled(false);
-
-    SelectButton1.Create(this, QStringLiteral("SelectButton1"), 200, 185, 70, 20);
-    SelectButton1.SetTextSize(kTextSize);
-    SelectButton1.SetCaption(QStringLiteral("Select"));
+    MakeDestinationField(DestField1, this, 185);
+    MakeSelectButton(SelectButton1, this, 185);
     SelectButton1.Action = [this] { SelectButton1_Action(); };
 
-    makeHiddenField(FileField1, this, "FileField1", 187);
+    MakeHiddenField(FileField1, this, "FileField1", 187, 143);
 
-    makeCheckBox(CheckBox1, this, "CheckBox1", 245, "Show screenshot");
+    MakeCheckBox(CheckBox1, this, "CheckBox1", 20, 245, 160, "Show screenshot");
     CheckBox1.Open = [this] { CheckBox1_Open(); };
-    makeCheckBox(CheckBox2, this, "CheckBox2", 270, "Play audio when done");
+    MakeCheckBox(CheckBox2, this, "CheckBox2", 20, 270, 160, "Play audio when done");
     CheckBox2.Open = [this] { CheckBox2_Open(); };
 
-    makeMarker(ValidLabel2, this, "ValidLabel2", 40);
+    MakeMarker(ValidLabel2, this, "ValidLabel2", 40, 210);
     ValidLabel2.Open = [this] { ValidLabel2_Open(); };
 
-    makeHiddenField(FileField0, this, "FileField0", 105);
+    MakeHiddenField(FileField0, this, "FileField0", 105, 143);
 
-    makeCheckBox(CheckBox3, this, "CheckBox3", 295, "Auto number");
+    MakeCheckBox(CheckBox3, this, "CheckBox3", 20, 295, 160, "Auto number");
 
-    makeTimer(Timer2, this, "Timer2", 500);
+    MakeTimer(Timer2, this, "Timer2", 500);
     Timer2.Action = [this] { Timer2_Action(); };
 }
 
@@ -167,12 +93,11 @@ void Window1a::Event_Open()
     ValidLabel1.SetVisible(!m_form.DestinationFound());
     m_form.SetTarget(target);
 
-    if (settings.EditFieldB2.Text() == QStringLiteral("1"))
-        CheckBox1.SetValue(true);
-    if (settings.EditFieldB3.Text() == QStringLiteral("1"))
-        CheckBox2.SetValue(true);
-    if (settings.EditFieldB4.Text() == QStringLiteral("1"))
-        CheckBox3.SetValue(true);
+    SwitchOnStoredSwitches({
+        { &CheckBox1, &settings.EditFieldB2 },
+        { &CheckBox2, &settings.EditFieldB3 },
+        { &CheckBox3, &settings.EditFieldB4 },
+    });
 }
 
 void Window1a::Event_EnableMenuItems()
@@ -218,25 +143,9 @@ void Window1a::OkayButton1_Action()
     FinishCapture(CheckBox2.Value(), CheckBox1.Value(), m_form.Dest1, target);
 }
 
-void Window1a::RadioButton1_Action(int index)
-{
-    const CaptureFormat& row = CaptureFormatTable()[size_t(index)];
-    m_pictFormat = row.typeOption;
-    m_form.ChooseFormat(row.extension);
-}
+void Window1a::RadioButton1_Action(int index) { ChooseCaptureFormat(index, m_pictFormat, m_form); }
 
-void Window1a::SelectButton1_Action()
-{
-    // The filter of the format that is on (one is, from the opening on).
-    int on = kCaptureFormatFallback;
-    for (int i = 0; i < RadioButton1.Count(); ++i) {
-        if (RadioButton1[i].Value()) {
-            on = i;
-            break;
-        }
-    }
-    m_form.SelectTarget(CaptureFormatTable()[size_t(on)].filter);
-}
+void Window1a::SelectButton1_Action() { SelectCaptureTarget(RadioButton1, m_form); }
 
 void Window1a::Timer1_Action()
 {

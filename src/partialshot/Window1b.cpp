@@ -28,24 +28,6 @@ const RadioDesign kRadios[6] = {
     { 170, 100, nullptr },
 };
 
-// A text field for a number the user types: centred, a tab stop.
-void makeNumberField(TextField& field, Window* window, const char* name, int left, int top, int width)
-{
-    field.Create(window, QString::fromLatin1(name), left, top, width, 22);
-    field.SetTextSize(kTextSize);
-    field.SetAlignment(TextField::Align::Center);
-}
-
-void makeLabel(Label& label, Window* window, const char* name, int left, int top, int width, int height,
-               const char* text, Label::Align align)
-{
-    label.Create(window, QString::fromLatin1(name), left, top, width, height);
-    label.SetTextSize(kTextSize);
-    label.SetTabStop(false);
-    label.SetText(QString::fromLatin1(text));
-    label.SetAlignment(align);
-}
-
 } // namespace
 
 Window1b::Window1b()
@@ -98,13 +80,13 @@ void Window1b::_CreateControls0()
     MakeCheckBox(CheckBox3, this, "CheckBox3", 20, 535, 160, "Show screenshot");
     CheckBox3.Open = [this] { CheckBox3_Open(); };
 
-    makeLabel(Label10, this, "Label10", 195, 510, 60, 22, "seconds", Label::Align::Left);
+    MakeLabel(Label10, this, "Label10", 195, 510, 60, 22, "seconds", Label::Align::Left);
 
     UpDownArrows1.Create(this, QStringLiteral("UpDownArrows1"), 175, 510, 13, 22);
     UpDownArrows1.Down = [this] { UpDownArrows1_Down(); };
     UpDownArrows1.Up = [this] { UpDownArrows1_Up(); };
 
-    makeNumberField(EditField2a, this, "EditField2a", 130, 510, 40);
+    MakeNumberField(EditField2a, this, "EditField2a", 130, 510, 40);
     EditField2a.SelChange = [this] { EditField2a_SelChange(); };
 
     MakeHeading(Label2, this, "Label2", 20, 230, "Position");
@@ -125,12 +107,12 @@ void Window1b::_CreateControls0()
     MakeMarker(ValidLabel2, this, "ValidLabel2", 150, 445);
     ValidLabel2.Open = [this] { ValidLabel2_Open(); };
 
-    makeNumberField(DimField1b, this, "DimField1b", 95, 445, 50);
+    MakeNumberField(DimField1b, this, "DimField1b", 95, 445, 50);
     DimField1b.SelChange = [this] { DimField1b_SelChange(); };
 
-    makeLabel(LabelC5a, this, "LabelC5a", 75, 445, 20, 20, "x", Label::Align::Center);
+    MakeLabel(LabelC5a, this, "LabelC5a", 75, 445, 20, 20, "x", Label::Align::Center);
 
-    makeNumberField(DimField1a, this, "DimField1a", 20, 445, 50);
+    MakeNumberField(DimField1a, this, "DimField1a", 20, 445, 50);
     DimField1a.SelChange = [this] { DimField1a_SelChange(); };
 
     MakeTimer(Timer2, this, "Timer2", 250);
@@ -234,11 +216,4 @@ void Window1b::SelectButton1_Action()
     form.SelectTarget(ExportFormatTable()[size_t(format < 0 ? kExportFormatFallback : format)].filter);
 }
 
-int Window1b::SelectedFormat() const
-{
-    for (int i = 0; i < RadioButton1.Count(); ++i) {
-        if (RadioButton1[i].Value())
-            return i;
-    }
-    return -1;
-}
+int Window1b::SelectedFormat() const { return IndexOfOn(RadioButton1); }

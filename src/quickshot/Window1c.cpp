@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "capture/CaptureDesign.h"
+#include "capture/CaptureFormatChoice.h"
 #include "capture/CaptureFormatTable.h"
 #include "capture/CaptureRun.h"
 #include "capture/CaptureWindow.h"
@@ -23,7 +25,16 @@
 
 namespace {
 
-const QColor kMarkerRed(0xcc, 0x00, 0x00);
+// This window's labels, markers and format group stay tab stops, as the
+// framework makes them (they never take the focus).
+const bool kLabelTabStop = true;
+
+// The format radio buttons' help tags, by row.
+const char* const kRadioHelpTags[9] = {
+    "Microsoft BMP", nullptr, nullptr,
+    nullptr, "OpenEXR is an open graphic format that supports both lossless and lossy compression", nullptr,
+    nullptr, nullptr, nullptr,
+};
 
 // A path that names an existing file or folder.
 bool existingPath(const QString& path)
@@ -57,172 +68,92 @@ Window1c::~Window1c() = default;
 
 // ---- creation ----------------------------------------------------------------
 
-namespace {
-
-void makeLabel(Label& label, Window* window, const char* name, int left, int top, int width, int height,
-               const QString& text)
-{
-    label.Create(window, QString::fromLatin1(name), left, top, width, height);
-    label.SetTextSize(12);
-    label.SetTextColor(QColor(0, 0, 0));
-    label.SetAlignment(Label::Align::Left);
-    label.SetText(text);
-}
-
-void makeMarker(Label& marker, Window* window, const char* name, int left, int top, bool visible)
-{
-    marker.Create(window, QString::fromLatin1(name), left, top, 20, 22);
-    marker.SetTextSize(10);
-    marker.SetText(QStringLiteral("X"));
-    marker.SetAlignment(Label::Align::Center);
-    marker.SetTextColor(kMarkerRed);
-    marker.SetVisible(visible);
-}
-
-void makeHiddenField(TextField& field, Window* window, const char* name, int left, int top, int width)
-{
-    field.Create(window, QString::fromLatin1(name), left, top, width, 22);
-    field.SetTextSize(12);
-    field.SetVisible(false);
-    field.SetTabStop(false);
-}
-
-void makeCheckBox(CheckBox& box, Window* window, const char* name, int left, int top, int width,
-                  const QString& caption, bool tabStop = false)
-{
-    box.Create(window, QString::fromLatin1(name), left, top, width, 20);
-    box.SetTextSize(12);
-    box.SetCaption(caption);
-    box.SetTabStop(tabStop);
-}
-
-void makeButton(PushButton& button, Window* window, const char* name, int left, int top, int width,
-                const QString& caption, bool tabStop = false)
-{
-    button.Create(window, QString::fromLatin1(name), left, top, width, 20);
-    button.SetTextSize(12);
-    button.SetCaption(caption);
-    button.SetDefault(false);
-    button.SetCancel(false);
-    button.SetTabStop(tabStop);
-}
-
-void makeTimer(Timer& timer, Window* window, const char* name, int period)
-{
-    timer.Create(window, QString::fromLatin1(name));
-    timer.SetMode(Timer::ModeMultiple);
-    timer.SetPeriod(period);
-}
-
-}
-
 void Window1c::_CreateControls0()
 {
-    makeButton(OkayButton1, this, "OkayButton1", 107, 655, 76, QStringLiteral("Start"));
-    OkayButton1.SetEnabled(false);
+    MakeStartButton(OkayButton1, this, 655);
     OkayButton1.Action = [this] { OkayButton1_Action(); };
 
-    makeMarker(ValidLabel1, this, "ValidLabel1", 20, 205, false);
+    MakeMarker(ValidLabel1, this, "ValidLabel1", 20, 205, kLabelTabStop);
     ValidLabel1.Open = [this] { ValidLabel1_Open(); };
 
-    makeTimer(Timer1, this, "Timer1", 250);
+    MakeTimer(Timer1, this, "Timer1", 250);
     Timer1.Action = [this] { Timer1_Action(); };
 
-    GroupBox1.Create(this, QStringLiteral("GroupBox1"), 20, 20, 250, 120);
-    GroupBox1.SetTextSize(12);
-    GroupBox1.SetCaption(QStringLiteral("Screenshot format"));
+    MakeFormatGroup(GroupBox1, this, kLabelTabStop);
 
-    // The format radios run down the columns: member i in column i div 3,
-    // row i mod 3. They are made in the design's order.
+    // The format radios are made in the design's order, down the columns.
     for (int i = 0; i < 9; ++i)
         RadioButton1.Append();
-    const CaptureFormatRows& formats = CaptureFormatTable();
     for (const int i : { 0, 1, 2, 5, 3, 4, 7, 8, 6 }) {
-        static const int columnLeft[] = { 40, 100, 200 };
-        RadioButton& radio = RadioButton1[i];
-        radio.Create(this, QStringLiteral("RadioButton1"), columnLeft[i / 3], 50 + 25 * (i % 3),
-                     i / 3 == 1 ? 90 : 55, 20);
-        radio.SetTextSize(12);
-        radio.SetCaption(formats[size_t(i)].caption);
-        radio.SetContainer(&GroupBox1);
-        radio.SetTabStop(false);
-        radio.Action = [this, i] { RadioButton1_Action(i); };
+        MakeCaptureFormatRadio(RadioButton1[i], this, GroupBox1, i, kRadioHelpTags[i]);
+        RadioButton1[i].Action = [this, i] { RadioButton1_Action(i); };
     }
-    RadioButton1[0].SetHelpTag(QStringLiteral("Microsoft BMP"));
-    RadioButton1[4].SetHelpTag(
-        QStringLiteral("OpenEXR is an open graphic format that supports both lossless and lossy compression"));
 
-    makeLabel(Label1, this, "Label1", 20, 155, 100, 20, QStringLiteral("Destination"));
-    Label1.SetUnderline(true);
+    MakeHeading(Label1, this, "Label1", 20, 155, "Destination", Label::Align::Left, kLabelTabStop);
 
-    DestField1.Create(this, QStringLiteral("DestField1"), 20, 180, 170, 22);
-    DestField1.SetTextSize(12);
-    DestField1.SetAlignment(TextField::Align::Left);
-    DestField1.SetEnabled(false);
-    DestField1.SetTabStop(false);
-
-    makeButton(SelectButtonC1, this, "SelectButtonC1", 200, 180, 70, QStringLiteral("Select"));
+    MakeDestinationField(DestField1, this, 180, TextField::Align::Left);
+    const bool selectTabStop = false;
+    MakeSelectButton(SelectButtonC1, this, 180, "SelectButtonC1", selectTabStop);
     SelectButtonC1.Action = [this] { SelectButtonC1_Action(); };
 
-    makeHiddenField(FileField1, this, "FileField1", 187, 143, 80);
+    MakeHiddenField(FileField1, this, "FileField1", 187, 143);
 
-    makeCheckBox(CheckBox1, this, "CheckBox1", 20, 510, 160, QStringLiteral("Show pointer"));
+    MakeCheckBox(CheckBox1, this, "CheckBox1", 20, 510, 160, "Show pointer");
     CheckBox1.Open = [this] { CheckBox1_Open(); };
     CheckBox1.Action = [this] { CheckBox1_Action(); };
-    makeCheckBox(CheckBox2, this, "CheckBox2", 20, 535, 80, QStringLiteral("Delay"));
+    MakeCheckBox(CheckBox2, this, "CheckBox2", 20, 535, 80, "Delay");
     CheckBox2.Open = [this] { CheckBox2_Open(); };
-    makeCheckBox(CheckBox3, this, "CheckBox3", 20, 560, 160, QStringLiteral("Show screenshot"));
+    MakeCheckBox(CheckBox3, this, "CheckBox3", 20, 560, 160, "Show screenshot");
     CheckBox3.Open = [this] { CheckBox3_Open(); };
 
-    makeLabel(Label10, this, "Label10", 195, 535, 60, 22, QStringLiteral("seconds"));
+    MakeLabel(Label10, this, "Label10", 195, 535, 60, 22, "seconds", Label::Align::Left, kLabelTabStop);
 
     UpDownArrows1.Create(this, QStringLiteral("UpDownArrows1"), 175, 535, 13, 22);
     UpDownArrows1.Down = [this] { UpDownArrows1_Down(); };
     UpDownArrows1.Up = [this] { UpDownArrows1_Up(); };
 
-    EditField2a.Create(this, QStringLiteral("EditField2a"), 130, 535, 40, 22);
-    EditField2a.SetTextSize(12);
-    EditField2a.SetAlignment(TextField::Align::Center);
+    MakeNumberField(EditField2a, this, "EditField2a", 130, 535, 40);
     EditField2a.SelChange = [this] { EditField2a_SelChange(); };
 
-    makeLabel(Label2, this, "Label2", 20, 230, 100, 20, QStringLiteral("Quick pictures"));
-    Label2.SetUnderline(true);
+    MakeHeading(Label2, this, "Label2", 20, 230, "Quick pictures", Label::Align::Left, kLabelTabStop);
 
-    makeTimer(Timer2, this, "Timer2", 250);
+    MakeTimer(Timer2, this, "Timer2", 250);
     Timer2.Action = [this] { Timer2_Action(); };
 
-    makeMarker(ValidLabel3, this, "ValidLabel3", 255, 535, false);
+    MakeMarker(ValidLabel3, this, "ValidLabel3", 255, 535, kLabelTabStop);
     ValidLabel3.Open = [this] { ValidLabel3_Open(); };
 
-    makeCheckBox(CheckBox4, this, "CheckBox4", 20, 585, 160, QStringLiteral("Play audio when done"));
+    MakeCheckBox(CheckBox4, this, "CheckBox4", 20, 585, 160, "Play audio when done");
     CheckBox4.Open = [this] { CheckBox4_Open(); };
 
-    makeMarker(ValidLabel5, this, "ValidLabel5", 40, 205, false);
+    MakeMarker(ValidLabel5, this, "ValidLabel5", 40, 205, kLabelTabStop);
     ValidLabel5.Open = [this] { ValidLabel5_Open(); };
 
-    makeCheckBox(CheckBox5, this, "CheckBox5", 20, 610, 160, QStringLiteral("Auto number"));
+    MakeCheckBox(CheckBox5, this, "CheckBox5", 20, 610, 160, "Auto number");
 
-    makeHiddenField(FileField0, this, "FileField0", 100, 143, 80);
+    MakeHiddenField(FileField0, this, "FileField0", 100, 143);
 }
 
 void Window1c::_CreateControls1()
 {
-    makeTimer(Timer3, this, "Timer3", 500);
+    MakeTimer(Timer3, this, "Timer3", 500);
     Timer3.Action = [this] { Timer3_Action(); };
 
-    makeHiddenField(SourceField0, this, "SourceField0", 155, 5, 135);
+    MakeHiddenField(SourceField0, this, "SourceField0", 155, 5, 135);
 
     PathFieldC1.Create(this, QStringLiteral("PathFieldC1"), 60, 470, 210, 22);
     PathFieldC1.SetTextSize(12);
     PathFieldC1.SetAlignment(TextField::Align::Left);
     PathFieldC1.MouseDown = [this](int x, int y) { return PathFieldC1_MouseDown(x, y); };
 
-    makeLabel(Label2a, this, "Label2a", 20, 470, 40, 20, QStringLiteral("Path: "));
+    MakeLabel(Label2a, this, "Label2a", 20, 470, 40, 20, "Path: ", Label::Align::Left, kLabelTabStop);
 
-    makeMarker(ValidLabel4, this, "ValidLabel4", 250, 230, true);
+    // Unlike the others, the picture's marker is shown from the start.
+    const bool shown = true;
+    MakeMarker(ValidLabel4, this, "ValidLabel4", 250, 230, kLabelTabStop, shown);
     ValidLabel4.Open = [this] { ValidLabel4_Open(); };
 
-    makeButton(UpdateButton1, this, "UpdateButton1", -1, -52, 80, QStringLiteral("Update"));
+    MakeButton(UpdateButton1, this, "UpdateButton1", -1, -52, 80, "Update");
     UpdateButton1.SetVisible(false);
     UpdateButton1.Action = [this] { UpdateButton1_Action(); };
 
@@ -232,9 +163,9 @@ void Window1c::_CreateControls1()
     ListboxC0.SetVisible(false);
     ListboxC0.SetTabStop(false);
 
-    makeHiddenField(DateFieldC1, this, "DateFieldC1", 200, 559, 70);
-    makeHiddenField(TimeFieldC1, this, "TimeFieldC1", 200, 584, 70);
-    makeHiddenField(RowIdFieldC1, this, "RowIdFieldC1", 200, 609, 70);
+    MakeHiddenField(DateFieldC1, this, "DateFieldC1", 200, 559, 70);
+    MakeHiddenField(TimeFieldC1, this, "TimeFieldC1", 200, 584, 70);
+    MakeHiddenField(RowIdFieldC1, this, "RowIdFieldC1", 200, 609, 70);
 
     // Slot i lies in column i mod 3 and row i div 3; its radio sits one
     // pixel row below its 64 x 40 thumbnail.
@@ -253,20 +184,22 @@ void Window1c::_CreateControls1()
         radio.Action = [this, i] { RadioButtonC2_Action(i); };
     }
 
-    makeHiddenField(IndexFieldC1, this, "IndexFieldC1", 44, 642, 22);
+    MakeHiddenField(IndexFieldC1, this, "IndexFieldC1", 44, 642, 22);
 }
 
 void Window1c::_CreateControls2()
 {
-    makeHiddenField(PathFieldC0, this, "PathFieldC0", 200, 503, 70);
-    makeHiddenField(IndexFieldC2, this, "IndexFieldC2", 19, 642, 22);
+    MakeHiddenField(PathFieldC0, this, "PathFieldC0", 200, 503, 70);
+    MakeHiddenField(IndexFieldC2, this, "IndexFieldC2", 19, 642, 22);
     IndexFieldC2.SetHelpTag(QStringLiteral("Radiobutton index"));
 
-    makeCheckBox(CheckBox6, this, "CheckBox6", 135, 230, 105, QStringLiteral("Translucent"), true);
+    // The picture side's controls take the focus.
+    const bool tabStop = true;
+    MakeCheckBox(CheckBox6, this, "CheckBox6", 135, 230, 105, "Translucent", tabStop);
     CheckBox6.SetHelpTag(QStringLiteral("Enable to make the manu bar translucent"));
     CheckBox6.Action = [this] { CheckBox6_Action(); };
 
-    makeButton(PushButton1, this, "PushButton1", 217, 618, 53, QStringLiteral("Untitled"), true);
+    MakeButton(PushButton1, this, "PushButton1", 217, 618, 53, "Untitled", tabStop);
     PushButton1.Action = [this] { PushButton1_Action(); };
 }
 
@@ -303,20 +236,15 @@ void Window1c::Event_Open()
     ValidLabel1.SetVisible(target && target->Exists());
     m_form.SetTarget(target);
 
-    if (prefs.EditFieldD2.Text() == QLatin1String("1")) {
-        CheckBox1.SetValue(true);
-        TheCursor = PointerOption(true);
-    } else {
-        TheCursor = PointerOption(false);
-    }
-    const std::pair<CheckBox*, const TextField*> switches[] = {
-        { &CheckBox2, &prefs.EditFieldD3 }, { &CheckBox3, &prefs.EditFieldD4 },
-        { &CheckBox4, &prefs.EditFieldD5 }, { &CheckBox5, &prefs.EditFieldD6 },
-    };
-    for (const auto& [box, field] : switches) {
-        if (field->Text() == QLatin1String("1"))
-            box->SetValue(true);
-    }
+    // "Show pointer" first: its action sets the pointer option.
+    SwitchOnStoredSwitches({ { &CheckBox1, &prefs.EditFieldD2 } });
+    TheCursor = PointerOption(CheckBox1.Value());
+    SwitchOnStoredSwitches({
+        { &CheckBox2, &prefs.EditFieldD3 },
+        { &CheckBox3, &prefs.EditFieldD4 },
+        { &CheckBox4, &prefs.EditFieldD5 },
+        { &CheckBox5, &prefs.EditFieldD6 },
+    });
     const QString delay = prefs.EditFieldD3a.Text();
     EditField2a.SetText(delay.isEmpty() ? QStringLiteral("5") : delay);
 
@@ -474,26 +402,9 @@ bool Window1c::PathFieldC1_MouseDown(int x, int y)
 
 // ---- the capture settings and their checks ----------------------------------------------
 
-void Window1c::RadioButton1_Action(int index)
-{
-    if (index < 0 || index > 8)
-        return;
-    const CaptureFormat& row = CaptureFormatTable()[size_t(index)];
-    PictFormat = row.typeOption;
-    m_form.ChooseFormat(row.extension);
-}
+void Window1c::RadioButton1_Action(int index) { ChooseCaptureFormat(index, PictFormat, m_form); }
 
-void Window1c::SelectButtonC1_Action()
-{
-    QString filter = CaptureFormatTable()[kCaptureFormatFallback].filter;
-    for (int i = 0; i < 9; ++i) {
-        if (RadioButton1[i].Value()) {
-            filter = CaptureFormatTable()[size_t(i)].filter;
-            break;
-        }
-    }
-    m_form.SelectTarget(filter);
-}
+void Window1c::SelectButtonC1_Action() { SelectCaptureTarget(RadioButton1, m_form); }
 
 void Window1c::CheckBox1_Action()
 {
@@ -582,10 +493,7 @@ void Window1c::Event_EnableMenuItems()
     QuickshotDelAll().SetEnabled(pictures >= 1);
     FileOpen().SetEnabled(pictures < QuickPictures::SlotCount);
 
-    bool selected = false;
-    for (int i = 0; i <= 8 && !selected; ++i)
-        selected = RadioButtonC2[i].Value();
-    if (!selected) {
+    if (IndexOfOn(RadioButtonC2) < 0) {
         QuickshotDel().SetEnabled(false);
         QuickshotAuto().SetEnabled(false);
         return;

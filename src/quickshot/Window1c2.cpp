@@ -1,5 +1,7 @@
 #include "quickshot/Window1c2.h"
 
+#include "capture/CaptureDesign.h"
+#include "capture/FolderOrDesktop.h"
 #include "core/App.h"
 #include "core/BundleResources.h"
 #include "core/FileTypes.h"
@@ -8,7 +10,6 @@
 #include "framework/MenuItem.h"
 #include "framework/Text.h"
 #include "mainwindow/CentredOpening.h"
-#include "capture/FolderOrDesktop.h"
 #include "preferences/WindowP.h"
 #include "quickshot/QuickPictures.h"
 #include "quickshot/Window1c.h"
@@ -32,12 +33,7 @@ Window1c2::~Window1c2() = default;
 
 void Window1c2::_CreateControls0()
 {
-    CancelButton1.Create(this, QStringLiteral("CancelButton1"), 66, 190, 76, 20);
-    CancelButton1.SetTextSize(12);
-    CancelButton1.SetCaption(QStringLiteral("Cancel"));
-    CancelButton1.SetDefault(false);
-    CancelButton1.SetCancel(false);
-    CancelButton1.SetTabStop(false);
+    MakeButton(CancelButton1, this, "CancelButton1", 66, 190, 76, "Cancel");
     CancelButton1.Action = [this] { CancelButton1_Action(); };
 
     Canvas1.Create(this, QStringLiteral("Canvas1"), 40, 20, 128, 128);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "capture/CaptureForm.h"
+#include "capture/CaptureFormatChoice.h"
 #include "capture/FolderOrDesktop.h"
+#include "framework/RadioButton.h"
 #include "framework/TextField.h"
 #include "support/AppFixture.h"
 #include "support/TestFiles.h"
@@ -190,6 +192,32 @@ TEST_F(CaptureFormTest, ExtensionCheckIgnoresLetterCase)
         form.MyFormat = c.myFormat;
         EXPECT_EQ(form.ExtensionMatches(), c.matches) << c.format;
     }
+}
+
+TEST_F(CaptureFormTest, AFormatRadioRecordsItsTypeOptionAndExtensionOnlyForARow)
+{
+    form.SetTarget(form.OpenDestination(dir.path(), "Shot", ".png"));
+    QString pictFormat = " -tpng";
+    ChooseCaptureFormat(2, pictFormat, form);
+    EXPECT_EQ(pictFormat, " -tjpg");
+    EXPECT_EQ(form.MyFormat, ".jpg");
+    EXPECT_EQ(destField.Text(), dir.path() + "/Shot.jpg");
+
+    for (const int outside : { -1, 9 }) {
+        ChooseCaptureFormat(outside, pictFormat, form);
+        EXPECT_EQ(pictFormat, " -tjpg") << outside;
+        EXPECT_EQ(form.MyFormat, ".jpg") << outside;
+    }
+}
+
+TEST_F(CaptureFormTest, SelectWithNoFormatOnOffersPngs)
+{
+    ControlArray<RadioButton> formats;
+    for (int i = 0; i < 9; ++i)
+        formats.Append();
+    SelectCaptureTarget(formats, form);
+    ASSERT_EQ(dialogs.saveFileDialogs.size(), 1);
+    EXPECT_EQ(dialogs.saveFileDialogs.first().Filter, "image/png;image/png");
 }
 
 } // namespace

@@ -49,6 +49,30 @@ void stopProcess(QProcess& process)
     }
 }
 
+// Runs a program to its end: its output and exit code; a program that
+// does not start, or does not end in time (then killed), leaves the result
+// empty (exit code -1).
+CommandResult runToEnd(const QProcessEnvironment& env, const QString& program, const QStringList& args,
+                       int startMs, int finishMs)
+{
+    CommandResult result;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForStarted(startMs))
+        return result;
+    if (!process.waitForFinished(finishMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
 int intAfter(const QString& text, const QString& label)
 {
     const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
@@ -137,22 +161,7 @@ QProcessEnvironment Desktop::Environment() const
 
 CommandResult Desktop::Run(const QString& program, const QStringList& args, int timeoutMs) const
 {
-    CommandResult result;
-    QProcess process;
-    process.setProcessEnvironment(Environment());
-    process.start(program, args);
-    if (!process.waitForStarted(timeoutMs))
-        return result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
+    return runToEnd(Environment(), program, args, timeoutMs, timeoutMs);
 }
 
 void Desktop::Key(const QString& keys) const
@@ -465,22 +474,10 @@ QString Program::Executable() { return TestEnvironment::bundleDir() + QStringLit
 
 CommandResult Program::RunScript(int number, const QStringList& args) const
 {
-    CommandResult result;
     QProcessEnvironment env = m_desktop.Environment();
     m_home.ApplyTo(env);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), args);
-    if (!process.waitForStarted(5000) || !process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
+    return runToEnd(env, TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number),
+                    args, 5000, 15000);
 }
 
 void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }

@@ -105,11 +105,13 @@ public:
     // The ids of the viewable windows titled title, any process.
     std::vector<quint64> VisibleWindowsTitled(const QString& title) const;
     // Waits for a viewable window titled title of any process (programs
-    // that do not name their process on their windows, such as xmessage).
+    // that do not name their process on their windows, such as xev).
     std::optional<XWindow> WaitForWindowTitled(const QString& title, int timeoutMs = 15000) const;
 
     // Starts an X client of another program on this desktop (a window to
-    // look at or capture); it is killed when the desktop goes.
+    // look at or capture); it is killed when the desktop goes. Start it once
+    // a window of the program has appeared: a window mapped while openbox is
+    // still starting can stay unmanaged and never show.
     bool Launch(const QString& program, const QStringList& args);
 
     // Answers the capture tool's window pick: waits for its full-screen

@@ -20,12 +20,13 @@ protected:
     const QString kTitle = QStringLiteral("Quorvane: Folder shot");
 
     // A window of another program at a known place, clear of the program's
-    // own windows.
+    // own windows; shown once the program's first window is up, when the
+    // window manager surely manages new windows.
     XWindow ShowTarget()
     {
-        EXPECT_TRUE(desktop.Launch(QStringLiteral("xmessage"),
-            { QStringLiteral("-geometry"), QStringLiteral("260x140+940+80"), QStringLiteral("-title"),
-              QStringLiteral("Capture me"), QStringLiteral("Capture me") }));
+        EXPECT_TRUE(desktop.Launch(QStringLiteral("xev"),
+            { QStringLiteral("-geometry"), QStringLiteral("260x140+940+80"), QStringLiteral("-name"),
+              QStringLiteral("Capture me") }));
         std::optional<XWindow> w = desktop.WaitForWindowTitled(QStringLiteral("Capture me"));
         EXPECT_TRUE(w.has_value()) << "the window to capture did not appear";
         return w.value_or(XWindow {});
@@ -56,9 +57,9 @@ protected:
 
 TEST_F(FolderShotE2e, EachOfTheNineFormatsWritesTheClickedWindow)
 {
-    const XWindow target = ShowTarget();
     const XWindow shot = OpenFolderShot();
     ASSERT_NE(shot.id, 0u);
+    const XWindow target = ShowTarget();
 
     const struct {
         QPoint radio; // the radio button's place in the window
@@ -83,9 +84,9 @@ TEST_F(FolderShotE2e, EachOfTheNineFormatsWritesTheClickedWindow)
 
 TEST_F(FolderShotE2e, AutoNumberMakesTheNextNumberAndClosingShowsTheMainWindow)
 {
-    const XWindow target = ShowTarget();
     const XWindow shot = OpenFolderShot();
     ASSERT_NE(shot.id, 0u);
+    const XWindow target = ShowTarget();
     Click(shot, 28, 305); // "Auto number"
 
     const char* const names[] = { "My picture.png", "My picture_001.png", "My picture_002.png" };

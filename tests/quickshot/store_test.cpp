@@ -6,6 +6,7 @@
 
 #include "core/App.h"
 #include "desktop/ImageDecoder.h"
+#include "desktop/ImageEncoder.h"
 #include "framework/Picture.h"
 #include "quickshot/QuickFixture.h"
 #include "quickshot/QuickPictures.h"
@@ -78,6 +79,29 @@ TEST_F(StoreTest, EachPictureTypeIsImportedWithItsThumbnail)
         EXPECT_GT(colour.blue(), 200) << name.toStdString();
         EXPECT_LT(colour.red(), 60) << name.toStdString();
         records->MoveNext();
+    }
+}
+
+TEST(DecoderTest, APictureWithoutAlphaReadsOpaqueEveryTime)
+{
+    // Read through ImageMagick, one after the other in one process: every
+    // read gives the same, fully opaque pixels.
+    QImage blue(80, 50, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    for (const ImageEncoder::Format format : { ImageEncoder::Format::Tga, ImageEncoder::Format::Sgi,
+                                               ImageEncoder::Format::Tiff, ImageEncoder::Format::Psd }) {
+        QByteArray bytes;
+        ASSERT_TRUE(ImageEncoder::Encode(blue, format, {}, &bytes));
+        for (int read = 0; read < 20; ++read) {
+            const QImage decoded = ImageDecoder::Decode(bytes, QStringLiteral("tga"));
+            ASSERT_EQ(decoded.size(), blue.size()) << int(format);
+            int wrong = 0;
+            for (int y = 0; y < decoded.height(); ++y) {
+                for (int x = 0; x < decoded.width(); ++x)
+                    wrong += decoded.pixel(x, y) != qRgb(0, 0, 255);
+            }
+            ASSERT_EQ(wrong, 0) << "format " << int(format) << ", read " << read;
+        }
     }
 }
 

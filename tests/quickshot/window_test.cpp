@@ -88,6 +88,85 @@ TEST_F(QuickWindowTest, TheOpeningFillsTheFormFromTheSettings)
     }
 }
 
+TEST_F(QuickWindowTest, TheCaptureSideKeepsItsDesign)
+{
+    Window1c& quick = Open();
+    const struct {
+        const RectControl* control;
+        int left, top, width, height, textSize;
+        bool tabStop, visible;
+    } controls[] = {
+        { &quick.OkayButton1, 107, 655, 76, 20, 12, false, true },
+        { &quick.ValidLabel1, 20, 205, 20, 22, 10, true, false },
+        { &quick.GroupBox1, 20, 20, 250, 120, 12, true, true },
+        { &quick.Label1, 20, 155, 100, 20, 12, true, true },
+        { &quick.DestField1, 20, 180, 170, 22, 12, false, true },
+        { &quick.SelectButtonC1, 200, 180, 70, 20, 12, false, true },
+        { &quick.FileField1, 187, 143, 80, 22, 12, false, false },
+        { &quick.CheckBox1, 20, 510, 160, 20, 12, false, true },
+        { &quick.CheckBox2, 20, 535, 80, 20, 12, false, true },
+        { &quick.CheckBox3, 20, 560, 160, 20, 12, false, true },
+        { &quick.Label10, 195, 535, 60, 22, 12, true, true },
+        { &quick.EditField2a, 130, 535, 40, 22, 12, true, true },
+        { &quick.Label2, 20, 230, 100, 20, 12, true, true },
+        { &quick.ValidLabel3, 255, 535, 20, 22, 10, true, false },
+        { &quick.CheckBox4, 20, 585, 160, 20, 12, false, true },
+        { &quick.ValidLabel5, 40, 205, 20, 22, 10, true, false },
+        { &quick.CheckBox5, 20, 610, 160, 20, 12, false, true },
+        { &quick.FileField0, 100, 143, 80, 22, 12, false, false },
+        { &quick.SourceField0, 155, 5, 135, 22, 12, false, false },
+        { &quick.Label2a, 20, 470, 40, 20, 12, true, true },
+        { &quick.ValidLabel4, 250, 230, 20, 22, 10, true, true },
+        { &quick.UpdateButton1, -1, -52, 80, 20, 12, false, false },
+        { &quick.DateFieldC1, 200, 559, 70, 22, 12, false, false },
+        { &quick.IndexFieldC1, 44, 642, 22, 22, 12, false, false },
+        { &quick.PathFieldC0, 200, 503, 70, 22, 12, false, false },
+        { &quick.IndexFieldC2, 19, 642, 22, 22, 12, false, false },
+        { &quick.CheckBox6, 135, 230, 105, 20, 12, true, true },
+        { &quick.PushButton1, 217, 618, 53, 20, 12, true, true },
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.control->Name().toStdString());
+        EXPECT_EQ(QRect(c.control->Left(), c.control->Top(), c.control->Width(), c.control->Height()),
+                  QRect(c.left, c.top, c.width, c.height));
+        EXPECT_EQ(c.control->TextSize(), c.textSize);
+        EXPECT_EQ(c.control->TabStop(), c.tabStop);
+        EXPECT_EQ(c.control->Visible(), c.visible);
+    }
+    EXPECT_EQ(quick.OkayButton1.Caption(), "Start");
+    EXPECT_FALSE(quick.OkayButton1.Enabled());
+    EXPECT_EQ(quick.SelectButtonC1.Caption(), "Select");
+    EXPECT_EQ(quick.PushButton1.Caption(), "Untitled");
+    EXPECT_EQ(quick.ValidLabel4.Text(), "X");
+    EXPECT_EQ(quick.ValidLabel4.TextColor(), QColor(0xcc, 0x00, 0x00));
+    EXPECT_EQ(quick.Label1.Alignment(), Label::Align::Left);
+    EXPECT_TRUE(quick.Label2.Underline());
+    EXPECT_EQ(quick.Label10.Text(), "seconds");
+    EXPECT_EQ(quick.DestField1.Alignment(), TextField::Align::Left);
+    EXPECT_FALSE(quick.DestField1.Enabled());
+    EXPECT_EQ(quick.EditField2a.Alignment(), TextField::Align::Center);
+    EXPECT_EQ(quick.CheckBox6.Caption(), "Translucent");
+
+    // The format radios: three columns of three, made down the design's
+    // columns; only BMP and OpenEXR carry a help tag.
+    std::vector<int> made;
+    for (Control* c : quick.Controls()) {
+        if (c->Name() == "RadioButton1")
+            made.push_back(c->Index());
+    }
+    EXPECT_EQ(made, (std::vector<int> { 0, 1, 2, 5, 3, 4, 7, 8, 6 }));
+    const int columnLeft[] = { 40, 100, 200 };
+    for (int i = 0; i < 9; ++i) {
+        const RadioButton& radio = quick.RadioButton1[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QRect(radio.Left(), radio.Top(), radio.Width(), radio.Height()),
+                  QRect(columnLeft[i / 3], 50 + 25 * (i % 3), i / 3 == 1 ? 90 : 55, 20));
+        EXPECT_EQ(radio.Container(), &quick.GroupBox1);
+        EXPECT_FALSE(radio.TabStop());
+        EXPECT_EQ(radio.HelpTag().isEmpty(), i != 0 && i != 4);
+    }
+}
+
 TEST_F(QuickWindowTest, AnExistingTargetShowsTheDestinationMarkerUntilTheFirstCheck)
 {
     StartApp();
