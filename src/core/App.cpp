@@ -194,15 +194,11 @@ void App::loadLocation()
 {
     Left0 = 0;
     Top0 = 0;
-    RecordSetPtr records = myDB0->SQLSelect(DatabaseFiles::LocationSelect());
-    if (records && records->Eof()) {
-        // The table lost its row: put the first row back, so that the main
-        // window's position can be stored again.
-        records->Close();
-        myDB0->InsertRecord(QStringLiteral("Location"),
-                            DatabaseFiles::FirstLocationRow(DefaultMainWindowPosition(Window1::instance())));
-        records = myDB0->SQLSelect(DatabaseFiles::LocationSelect());
-    }
+    // A table that lost its row, or the whole table, is put back with its
+    // first row, so that the main window's position can be stored again.
+    RecordSetPtr records = DatabaseFiles::SelectRestoringTable(
+        *myDB0, DatabaseFiles::LocationSelect(), QStringLiteral("Location"), DatabaseFiles::LocationStatement(),
+        [] { return DatabaseFiles::FirstLocationRow(DefaultMainWindowPosition(Window1::instance())); });
     if (!records)
         return;
     if (!records->Eof()) {
@@ -216,14 +212,11 @@ void App::loadLocation()
 
 void App::loadSettingsRow()
 {
-    RecordSetPtr records = myDB1->SQLSelect(DatabaseFiles::PrefsSelect());
-    if (records && records->Eof()) {
-        // The table lost its row: put the first row back, so that the
-        // settings can be stored again.
-        records->Close();
-        myDB1->InsertRecord(QStringLiteral("Prefs"), DatabaseFiles::FirstPrefsRow());
-        records = myDB1->SQLSelect(DatabaseFiles::PrefsSelect());
-    }
+    // A table that lost its row, or the whole table, is put back with its
+    // first row, so that the settings can be stored again.
+    RecordSetPtr records = DatabaseFiles::SelectRestoringTable(
+        *myDB1, DatabaseFiles::PrefsSelect(), QStringLiteral("Prefs"), DatabaseFiles::PrefsStatement(),
+        [] { return DatabaseFiles::FirstPrefsRow(); });
     const bool haveRow = records && !records->Eof();
     for (int n = 1; n <= 40; ++n) {
         DatabaseField* field = haveRow ? records->IdxField(n) : nullptr;

@@ -1,7 +1,5 @@
 #include "core/DatabaseFiles.h"
 
-#include <QFile>
-
 #include "framework/Text.h"
 
 namespace DatabaseFiles {
@@ -81,28 +79,37 @@ QString PrefsSelect()
     return QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM Prefs");
 }
 
+RecordSetPtr SelectRestoringTable(Database& db, const QString& select, const QString& table,
+                                  const QString& createStatement, const std::function<DatabaseRecord()>& firstRow)
+{
+    RecordSetPtr records = db.SQLSelect(select);
+    if (records && !records->Eof())
+        return records;
+    if (records) {
+        records->Close();
+    } else {
+        RecordSetPtr found = db.SQLSelect(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ? COLLATE NOCASE"), { table });
+        const bool missing = found && !found->Eof() && found->IdxField(1) && found->IdxField(1)->IntegerValue() == 0;
+        if (found)
+            found->Close();
+        if (!missing || !db.SQLExecute(createStatement))
+            return nullptr;
+    }
+    db.InsertRecord(table, firstRow());
+    return db.SQLSelect(select);
+}
+
 bool CreateWithTables(Database& db, const QStringList& statements, const QString& table,
                       const std::function<DatabaseRecord()>& firstRow)
 {
-    if (!db.CreateDatabaseFile())
-        return false;
-    bool ok = true;
-    for (const QString& statement : statements) {
-        if (!db.SQLExecute(statement)) {
-            ok = false;
-            break;
+    return db.CreateDatabaseFile([&] {
+        for (const QString& statement : statements) {
+            if (!db.SQLExecute(statement))
+                return false;
         }
-    }
-    if (ok && !table.isEmpty())
-        ok = db.InsertRecord(table, firstRow ? firstRow() : DatabaseRecord());
-    if (!ok) {
-        // Keep the engine's error for the caller, then take the half-made
-        // file away.
-        db.Close();
-        if (db.DatabaseFile())
-            QFile::remove(db.DatabaseFile()->AbsolutePath());
-    }
-    return ok;
+        return table.isEmpty() || db.InsertRecord(table, firstRow ? firstRow() : DatabaseRecord());
+    });
 }
 
 }

@@ -10,7 +10,8 @@
 //
 //   "BMPf"  BMP, 24-bit         "8BPS"  Photoshop (PSD), 8-bit RGB
 //   "JPEG"  JPEG                ".SGI"  SGI, 8-bit RGB
-//   "PNGf"  PNG, 8-bit RGB      "TPIC"  Targa (TGA), 24-bit
+//   "PNGf"  PNG, 8-bit RGB,     "TPIC"  Targa (TGA), 24-bit
+//           packed for speed
 //
 // Codes are case-exact. Pictures are written as opaque RGB; alpha is
 // dropped. Files are written atomically (see ImageEncoder).

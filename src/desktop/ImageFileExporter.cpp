@@ -57,6 +57,10 @@ bool ImageFileExporter::SaveToFile(const QImage& picture, const QString& path)
         return false;
     }
     ImageEncoder::Options options;
+    // What is exported are cuts of the screen, mostly flat areas and text,
+    // which the fast PNG settings pack about as small as the default ones,
+    // several times faster.
+    options.pngForSpeed = true;
     if (*format == ImageEncoder::Format::Jpeg && m_quality >= 0) {
         if (m_quality >= 1024) {
             options.jpegQuality = 100;

@@ -1,8 +1,16 @@
 #include "framework/Database.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +100,100 @@ bool isBlank(const char* text)
     return true;
 }
 
+// ---- making a file whole or not at all --------------------------------------
+
+Database::CreationStepHook& creationStepHook()
+{
+    static Database::CreationStepHook hook;
+    return hook;
+}
+
+void reachStep(const QString& path, const char* step)
+{
+    if (creationStepHook())
+        creationStepHook()(path, step);
+}
+
+// The name a file is built under before it gets its own: hidden, beside it,
+// and carrying the builder's process id, so that what a dead process left
+// can be told from what a running one is making.
+QString temporaryPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/.") + info.fileName() + u'.' + QString::number(::getpid())
+        + QStringLiteral(".new");
+}
+
+// The file and the files the engine keeps beside it while it writes.
+void removeWithCompanions(const QString& path)
+{
+    for (const char* suffix : { "", "-journal", "-wal", "-shm" })
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+bool processRunning(qint64 pid)
+{
+    if (pid == ::getpid())
+        return false; // an earlier process that had our id
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes what creations of path left behind when their process ended half
+// way; files of a creation still running elsewhere stay.
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder(info.path());
+    const QRegularExpression leftover(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
+                                      + QStringLiteral("\\.([1-9][0-9]{0,9})\\.new(-journal|-wal|-shm)?$"));
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = leftover.match(name);
+        if (match.hasMatch() && !processRunning(match.captured(1).toLongLong()))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+bool syncToDisk(const QByteArray& path, bool folder)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Gives the file at from the name to, unless something stands there already
+// (then false with errno EEXIST). Another failure: false with its errno.
+bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a second link is refused
+    // the same way when the name is taken.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // Nor links (FAT and the like): look first.
+    struct stat standing;
+    if (::lstat(to.constData(), &standing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+}
+
+void Database::SetCreationStepHook(CreationStepHook hook)
+{
+    creationStepHook() = std::move(hook);
 }
 
 Database::Database() = default;
@@ -130,24 +232,67 @@ void Database::Close()
     }
 }
 
-bool Database::CreateDatabaseFile()
-{
-    return open(true);
-}
-
-bool Database::Connect()
-{
-    return open(false);
-}
-
-bool Database::open(bool create)
+bool Database::CreateDatabaseFile(const std::function<bool()>& build)
 {
     Close();
     clearError();
     if (!m_file)
         return fail(SQLITE_MISUSE, QStringLiteral("no database file given"));
-
     const QString path = m_file->AbsolutePath();
+    if (QFileInfo::exists(path))
+        return Connect();
+
+    removeLeftovers(path);
+    const QString temporary = temporaryPath(path);
+    if (!open(temporary, true))
+        return false;
+    reachStep(path, "header");
+    bool built = !build || build();
+    if (built && !m_autoCommit && !sqlite3_get_autocommit(m_db))
+        built = sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK || failFromEngine();
+    if (!built && m_errorCode == 0)
+        fail(SQLITE_ABORT, QStringLiteral("the new database could not be filled"));
+    Close();
+    if (built)
+        reachStep(path, "built");
+    if (!built || !publish(temporary, path)) {
+        removeWithCompanions(temporary);
+        return false;
+    }
+    return open(path, false);
+}
+
+bool Database::publish(const QString& temporary, const QString& path)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(path);
+    if (!syncToDisk(from, false))
+        return fail(SQLITE_IOERR, QStringLiteral("disk I/O error"));
+    reachStep(path, "synced");
+    if (!renameWithoutReplacing(from, to)) {
+        const int error = errno;
+        return fail(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ")
+                                         + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    // The new name itself lasts only once the folder is on the disk too.
+    syncToDisk(QFile::encodeName(QFileInfo(path).path()), true);
+    return true;
+}
+
+bool Database::Connect()
+{
+    Close();
+    clearError();
+    if (!m_file)
+        return fail(SQLITE_MISUSE, QStringLiteral("no database file given"));
+    removeLeftovers(m_file->AbsolutePath());
+    return open(m_file->AbsolutePath(), false);
+}
+
+bool Database::open(const QString& path, bool create)
+{
+    Close();
+    clearError();
     const QFileInfo info(path);
     const bool existed = info.exists();
     if (existed && !info.isFile())
@@ -180,7 +325,7 @@ bool Database::open(bool create)
     if (!ok) {
         Close();
         if (!existed)
-            QFile::remove(path);
+            removeWithCompanions(path);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -49,9 +50,26 @@ public:
 
     // Creates the database file, encrypted with the key, and leaves the
     // connection open. An existing file is connected instead (as Connect).
-    // False when the file cannot be created (missing or unwritable folder,
-    // no file set); no partial file is left behind.
-    bool CreateDatabaseFile();
+    //
+    // The file is made whole or not at all: it is built under a temporary
+    // name in the same folder (".<name>.<process id>.new"), first its header,
+    // then whatever build adds on the open connection (tables, first rows),
+    // committed, synced to the disk and only then renamed to its name, which
+    // it never takes from anything already standing there. A process that
+    // ends half way leaves only the temporary file; the next creation or
+    // connection of that file removes it. False when the file cannot be
+    // created (missing or unwritable folder, no file set, something else
+    // under its name) or build returns false; ErrorCode/ErrorMessage tell the
+    // first failure, and nothing is left under either name.
+    bool CreateDatabaseFile(const std::function<bool()>& build = {});
+
+    // For tests only: called with the file's path and the name of each step
+    // of a creation that a test may stop the process at: "header" (the
+    // temporary file holds its header), "built" (build has run and everything
+    // is committed) and "synced" (about to be renamed into place). None by
+    // default.
+    using CreationStepHook = std::function<void(const QString& path, const char* step)>;
+    static void SetCreationStepHook(CreationStepHook hook);
 
     // Opens the existing file with the key and verifies it by reading it.
     // False on a missing, empty or damaged file, a file that is not an
@@ -88,7 +106,8 @@ public:
 
 private:
     friend class RecordSet;
-    bool open(bool create);
+    bool open(const QString& path, bool create);
+    bool publish(const QString& temporary, const QString& path);
     bool prepareCipher();
     bool verify();
     bool beginIfNeeded();

@@ -131,14 +131,19 @@ public:
         QPushButton* cancel = dialog.CancelVisible
             ? box.addButton(dialog.CancelCaption, QMessageBox::RejectRole) : nullptr;
         box.setDefaultButton(action);
+        // Escape and the close box answer with the cancel button, else with
+        // the alternate one: a dismissed question never counts as its action.
         if (cancel)
             box.setEscapeButton(cancel);
+        else if (alternate)
+            box.setEscapeButton(alternate);
         box.exec();
+        if (box.clickedButton() == action)
+            return MessageDialog::ActionButton;
         if (alternate && box.clickedButton() == alternate)
             return MessageDialog::AlternateButton;
-        if (cancel && box.clickedButton() == cancel)
-            return MessageDialog::CancelButton;
-        return MessageDialog::ActionButton;
+        // Cancel, or the box went without an answer.
+        return MessageDialog::CancelButton;
     }
 
     QString SelectFolder(const SelectFolderDialog& dialog) override
@@ -211,7 +216,8 @@ bool AskYesNo(const QString& message, const QString& explanation)
     dialog.ActionCaption = QStringLiteral("Yes");
     dialog.AlternateVisible = true;
     dialog.AlternateCaption = QStringLiteral("No");
-    return dialog.ShowModal() != MessageDialog::AlternateButton;
+    // Only "Yes" itself is a yes: "No", Escape or closing the box is a no.
+    return dialog.ShowModal() == MessageDialog::ActionButton;
 }
 
 FolderItemPtr SelectFolderDialog::ShowModal() const

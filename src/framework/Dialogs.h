@@ -22,12 +22,14 @@ public:
     bool CancelVisible = false;
     QString CancelCaption = QStringLiteral("Cancel");
 
-    // Shows the dialog modally; the button pressed.
+    // Shows the dialog modally; the button pressed. Escape or the close box
+    // answer CancelButton when it is visible, else AlternateButton when that
+    // is visible; a box that goes without an answer gives CancelButton.
     Button ShowModal() const;
 };
 
 // Asks a "Yes"/"No" question (caution icon, "Yes" the default button);
-// true when the answer is Yes.
+// true only when the answer is Yes: "No", Escape and closing the box are no.
 bool AskYesNo(const QString& message, const QString& explanation);
 
 // Choosing a folder. A fresh object per use.

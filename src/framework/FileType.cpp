@@ -66,7 +66,10 @@ QString FileType::NameFilters(const QString& typeNames)
         QStringList patterns;
         for (const QString& ext : type->ExtensionList())
             patterns << QStringLiteral("*.") + ext;
-        filters << QStringLiteral("%1 (%2)").arg(type->Name, patterns.join(QLatin1Char(' ')));
+        const QString filter = QStringLiteral("%1 (%2)").arg(type->Name, patterns.join(QLatin1Char(' ')));
+        // A type named twice ("image/png;image/png") is offered once.
+        if (!filters.contains(filter))
+            filters << filter;
     }
     return filters.join(QStringLiteral(";;"));
 }

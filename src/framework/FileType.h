@@ -28,6 +28,7 @@ public:
     // list; unknown names add nothing.
     static QStringList ExtensionsOf(const QString& typeNames);
     // Qt name filters for a ";"-separated list of type names, one per known
-    // type ("image/png (*.png)"), joined by ";;"; "" when none is known.
+    // type ("image/png (*.png)", a type named twice once), joined by ";;";
+    // "" when none is known.
     static QString NameFilters(const QString& typeNames);
 };

@@ -46,3 +46,12 @@ void RadioButton::turnedOn()
     }
     fireAction();
 }
+
+int IndexOfOn(const ControlArray<RadioButton>& radios)
+{
+    for (int i = 0; i < radios.Count(); ++i) {
+        if (radios[i].Value())
+            return i;
+    }
+    return -1;
+}

@@ -16,3 +16,7 @@ private:
     friend class RadioWidget;
     void turnedOn();
 };
+
+// The index of the member of a radio button array that is on; -1 while
+// none is.
+int IndexOfOn(const ControlArray<RadioButton>& radios);

@@ -7,9 +7,20 @@
 
 namespace {
 
+// The home folder from HOME, or "" when HOME is unset, empty or relative: a
+// relative home would make every folder below it depend on the folder the
+// program was started in, so nothing is derived from it.
 QString homeFolder()
 {
-    return QDir::homePath();
+    const QString home = qEnvironmentVariable("HOME");
+    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : QString();
+}
+
+// A folder below the home folder, or "" without one.
+QString inHome(const QString& relative)
+{
+    const QString home = homeFolder();
+    return home.isEmpty() ? QString() : home + u'/' + relative;
 }
 
 // An absolute path from an environment variable, or "".
@@ -33,8 +44,10 @@ QString desktopFromUserDirs(const QString& configFolder)
         QString value = line.mid(int(qstrlen("XDG_DESKTOP_DIR=")));
         if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
             value = value.mid(1, value.size() - 2);
-        if (value.startsWith(QStringLiteral("$HOME")))
-            value = homeFolder() + value.mid(5);
+        if (value == QLatin1String("$HOME"))
+            value = homeFolder();
+        else if (value.startsWith(QLatin1String("$HOME/")))
+            value = inHome(value.mid(6));
         return QDir::isAbsolutePath(value) ? value : QString();
     }
     return QString();
@@ -46,7 +59,7 @@ QString desktopFromUserDirs(const QString& configFolder)
 // the program reads its absence as "no system capture settings".
 QString ensureBaseFolder(const QString& path)
 {
-    if (!QFileInfo(path).isDir() && QDir().mkpath(path))
+    if (!path.isEmpty() && !QFileInfo(path).isDir() && QDir().mkpath(path))
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
@@ -56,21 +69,23 @@ QString ensureBaseFolder(const QString& path)
 FolderItemPtr SpecialFolder::ApplicationData()
 {
     const QString xdg = absoluteFromEnv("XDG_DATA_HOME");
-    return FolderItem::FromPath(ensureBaseFolder(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.local/share") : xdg));
+    return FolderItem::FromPath(ensureBaseFolder(xdg.isEmpty() ? inHome(QStringLiteral(".local/share")) : xdg));
 }
 
 FolderItemPtr SpecialFolder::Preferences()
 {
     const QString xdg = absoluteFromEnv("XDG_CONFIG_HOME");
-    return FolderItem::FromPath(xdg.isEmpty() ? homeFolder() + QStringLiteral("/.config") : xdg);
+    return FolderItem::FromPath(xdg.isEmpty() ? inHome(QStringLiteral(".config")) : xdg);
 }
 
 FolderItemPtr SpecialFolder::Desktop()
 {
     QString path = absoluteFromEnv("XDG_DESKTOP_DIR");
+    if (path.isEmpty()) {
+        if (const FolderItemPtr preferences = Preferences())
+            path = desktopFromUserDirs(preferences->AbsolutePath());
+    }
     if (path.isEmpty())
-        path = desktopFromUserDirs(Preferences()->AbsolutePath());
-    if (path.isEmpty())
-        path = homeFolder() + QStringLiteral("/Desktop");
+        path = inHome(QStringLiteral("Desktop"));
     return FolderItem::FromPath(path);
 }

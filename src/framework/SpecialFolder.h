@@ -2,10 +2,14 @@
 
 #include "framework/FolderItem.h"
 
-// The user's special folders (XDG). None is created here.
+// The user's special folders (XDG). "~" is HOME when it is an absolute path;
+// a folder that cannot be resolved to an absolute path (HOME unset, empty or
+// relative, and no absolute XDG variable instead) is none, and every caller
+// must be ready for none.
 class SpecialFolder {
 public:
-    // $XDG_DATA_HOME when set to an absolute path, else ~/.local/share.
+    // $XDG_DATA_HOME when set to an absolute path, else ~/.local/share; made
+    // (private to the user) when it is missing.
     static FolderItemPtr ApplicationData();
     // $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
     static FolderItemPtr Preferences();

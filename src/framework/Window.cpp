@@ -8,6 +8,7 @@
 #include <QMoveEvent>
 #include <QWindow>
 #include <algorithm>
+#include <limits>
 
 #include "framework/Application.h"
 #include "framework/Control.h"
@@ -80,6 +81,25 @@ protected:
     }
 };
 
+// X11 keeps a window's place in signed 16-bit numbers: a place beyond them
+// would wrap around to the other side (40000 would become -25536).
+constexpr qint64 kDisplayMin = -32768;
+constexpr qint64 kDisplayMax = 32767;
+
+// Where a span of size pixels that should start at start begins on the
+// display: moved, where need be, so that the whole span lies within what
+// the display can hold.
+int displayable(qint64 start, qint64 size)
+{
+    const qint64 last = std::max(kDisplayMin, kDisplayMax + 1 - size);
+    return int(std::clamp(start, kDisplayMin, last));
+}
+
+int saturated(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 void installShortcutFilter()
 {
     static ShortcutFilter* filter = nullptr;
@@ -121,10 +141,17 @@ int Window::menuBarHeight() const
     return std::clamp(height, m_menuBarView->minimumHeight(), m_menuBarView->maximumHeight());
 }
 
+QRect Window::frameOnDisplay() const
+{
+    const int menuHeight = menuBarHeight();
+    const qint64 height = std::min<qint64>(qint64(m_height) + menuHeight, kDisplayMax + 1 - kDisplayMin);
+    return QRect(displayable(m_left, m_width), displayable(qint64(m_top) - menuHeight, height), m_width, int(height));
+}
+
 void Window::applyGeometry()
 {
     const int menuHeight = menuBarHeight();
-    const QRect frame(m_left, m_top - menuHeight, m_width, m_height + menuHeight);
+    const QRect frame = frameOnDisplay();
     m_applyingGeometry = true;
     m_content->setFixedSize(m_width, m_height);
     if (m_resizable) {
@@ -180,9 +207,11 @@ void Window::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (m_applyingGeometry || !isVisible() || !event->spontaneous() || m_closing)
         return;
-    const QPoint content = geometry().topLeft() + QPoint(0, menuBarHeight());
-    if (content == QPoint(m_left, m_top))
+    // Only a move away from where the window was given stands for a new
+    // place (a window set beyond the display stands at its edge).
+    if (geometry().topLeft() == frameOnDisplay().topLeft())
         return;
+    const QPoint content = geometry().topLeft() + QPoint(0, menuBarHeight());
     m_left = content.x();
     m_top = content.y();
     m_positioned = true;
@@ -405,8 +434,15 @@ bool Window::RunMenuHandler(const QString& itemName) { return m_menuHandlers.Run
 
 // ---- mouse, keys, activation ---------------------------------------------------
 
-int Window::MouseX() const { return MousePosition().x() - m_left; }
-int Window::MouseY() const { return MousePosition().y() - m_top; }
+int Window::MouseX() const
+{
+    return saturated(qint64(MousePosition().x()) - frameOnDisplay().x());
+}
+
+int Window::MouseY() const
+{
+    return saturated(qint64(MousePosition().y()) - frameOnDisplay().y() - menuBarHeight());
+}
 
 void Window::keyPressEvent(QKeyEvent* event)
 {
@@ -465,6 +501,14 @@ Control* Window::ControlNamed(const QString& name, int index) const
             return c;
     }
     return nullptr;
+}
+
+void Window::SetTabOrder(const std::vector<RectControl*>& order)
+{
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i - 1]->Widget() && order[i]->Widget())
+            QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
+    }
 }
 
 void Window::construct()

@@ -12,6 +12,7 @@
 #include "framework/Picture.h"
 
 class Control;
+class RectControl;
 class MenuBar;
 class MenuItem;
 class PushButton;
@@ -56,7 +57,9 @@ class QMenuBar;
 //
 // Geometry: Left/Top are the global position of the content area's top-left
 // corner (below the window's own menu bar) and read back exactly as set,
-// shown or hidden. Width/Height are the content area's size. Control
+// shown or hidden. The display is given them only as far as it can hold
+// them (X11 keeps places in 16 bits): a window set beyond stands at the edge
+// of that range instead, its Left/Top unchanged. Width/Height are the content area's size. Control
 // coordinates are content-area coordinates.
 class Window : public QMainWindow {
 public:
@@ -135,8 +138,9 @@ public:
     bool HasMenuHandler(const QString& itemName) const;
     bool RunMenuHandler(const QString& itemName);
 
-    // The pointer position relative to the content area's top-left (through
-    // the mouse seam); negative left of or above it.
+    // The pointer position relative to the content area's top-left as it
+    // stands on the display (through the mouse seam); negative left of or
+    // above it.
     int MouseX() const;
     int MouseY() const;
 
@@ -144,6 +148,11 @@ public:
     // control arrays); nullptr when there is none.
     const std::vector<Control*>& Controls() const { return m_controls; }
     Control* ControlNamed(const QString& name, int index = -1) const;
+
+    // Tab moves the focus through these controls in this order (a control
+    // that is no tab stop is passed over); when they are the window's only
+    // tab stops, the last leads back to the first.
+    void SetTabOrder(const std::vector<RectControl*>& order);
 
     // The widget that holds the controls (the content area).
     QWidget* Content() const { return m_content; }
@@ -179,6 +188,10 @@ private:
     void applyFlags();
     void applyGeometry();
     int menuBarHeight() const;
+    // The window's own area (menu bar and content) as the display is given
+    // it: Left/Top moved, where they lie beyond, into what the display can
+    // hold.
+    QRect frameOnDisplay() const;
     void rebuildMenuBar();
 
     QWidget* m_content = nullptr;

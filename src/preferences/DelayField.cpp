@@ -15,6 +15,11 @@ const int kShortestDelay = 1;
 void SelChange(TextField& field)
 {
     field.SetMask(QStringLiteral("###"));
+    Clamp(field);
+}
+
+void Clamp(TextField& field)
+{
     if (Val(field.Text()) > kLongestDelay)
         field.SetText(Str(kLongestDelay));
 }

@@ -2,6 +2,7 @@
 
 #include "framework/MenuItem.h"
 
+#include "capture/CaptureFormatTable.h"
 #include "core/App.h"
 #include "core/MenuBar1.h"
 
@@ -134,10 +135,16 @@ void makeTimer(Timer& c, Window* w, const char* name, int period)
     c.SetPeriod(period);
 }
 
-const QStringList kCaptureFormats { QStringLiteral("- Choose one -"), QStringLiteral("BMP"), QStringLiteral("GIF"),
-                                    QStringLiteral("JPEG"), QStringLiteral("JPEG-2000"), QStringLiteral("OpenEXR"),
-                                    QStringLiteral("PDF"), QStringLiteral("PNG"), QStringLiteral("PSD"),
-                                    QStringLiteral("TIFF") };
+// "- Choose one -", then the capture formats in their table's order, so that
+// an item's index is the format's stored value.
+QStringList captureFormatItems()
+{
+    QStringList items { QStringLiteral("- Choose one -") };
+    for (const CaptureFormat& format : CaptureFormatTable())
+        items << format.caption;
+    return items;
+}
+const QStringList kCaptureFormats = captureFormatItems();
 const QStringList kExportFormats { QStringLiteral("- Choose one -"), QStringLiteral("BMP"), QStringLiteral("JPEG"),
                                    QStringLiteral("PNG"), QStringLiteral("PSD"), QStringLiteral("SGI"),
                                    QStringLiteral("TGA") };

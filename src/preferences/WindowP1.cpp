@@ -51,7 +51,9 @@ void WindowP1::Event_Open()
     WindowP& preferences = WindowP::instance();
     SetTitle(App::instance().AppTitle);
     SetTop(preferences.Top());
-    SetLeft(preferences.Left() + RealToInteger((preferences.Width() - Width()) / 2.0));
+    // The sum is made in real numbers so that a window placed at the end of
+    // the integer range does not overflow it.
+    SetLeft(RealToInteger(double(preferences.Left()) + double(RealToInteger((preferences.Width() - Width()) / 2.0))));
 }
 
 bool WindowP1::Event_KeyDown(const QString& key)

@@ -5,6 +5,8 @@
 #include "framework/Screen.h"
 #include "framework/Text.h"
 
+#include "capture/FieldChecks.h"
+#include "capture/HelpTags.h"
 #include "core/App.h"
 #include "preferences/DelayField.h"
 #include "preferences/DimensionField.h"
@@ -26,14 +28,7 @@ void WindowP::TimerC1_Action()
 {
     ApplyPictureNameRule(PictFieldC1);
 
-    // The dimensions check: both filled in, within the main screen's full
-    // size, and neither written with a leading "0".
-    const QString width = DimField1a.Text();
-    const QString height = DimField1b.Text();
-    const Screen screen(0);
-    const bool valid = !width.isEmpty() && !height.isEmpty() && Val(width) <= screen.Width()
-        && Val(height) <= screen.Height() && !width.startsWith(u'0') && !height.startsWith(u'0');
-    ValidLabel1.SetVisible(!valid);
+    ValidLabel1.SetVisible(!DimensionsValid(DimField1a.Text(), DimField1b.Text()));
 
     // The leading-zero correction of the delay.
     if (EditFieldC3a.Text().startsWith(u'0'))
@@ -82,43 +77,27 @@ QString relaunchText()
         + App::instance().AppTitle + QStringLiteral(" to make sure that all new settings will reflected");
 }
 
-QString locateText()
-{
-    return QStringLiteral("If this checkbox is enabled, ") + App::instance().AppTitle
-        + QStringLiteral(" will locate the file after a screenshot is taken");
-}
-
-QString soundText()
-{
-    return QStringLiteral("If this checkbox is enabled, ") + App::instance().AppTitle
-        + QStringLiteral(" will make a short sound after a screenshot is taken");
-}
-
-const QString kPointerText = QStringLiteral("If this checkbox is enabled, the Mouse pointer will appear on the screenshot");
-const QString kDelayText = QStringLiteral("Enable this checkbox to delay in taking a screenshot");
 const QString kConfirmText = QStringLiteral(
     "If this checkbox is enabled, you will be prompted for confirmation before removing a desktop picture");
 
 }
 
 void WindowP::CheckBoxA2_Open() { CheckBoxA2.SetHelpTag(relaunchText()); }
-void WindowP::CheckBoxB2_Open() { CheckBoxB2.SetHelpTag(soundText()); }
-void WindowP::CheckBoxB1_Open() { CheckBoxB1.SetHelpTag(locateText()); }
-void WindowP::CheckBoxC2_Open() { CheckBoxC2.SetHelpTag(kDelayText); }
-void WindowP::CheckBoxC1_Open() { CheckBoxC1.SetHelpTag(kPointerText); }
-void WindowP::CheckBoxC3_Open() { CheckBoxC3.SetHelpTag(locateText()); }
-void WindowP::CheckBoxC4_Open() { CheckBoxC4.SetHelpTag(soundText()); }
-void WindowP::CheckBoxD4_Open() { CheckBoxD4.SetHelpTag(soundText()); }
-void WindowP::CheckBoxD1_Open() { CheckBoxD1.SetHelpTag(kPointerText); }
-void WindowP::CheckBoxD2_Open() { CheckBoxD2.SetHelpTag(kDelayText); }
-void WindowP::CheckBoxD3_Open() { CheckBoxD3.SetHelpTag(locateText()); }
+void WindowP::CheckBoxB2_Open() { CheckBoxB2.SetHelpTag(PlayAudioHelpTag()); }
+void WindowP::CheckBoxB1_Open() { CheckBoxB1.SetHelpTag(ShowScreenshotHelpTag()); }
+void WindowP::CheckBoxC2_Open() { CheckBoxC2.SetHelpTag(DelayHelpTag()); }
+void WindowP::CheckBoxC1_Open() { CheckBoxC1.SetHelpTag(ShowPointerHelpTag()); }
+void WindowP::CheckBoxC3_Open() { CheckBoxC3.SetHelpTag(ShowScreenshotHelpTag()); }
+void WindowP::CheckBoxC4_Open() { CheckBoxC4.SetHelpTag(PlayAudioHelpTag()); }
+void WindowP::CheckBoxD4_Open() { CheckBoxD4.SetHelpTag(PlayAudioHelpTag()); }
+void WindowP::CheckBoxD1_Open() { CheckBoxD1.SetHelpTag(ShowPointerHelpTag()); }
+void WindowP::CheckBoxD2_Open() { CheckBoxD2.SetHelpTag(DelayHelpTag()); }
+void WindowP::CheckBoxD3_Open() { CheckBoxD3.SetHelpTag(ShowScreenshotHelpTag()); }
 void WindowP::CheckBoxA3_Open() { CheckBoxA3.SetHelpTag(kConfirmText); }
 
 QString WindowP::AutoNumberHelpText(const QString& pictureName)
 {
-    return QStringLiteral("If this checkbox is enabled, ") + App::instance().AppTitle
-        + QStringLiteral(" will number every screenshot you take instead of overwriting to ") + u'\''
-        + pictureName + u'\'';
+    return AutoNumberHelpTag(u'\'' + pictureName + u'\'');
 }
 
 void WindowP::Timer1_Action()

@@ -6,8 +6,8 @@
 #include "framework/Shell.h"
 
 #include "core/App.h"
-#include "preferences/FolderOrDesktop.h"
-#include "preferences/ShowMyFolder.h"
+#include "capture/FolderOrDesktop.h"
+#include "capture/ShowMyFolder.h"
 #include "preferences/WindowP1.h"
 
 namespace {

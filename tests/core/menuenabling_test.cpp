@@ -13,11 +13,12 @@
 #include "partialshot/Window1b.h"
 #include "preferences/WindowP.h"
 #include "quickshot/Window1c.h"
+#include "quickshot/Window1c2.h"
 #include "support/MainwinFixture.h"
 
 namespace {
 
-enum class Front { Main, About, Prefs, FolderShot, PartialShot, QuickShot };
+enum class Front { Main, About, Prefs, FolderShot, PartialShot, QuickShot, Import };
 
 class MenuFixture : public MainwinFixture {
 protected:
@@ -43,6 +44,10 @@ protected:
             break;
         case Front::QuickShot:
             ReleaseAt(main.Canvas3, 350, 60);
+            break;
+        case Front::Import:
+            ReleaseAt(main.Canvas3, 350, 60);
+            Window1c::instance()._FileOpen_Action();
             break;
         }
     }
@@ -88,6 +93,9 @@ const EnableRow kEnableTable[] = {
         { "FileQuit", true }, { "HelpCheckUpdate", false }, { "HelpDownload", false },
         { "QuickshotOff", false }, { "QuickshotDelAll", false }, { "QuickshotDel", false },
         { "QuickshotAuto", false }, { "FileOpen", true } } },
+    { "Import", Front::Import,
+      { { "HelpMenu", false }, { "HelpPrefs", false }, { "FileNew", false }, { "FileQuit", false },
+        { "FileImport", true }, { "HelpCheckUpdate", false }, { "HelpDownload", false } } },
 };
 
 class EnableTableTest : public MenuFixture, public ::testing::WithParamInterface<EnableRow> { };

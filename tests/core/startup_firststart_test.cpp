@@ -172,9 +172,11 @@ TEST_F(StartupTest, LostRowsAreRestoredAndDefaultsApply)
     EXPECT_EQ(SettingsRow().value(0), "0");
 }
 
-// A file with the right key but without the tables (a foreign file): the
-// defaults apply and the start-up goes on; nothing is written into it.
-TEST_F(StartupTest, MissingTablesGiveDefaults)
+// A file with the right key but without its table (a foreign file, or one
+// left half made by an older version): the table is made again with its
+// first row, the defaults apply, and the position and settings can be
+// stored again.
+TEST_F(StartupTest, MissingTablesAreMadeAgainWithTheirFirstRows)
 {
     PrepareFiles({}, { "35", "80" });
     ASSERT_TRUE(OpenPreferences1File()->SQLExecute("DROP TABLE Location"));
@@ -187,8 +189,39 @@ TEST_F(StartupTest, MissingTablesGiveDefaults)
     EXPECT_EQ(WindowP::instance().PictFieldB1.Text(), "My picture");
     EXPECT_EQ(WindowP::instance().PopupMenuB1.ListIndex(), 7);
     for (int n = 1; n <= 40; ++n)
+        EXPECT_EQ(app.MyText(n), (n == 3 || n == 8) ? "My picture" : "0") << n;
+    EXPECT_EQ(LocationRow(), QStringList({ "734", "473" }));
+
+    // Saving works again.
+    WindowP::instance().PictFieldB1.SetText("Holiday");
+    WindowP::instance().RecordSettings();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(SettingsRow().value(2), "Holiday");
+    Window1::instance().Close();
+    ProcessEvents();
+    EXPECT_EQ(LocationRow(), QStringList({ "734", "473" }));
+    RecordSetPtr rows = OpenPreferences2File()->SQLSelect("SELECT count(*) FROM Prefs");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->IdxField(1)->IntegerValue(), 1);
+}
+
+// A table of another shape is never made again over what it holds: the
+// defaults apply and the table stays as it is.
+TEST_F(StartupTest, ATableOfAnotherShapeIsLeftAlone)
+{
+    PrepareFiles({}, { "35", "80" });
+    DatabasePtr prefs = OpenPreferences2File();
+    ASSERT_TRUE(prefs->SQLExecute("DROP TABLE Prefs"));
+    ASSERT_TRUE(prefs->SQLExecute("CREATE TABLE prefs (note Text)"));
+    ASSERT_TRUE(prefs->SQLExecute("INSERT INTO prefs (note) VALUES ('mine')"));
+    prefs->Close();
+
+    App& app = StartApp();
+    EXPECT_FALSE(app.StartupFailed());
+    EXPECT_EQ(WindowP::instance().PictFieldB1.Text(), "My picture");
+    for (int n = 1; n <= 40; ++n)
         EXPECT_TRUE(app.MyText(n).isEmpty()) << n;
-    EXPECT_FALSE(OpenPreferences2File()->SQLSelect("SELECT * FROM Prefs"));
+    EXPECT_EQ(FirstRow(OpenPreferences2File(), "SELECT * FROM Prefs"), QStringList { "mine" });
 }
 
 TEST_F(StartupTest, FileNewDoesNothingVisibleAndIsNotHandled)

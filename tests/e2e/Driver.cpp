@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include "framework/DatabaseKeys.h"
 #include "support/TestEnvironment.h"
 
 namespace e2e {
@@ -17,8 +18,6 @@ namespace e2e {
 namespace {
 
 constexpr int kPollMs = 50;
-
-void pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 // A process that has ended but not been reaped counts as ended.
 bool processAlive(qint64 pid)
@@ -50,6 +49,30 @@ void stopProcess(QProcess& process)
     }
 }
 
+// Runs a program to its end: its output and exit code; a program that
+// does not start, or does not end in time (then killed), leaves the result
+// empty (exit code -1).
+CommandResult runToEnd(const QProcessEnvironment& env, const QString& program, const QStringList& args,
+                       int startMs, int finishMs)
+{
+    CommandResult result;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForStarted(startMs))
+        return result;
+    if (!process.waitForFinished(finishMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
 int intAfter(const QString& text, const QString& label)
 {
     const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
@@ -64,6 +87,8 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y)
     return QPoint(w.client.left() + x, w.client.top() + w.client.height() - contentHeight + y);
 }
 
+void Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -71,7 +96,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return done();
-        pause(kPollMs);
+        Pause(kPollMs);
     }
     return true;
 }
@@ -118,6 +143,8 @@ Desktop::Desktop(const QString& screen)
 
 Desktop::~Desktop()
 {
+    for (const std::unique_ptr<QProcess>& client : m_clients)
+        stopProcess(*client);
     stopProcess(m_wm);
     stopProcess(m_xvfb);
 }
@@ -134,22 +161,7 @@ QProcessEnvironment Desktop::Environment() const
 
 CommandResult Desktop::Run(const QString& program, const QStringList& args, int timeoutMs) const
 {
-    CommandResult result;
-    QProcess process;
-    process.setProcessEnvironment(Environment());
-    process.start(program, args);
-    if (!process.waitForStarted(timeoutMs))
-        return result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
+    return runToEnd(Environment(), program, args, timeoutMs, timeoutMs);
 }
 
 void Desktop::Key(const QString& keys) const
@@ -170,21 +182,21 @@ void Desktop::MoveMouse(QPoint global) const
 void Desktop::Press(QPoint global, int button) const
 {
     MoveMouse(global);
-    pause(30);
+    Pause(30);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QString::number(button) });
 }
 
 void Desktop::Release(QPoint global, int button) const
 {
     MoveMouse(global);
-    pause(30);
+    Pause(30);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
 }
 
 void Desktop::Click(QPoint global, int button) const
 {
     Press(global, button);
-    pause(60);
+    Pause(60);
     Run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QString::number(button) });
 }
 
@@ -193,11 +205,27 @@ void Desktop::Drag(QPoint from, QPoint to) const
     Press(from);
     const int steps = 8;
     for (int i = 1; i <= steps; ++i) {
-        pause(25);
+        Pause(25);
         MoveMouse(from + (to - from) * i / steps);
     }
-    pause(60);
+    Pause(60);
     Release(to);
+}
+
+void Desktop::PressAndRelease(QPoint global, int holdMs) const
+{
+    Press(global);
+    Pause(holdMs);
+    Release(global);
+}
+
+void Desktop::ReplaceText(QPoint field, const QString& text) const
+{
+    Click(field);
+    // Not Ctrl+A, which is a menu shortcut in the program's windows.
+    Key(QStringLiteral("End"));
+    Key(QStringLiteral("shift+Home"));
+    Type(text);
 }
 
 std::optional<XWindow> Desktop::Window(quint64 id) const
@@ -256,7 +284,7 @@ std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, 
         timeoutMs);
     // Mapped is not yet drawn and ready for input: give the toolkit a moment.
     if (found)
-        pause(250);
+        Pause(250);
     return found;
 }
 
@@ -273,23 +301,72 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
         timeoutMs);
 }
 
-std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
-    std::vector<qint64> pids;
+    std::vector<quint64> windows;
     const CommandResult ids = Run(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
     for (const QByteArray& line : ids.out.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const CommandResult pid
-            = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::fromLatin1(line.trimmed()) });
+        bool ok = false;
+        const quint64 id = line.trimmed().toULongLong(&ok);
+        if (ok)
+            windows.push_back(id);
+    }
+    return windows;
+}
+
+std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const
+{
+    std::vector<qint64> pids;
+    for (quint64 id : VisibleWindowsTitled(title)) {
+        const CommandResult pid = Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), QString::number(id) });
         bool ok = false;
         const qint64 value = pid.out.trimmed().toLongLong(&ok);
         if (ok && std::find(pids.begin(), pids.end(), value) == pids.end())
             pids.push_back(value);
     }
     return pids;
+}
+
+std::optional<XWindow> Desktop::WaitForWindowTitled(const QString& title, int timeoutMs) const
+{
+    std::optional<XWindow> found;
+    WaitUntil(
+        [&] {
+            for (quint64 id : VisibleWindowsTitled(title)) {
+                std::optional<XWindow> w = Window(id);
+                if (w && w->viewable) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desktop::Launch(const QString& program, const QStringList& args)
+{
+    auto client = std::make_unique<QProcess>();
+    client->setProcessEnvironment(Environment());
+    client->setStandardOutputFile(QProcess::nullDevice());
+    client->setStandardErrorFile(QProcess::nullDevice());
+    client->start(program, args);
+    if (!client->waitForStarted(5000))
+        return false;
+    m_clients.push_back(std::move(client));
+    return true;
+}
+
+bool Desktop::PickWithCaptureTool(QPoint at) const
+{
+    const QString overlay = QStringLiteral("screencapture");
+    if (!WaitForWindowTitled(overlay, 10000))
+        return false;
+    Click(at);
+    return WaitUntil([&] { return VisibleWindowsTitled(overlay).empty(); });
 }
 
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
@@ -361,6 +438,14 @@ void UserHome::ApplyTo(QProcessEnvironment& env) const
         env.remove(QString::fromLatin1(name));
 }
 
+DatabasePtr UserHome::OpenDatabase(const QString& name) const
+{
+    auto db = std::make_shared<Database>();
+    db->SetEncryptionKey(name == QLatin1String("Data") ? DatabaseKeys::DataKey() : DatabaseKeys::PreferencesKey());
+    db->SetDatabaseFile(FolderItem::FromPath(DataFolder() + QLatin1Char('/') + name));
+    return db->Connect() ? db : nullptr;
+}
+
 QString CopyOfBundle(const QString& folder)
 {
     QProcess copy;
@@ -387,6 +472,14 @@ Program::~Program()
 
 QString Program::Executable() { return TestEnvironment::bundleDir() + QStringLiteral("/bin/quorvane"); }
 
+CommandResult Program::RunScript(int number, const QStringList& args) const
+{
+    QProcessEnvironment env = m_desktop.Environment();
+    m_home.ApplyTo(env);
+    return runToEnd(env, TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number),
+                    args, 5000, 15000);
+}
+
 void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
 bool Program::Start()
@@ -399,6 +492,7 @@ bool Program::Start()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(m_executable, {});
     if (!m_process.waitForStarted(5000))
         return false;
@@ -418,6 +512,14 @@ bool Program::WaitForExit(int timeoutMs)
     return false;
 }
 
+void Program::Kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 int Program::ExitStatus() const
 {
     if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
@@ -425,10 +527,48 @@ int Program::ExitStatus() const
     return m_process.exitCode();
 }
 
-QByteArray Program::StandardError() { return m_process.readAllStandardError(); }
-
 void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
 
 bool Program::Running(qint64 pid) const { return processAlive(pid); }
 
 } // namespace e2e
+
+// ---- ProgramTest ----------------------------------------------------------------
+
+e2e::XWindow ProgramTest::OpenQuickShot()
+{
+    e2e::XWindow main = StartMain();
+    desktop.DragTitleBar(main, 0, 40 - main.client.top());
+    e2e::WaitUntil([&] {
+        std::optional<e2e::XWindow> moved = desktop.Window(main.id);
+        return moved && moved->client.top() < 80;
+    });
+    main = desktop.Window(main.id).value_or(main);
+    return OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
+}
+
+bool ProgramTest::ImportQuickPicture(const QString& path)
+{
+    desktop.Key(QStringLiteral("ctrl+o"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) {
+        ADD_FAILURE() << "the import window did not appear";
+        return false;
+    }
+    desktop.Key(QStringLiteral("ctrl+i"));
+    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) {
+        ADD_FAILURE() << "the file dialog did not appear";
+        return false;
+    }
+    QThread::msleep(300);
+    desktop.Type(path);
+    desktop.Key(QStringLiteral("Return"));
+    return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
+}
+
+QString ProgramTest::DesktopPicture() const
+{
+    QString reply = QString::fromUtf8(quorvane.RunScript(171).out);
+    if (reply.endsWith(QLatin1Char('\n')))
+        reply.chop(1);
+    return reply;
+}

@@ -31,6 +31,8 @@
 #include <optional>
 #include <vector>
 
+#include "framework/Database.h"
+
 namespace e2e {
 
 // A finished command.
@@ -55,6 +57,9 @@ QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y);
 
 // Polls until done() holds or timeoutMs have passed; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Lets time pass (for what the program only notices on a timer's tick).
+void Pause(int ms);
 
 // An X server of its own (Xvfb) with openbox managing its windows.
 class Desktop {
@@ -81,6 +86,11 @@ public:
     void Release(QPoint global, int button = 1) const;
     // Presses at from, moves there in steps and releases at to.
     void Drag(QPoint from, QPoint to) const;
+    // Presses, holds the button for holdMs without moving, and releases.
+    void PressAndRelease(QPoint global, int holdMs) const;
+    // Clicks into the text field at field, selects all of its text and types
+    // text in its place.
+    void ReplaceText(QPoint field, const QString& text) const;
 
     // Windows.
     std::optional<XWindow> Window(quint64 id) const;
@@ -92,6 +102,22 @@ public:
     bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
+    // The ids of the viewable windows titled title, any process.
+    std::vector<quint64> VisibleWindowsTitled(const QString& title) const;
+    // Waits for a viewable window titled title of any process (programs
+    // that do not name their process on their windows, such as xev).
+    std::optional<XWindow> WaitForWindowTitled(const QString& title, int timeoutMs = 15000) const;
+
+    // Starts an X client of another program on this desktop (a window to
+    // look at or capture); it is killed when the desktop goes. Start it once
+    // a window of the program has appeared: a window mapped while openbox is
+    // still starting can stay unmanaged and never show.
+    bool Launch(const QString& program, const QStringList& args);
+
+    // Answers the capture tool's window pick: waits for its full-screen
+    // overlay, clicks at, and waits until the overlay has gone. False when
+    // no overlay came or it did not go.
+    bool PickWithCaptureTool(QPoint at) const;
 
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
@@ -109,6 +135,7 @@ private:
     QProcess m_xvfb;
     QProcess m_wm;
     QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
 };
 
 // A temporary HOME with the XDG folders inside it.
@@ -123,6 +150,10 @@ public:
     QString Desktop() const { return Home() + QStringLiteral("/Desktop"); }
     QString StateHome() const { return Root() + QStringLiteral("/state"); }
     void ApplyTo(QProcessEnvironment& env) const;
+    // One of the program's database files in the data folder ("Data",
+    // "Preferences1", "Preferences2"), opened with the program's own key;
+    // none when it does not connect.
+    DatabasePtr OpenDatabase(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
@@ -135,7 +166,9 @@ QString CopyOfBundle(const QString& folder);
 
 // The built program, started as a user starts it: from the build's bundle,
 // or from another executable (a copy of the bundle, an installed copy's
-// command, its relaunch helper) set before Start.
+// command, its relaunch helper) set before Start. What it (and the tools it
+// runs) writes to its standard error goes to the test's own, so that
+// warnings and sanitizer reports show in the test's log.
 class Program {
 public:
     Program(const Desktop& desktop, const UserHome& home);
@@ -152,9 +185,11 @@ public:
     qint64 Pid() const { return m_pid; }
     // Waits for the process to end by itself; false when it still runs.
     bool WaitForExit(int timeoutMs = 5000);
+    // Ends it at once as a crash or a power cut would (SIGKILL): it cleans
+    // nothing up.
+    void Kill();
     // The exit status once it ended normally (-1 otherwise).
     int ExitStatus() const;
-    QByteArray StandardError();
     // Takes over a process this one did not start (a relaunched instance),
     // so that it is killed too when the driver goes.
     void Adopt(qint64 pid);
@@ -162,6 +197,9 @@ public:
 
     // The executable in the build's bundle.
     static QString Executable();
+    // Runs one of the bundle's numbered scripts with the environment the
+    // program gets (this desktop, this home) and waits for it.
+    CommandResult RunScript(int number, const QStringList& args = {}) const;
 
 private:
     const Desktop& m_desktop;
@@ -197,6 +235,29 @@ protected:
         EXPECT_TRUE(w.has_value()) << "the main window did not appear";
         return w.value_or(e2e::XWindow {});
     }
+    // Presses and releases the main window's picture button whose left edge
+    // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
+    // resting long enough for the window's pointer tracking, and waits for
+    // the capture window titled title.
+    e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title)
+    {
+        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+        return w.value_or(e2e::XWindow {});
+    }
+    // The Quick shot window, opened with the main window's third picture
+    // button once the main window stands at the top of the screen (so the
+    // tall window fits below it).
+    static constexpr int kQuickContentHeight = 695;
+    e2e::XWindow OpenQuickShot();
+    // Imports a picture file as a user does from the Quick shot window:
+    // File > Open..., then File > Import... in the import window, the file's
+    // path typed into the file dialog. True once the import window closed.
+    bool ImportQuickPicture(const QString& path);
+    // The desktop picture as script 171 reads it back (its reply without the
+    // line end).
+    QString DesktopPicture() const;
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {

@@ -14,15 +14,10 @@ class WindowsTest : public ProgramTest {
 protected:
     static constexpr int kPreferencesContentHeight = 480;
 
-    // Presses and releases on the first picture button (Folder shot).
-    void PushFolderShotButton(const XWindow& main)
+    // Opens the Folder shot window from the first picture button.
+    XWindow OpenFolderShot(const XWindow& main)
     {
-        const QPoint button = e2e::ContentPoint(main, kMainContentHeight, 70, 70);
-        desktop.Click(button);
-    }
-    std::optional<XWindow> WaitFolderShot()
-    {
-        return desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Folder shot"));
+        return OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"));
     }
     int WindowCount() { return static_cast<int>(desktop.WindowsOf(quorvane.Pid()).size()); }
 };
@@ -46,18 +41,17 @@ TEST_F(WindowsTest, TheMainWindowStaysWhereItWasLeftOverThreeStarts)
 TEST_F(WindowsTest, ACaptureWindowTakesThePlaceAndHandsItBack)
 {
     const XWindow main = StartMain();
-    PushFolderShotButton(main);
-    std::optional<XWindow> shot = WaitFolderShot();
-    ASSERT_TRUE(shot.has_value()) << "the Folder shot window did not open";
+    const XWindow shot = OpenFolderShot(main);
+    ASSERT_NE(shot.id, 0u);
     // It opens where the main window stood (both place their content area
     // at the same point), and the main window goes.
-    EXPECT_EQ(shot->client.left(), main.client.left());
+    EXPECT_EQ(shot.client.left(), main.client.left());
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
 
-    desktop.DragTitleBar(*shot, -150, 90);
-    const QPoint moved = shot->client.topLeft() + QPoint(-150, 90);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(shot->id)->client.topLeft() == moved; }));
-    desktop.ClickCloseBox(*desktop.Window(shot->id));
+    desktop.DragTitleBar(shot, -150, 90);
+    const QPoint moved = shot.client.topLeft() + QPoint(-150, 90);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(shot.id)->client.topLeft() == moved; }));
+    desktop.ClickCloseBox(*desktop.Window(shot.id));
 
     const XWindow back = WaitMain();
     EXPECT_EQ(back.client.topLeft(), moved);
@@ -73,9 +67,8 @@ TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
     XWindow main = StartMain();
     const int windowsAtStart = WindowCount();
 
-    PushFolderShotButton(main);
-    std::optional<XWindow> first = WaitFolderShot();
-    ASSERT_TRUE(first.has_value());
+    const XWindow first = OpenFolderShot(main);
+    ASSERT_NE(first.id, 0u);
     desktop.Key(QStringLiteral("ctrl+w"));
     main = WaitMain();
     // Move the main window: a new opening takes the new place.
@@ -83,11 +76,10 @@ TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
     const QPoint moved = main.client.topLeft() + QPoint(60, -40);
     ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Window(main.id)->client.topLeft() == moved; }));
 
-    PushFolderShotButton(*desktop.Window(main.id));
-    std::optional<XWindow> second = WaitFolderShot();
-    ASSERT_TRUE(second.has_value());
-    EXPECT_NE(second->id, first->id);
-    EXPECT_EQ(second->client.topLeft(), moved);
+    const XWindow second = OpenFolderShot(*desktop.Window(main.id));
+    ASSERT_NE(second.id, 0u);
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(second.client.topLeft(), moved);
     desktop.Key(QStringLiteral("ctrl+w"));
     WaitMain();
 

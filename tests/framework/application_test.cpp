@@ -182,10 +182,12 @@ TEST_F(ApplicationTest, DialogsGoThroughTheSeam)
     MsgBox("Database Error\nThere was an error when creating a database.");
     EXPECT_EQ(dialogs.messages, QStringList { "Database Error\nThere was an error when creating a database." });
 
-    dialogs.answers = { MessageDialog::AlternateButton, MessageDialog::ActionButton };
+    // A box dismissed without an answer (CancelButton) is a no, as "No" is.
+    dialogs.answers = { MessageDialog::AlternateButton, MessageDialog::ActionButton, MessageDialog::CancelButton };
     EXPECT_FALSE(AskYesNo("Remove?", "Auto-select will be set to off"));
     EXPECT_TRUE(AskYesNo("Remove?", "Auto-select will be set to off"));
-    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_FALSE(AskYesNo("Remove?", "Auto-select will be set to off"));
+    ASSERT_EQ(dialogs.questions.size(), 3u);
     EXPECT_EQ(dialogs.questions[0].ActionCaption, "Yes");
     EXPECT_EQ(dialogs.questions[0].AlternateCaption, "No");
     EXPECT_TRUE(dialogs.questions[0].AlternateVisible);

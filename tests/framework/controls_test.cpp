@@ -196,6 +196,18 @@ TEST_F(ControlsTest, RadioActionFiresOffToOnOnlyAndGroupsFollowContainers)
     EXPECT_EQ(w->ControlNamed("Radio1", 2), &w->Radio1[2]);
 }
 
+TEST_F(ControlsTest, IndexOfOnNamesTheRadioThatIsOn)
+{
+    EXPECT_EQ(IndexOfOn(w->Radio1), -1);
+    w->Radio1[2].SetValue(true);
+    EXPECT_EQ(IndexOfOn(w->Radio1), 2);
+    w->Radio1[0].SetValue(true);
+    EXPECT_EQ(IndexOfOn(w->Radio1), 0);
+    EXPECT_EQ(IndexOfOn(w->Radio2), -1); // another group
+    w->Radio1[0].SetValue(false);
+    EXPECT_EQ(IndexOfOn(w->Radio1), -1);
+}
+
 TEST_F(ControlsTest, PopupNeverSelectsByItselfAndUserChoiceFiresChange)
 {
     w->Popup1.AddRow("- Choose one -");

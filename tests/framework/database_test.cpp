@@ -1,4 +1,7 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -6,6 +9,7 @@
 
 #include "framework/Database.h"
 #include "framework/DatabaseKeys.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -39,6 +43,16 @@ protected:
                                        "theDate Date, theTime Timestamp)"));
         }
         return db;
+    }
+
+    // The first row of a select as texts.
+    static QStringList FirstRowOf(Database& db, const QString& sql)
+    {
+        QStringList row;
+        RecordSetPtr rs = db.SQLSelect(sql);
+        for (int c = 1; rs && !rs->Eof() && c <= rs->FieldCount(); ++c)
+            row << rs->IdxField(c)->StringValue();
+        return row;
     }
 
     QTemporaryDir m_dir;
@@ -209,6 +223,95 @@ TEST_F(DatabaseTest, CreateLeavesTheConnectionOpenAndWritesTheFile)
     RecordSetPtr rs = again->SQLSelect("SELECT * FROM Location");
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->FieldCount(), 2);
+}
+
+// A new file is built under a hidden temporary name beside its own and
+// takes its name only once it is complete and on the disk.
+TEST_F(DatabaseTest, ANewFileAppearsUnderItsNameOnlyWhenComplete)
+{
+    struct Seen {
+        QString step;
+        QStringList entries;
+    };
+    QList<Seen> seen;
+    Database::SetCreationStepHook([&](const QString& path, const char* step) {
+        EXPECT_EQ(path, file("Data")->AbsolutePath());
+        seen.append({ QString::fromLatin1(step), FolderEntries(m_dir.path()) });
+    });
+    Database db;
+    db.SetEncryptionKey(kGreekKey);
+    db.SetDatabaseFile(file("Data"));
+    const bool created = db.CreateDatabaseFile([&] {
+        return db.SQLExecute("create table Location (x1 Text,x2 Text)")
+            && db.SQLExecute("INSERT INTO Location VALUES ('1','2')");
+    });
+    Database::SetCreationStepHook(nullptr);
+    ASSERT_TRUE(created);
+
+    const QString temporary = QStringLiteral(".Data.%1.new").arg(::getpid());
+    ASSERT_EQ(seen.size(), 3);
+    const char* const steps[] = { "header", "built", "synced" };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].step, steps[i]);
+        EXPECT_EQ(seen[i].entries, QStringList { temporary }) << steps[i];
+    }
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList { "Data" });
+    EXPECT_TRUE(db.IsConnected());
+    EXPECT_EQ(FirstRowOf(db, "SELECT x1,x2 FROM Location"), QStringList({ "1", "2" }));
+}
+
+// A build that fails leaves nothing; nothing that stands under the name
+// (here a link to nowhere) is ever replaced.
+TEST_F(DatabaseTest, AFailedCreationLeavesNothingAndReplacesNothing)
+{
+    Database db;
+    db.SetEncryptionKey(kGreekKey);
+    db.SetDatabaseFile(file("Data"));
+    EXPECT_FALSE(db.CreateDatabaseFile([&] { return db.SQLExecute("create table broken ("); }));
+    EXPECT_NE(db.ErrorCode(), 0);
+    EXPECT_FALSE(db.IsConnected());
+    EXPECT_TRUE(FolderEntries(m_dir.path()).isEmpty());
+
+    const QString target = m_dir.filePath("elsewhere/Data");
+    ASSERT_TRUE(QFile::link(target, file("Data")->AbsolutePath()));
+    EXPECT_FALSE(db.CreateDatabaseFile());
+    EXPECT_NE(db.ErrorCode(), 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList { "Data" });
+    EXPECT_EQ(QFileInfo(file("Data")->AbsolutePath()).symLinkTarget(), target);
+}
+
+// What a creation left when its process ended half way is removed the next
+// time the file is created or connected; files of a creation that may still
+// run (its process lives) and other files stay.
+TEST_F(DatabaseTest, LeftoversOfEndedCreationsAreRemoved)
+{
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 dead = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_GT(dead, 0);
+    const QStringList removed = {
+        QStringLiteral(".Data.%1.new").arg(dead), QStringLiteral(".Data.%1.new-journal").arg(dead),
+        QStringLiteral(".Data.%1.new").arg(::getpid()),
+    };
+    const QStringList kept = {
+        QStringLiteral(".Data.%1.new").arg(::getppid()), QStringLiteral(".Other.%1.new").arg(dead),
+        QStringLiteral(".Data.x.new"), QStringLiteral("Data.%1.new").arg(dead),
+    };
+    for (const QString& name : removed + kept)
+        WriteTestFile(m_dir.filePath(name), "left");
+
+    ASSERT_TRUE(createQuick());
+    QStringList expected = kept;
+    expected << "Data";
+    expected.sort();
+    EXPECT_EQ(FolderEntries(m_dir.path()), expected);
+
+    WriteTestFile(m_dir.filePath(removed[0]), "left");
+    EXPECT_TRUE(open());
+    EXPECT_EQ(FolderEntries(m_dir.path()), expected);
 }
 
 TEST_F(DatabaseTest, HostileTextTravelsBoundAndIsStoredExactly)

@@ -1,8 +1,11 @@
-// The real dialogs as the user sees them: titles and prompt texts.
+// The real dialogs as the user sees them: titles and prompt texts, and
+// questions that only "Yes" itself answers with yes.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,6 +78,55 @@ TEST_F(RealDialogsTest, APromptWithoutATitleIsTheTitle)
     folder.ShowModal();
     EXPECT_EQ(title, "Select a folder");
     EXPECT_FALSE(promptLine);
+}
+
+void clickButton(QMessageBox& box, const QString& caption)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == caption) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+TEST_F(RealDialogsTest, OnlyYesAnswersAQuestionWithYes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        bool yes;
+    };
+    const Case cases[] = {
+        { "Yes", [](QMessageBox& box) { clickButton(box, QStringLiteral("Yes")); }, true },
+        { "No", [](QMessageBox& box) { clickButton(box, QStringLiteral("No")); }, false },
+        { "Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false },
+        { "close box", [](QMessageBox& box) { box.close(); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        whenUp([&shown, answer = c.answer](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            shown = box->text() + QLatin1Char('|') + box->informativeText();
+            answer(*box);
+        });
+        EXPECT_EQ(AskYesNo(QStringLiteral("Delete all desktop pictures?"),
+                           QStringLiteral("Auto-select will be set to off")), c.yes);
+        EXPECT_EQ(shown, QStringLiteral("Delete all desktop pictures?|Auto-select will be set to off"));
+    }
+}
+
+TEST_F(RealDialogsTest, AQuestionWithCancelAnswersCancelOnEscape)
+{
+    MessageDialog dialog;
+    dialog.Message = QStringLiteral("Save?");
+    dialog.AlternateVisible = true;
+    dialog.CancelVisible = true;
+    whenUp([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.ShowModal(), MessageDialog::CancelButton);
 }
 
 } // namespace

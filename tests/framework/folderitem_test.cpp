@@ -12,6 +12,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Launcher.h"
 #include "framework/Seam.h"
+#include "support/EnvGuard.h"
 #include "support/FakeBundle.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
@@ -121,32 +122,6 @@ TEST_F(FolderItemTest, BinaryStreams)
     EXPECT_EQ(root()->CreateBinaryFile(), nullptr);
 }
 
-class EnvGuard {
-public:
-    explicit EnvGuard(std::initializer_list<const char*> names)
-    {
-        for (const char* n : names)
-            m_saved.append({ n, qgetenv(n), qEnvironmentVariableIsSet(n) });
-    }
-    ~EnvGuard()
-    {
-        for (const auto& s : m_saved) {
-            if (s.set)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-
-private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool set;
-    };
-    QList<Saved> m_saved;
-};
-
 TEST_F(FolderItemTest, AMissingDataFolderOfAFreshAccountIsMadePrivate)
 {
     EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };
@@ -197,6 +172,49 @@ TEST_F(FolderItemTest, SpecialFoldersFollowXdg)
                "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     dirs.close();
     EXPECT_EQ(SpecialFolder::Desktop()->AbsolutePath(), home + "/Bureau");
+}
+
+// A home folder that is no absolute path (HOME relative, empty or unset)
+// resolves no folder below it: each such special folder is none, and nothing
+// is made relative to the working folder. Absolute XDG folders still count.
+TEST_F(FolderItemTest, WithoutAnAbsoluteHomeTheFoldersBelowItAreNone)
+{
+    EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR" };
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DESKTOP_DIR");
+    for (const char* home : { "rel", "./rel", "~", "", static_cast<const char*>(nullptr) }) {
+        if (home)
+            qputenv("HOME", home);
+        else
+            qunsetenv("HOME");
+        EXPECT_FALSE(SpecialFolder::ApplicationData()) << (home ? home : "unset");
+        EXPECT_FALSE(SpecialFolder::Preferences()) << (home ? home : "unset");
+        EXPECT_FALSE(SpecialFolder::Desktop()) << (home ? home : "unset");
+    }
+
+    qputenv("HOME", "rel");
+    qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toUtf8());
+    EXPECT_EQ(SpecialFolder::ApplicationData()->AbsolutePath(), m_dir.path() + "/data");
+    EXPECT_EQ(SpecialFolder::Preferences()->AbsolutePath(), m_dir.path() + "/config");
+    EXPECT_FALSE(SpecialFolder::Desktop());
+    QDir().mkpath(m_dir.path() + "/config");
+    QFile dirs(m_dir.path() + "/config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    dirs.close();
+    EXPECT_FALSE(SpecialFolder::Desktop());
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"/srv/desk\"\n");
+    dirs.close();
+    EXPECT_EQ(SpecialFolder::Desktop()->AbsolutePath(), "/srv/desk");
+
+    QDir::setCurrent(workingFolder);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({ "config", "data" }));
 }
 
 TEST_F(FolderItemTest, LaunchRunsOnlyTheBundlesOwnHelpersAndOpensTheRest)

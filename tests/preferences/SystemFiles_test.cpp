@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "PrefsFixture.h"
 #include "framework/Shell.h"
+#include "support/EnvGuard.h"
 
 namespace {
 
@@ -261,6 +263,51 @@ TEST_F(SystemFilesTest, SetStartsWhereTheShownLocationIsAndCancelKeepsEverything
     EXPECT_EQ(d.PromptText, "Select a folder or a volume where to save desktop screenshots");
     EXPECT_EQ(d.InitialDirectory->AbsolutePath(), pictures);
     EXPECT_EQ(prefs().DefaultFieldD1.Text(), pictures + QStringLiteral("\n"));
+}
+
+// HOME relative (HOME=rel): the Desktop, and without XDG_CONFIG_HOME the
+// Preferences folder, cannot be resolved and are none. The tab shows no
+// folder, and "Set" and the folder pickers open their dialog where the
+// toolkit chooses; picking a folder works as always.
+TEST_F(SystemFilesTest, ARelativeHomeGivesNoDesktopAndSetStillWorks)
+{
+    const struct {
+        const char* what;
+        const char* configHome; // nullptr: unset
+        bool readsDefaults;
+    } cases[] = {
+        { "config folder missing", "/config-missing", false },
+        { "no config folder", nullptr, false },
+        { "config folder there", "/config", true },
+    };
+    const QString chosen = TestEnvironment::root() + QStringLiteral("/Chosen");
+    QDir().mkpath(chosen);
+    for (const auto& c : cases) {
+        EnvGuard guard { "HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR" };
+        qputenv("HOME", "rel");
+        qunsetenv("XDG_DESKTOP_DIR");
+        if (c.configHome)
+            qputenv("XDG_CONFIG_HOME", (TestEnvironment::root() + QLatin1String(c.configHome)).toUtf8());
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        shell.lines.clear();
+        dialogs.folderDialogs.clear();
+        startWith(QString(), QString());
+
+        EXPECT_EQ(!shell.lines.isEmpty(), c.readsDefaults) << c.what;
+        EXPECT_EQ(prefs().DefaultFieldD1.Text(), "") << c.what;
+        prefs().SetButton1.Push();
+        dialogs.folderAnswers.push_back(chosen);
+        prefs().SetButton1.Push();
+        EXPECT_EQ(prefs().DefaultFieldD1.Text(), chosen) << c.what;
+        prefs().DestFieldB1.SetText(TestEnvironment::root() + QStringLiteral("/gone"));
+        prefs().SelectButtonB1.Push();
+        ASSERT_EQ(dialogs.folderDialogs.size(), 3) << c.what;
+        for (const SelectFolderDialog& dialog : dialogs.folderDialogs)
+            EXPECT_FALSE(dialog.InitialDirectory) << c.what;
+        StopApp();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("rel")));
 }
 
 // The log-out prompt.

@@ -33,6 +33,10 @@ void isolate(const QString& root)
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::unsetenv("DESKTOP_SESSION");
     ::unsetenv("SESSION_MANAGER");
+    // An X11 session: the capture tool never goes to a Wayland desktop's
+    // portal from a test started inside one.
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("XDG_SESSION_TYPE");
 }
 
 QString root() { return g_root; }

@@ -2,8 +2,11 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -180,6 +183,57 @@ TEST_F(DefaultsTest, UnwritableFolderFailsAndCreatesNothing)
     EXPECT_FALSE(write.err.isEmpty());
     EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList {});
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Writers running at once each keep their key: none works from a copy of
+// the file another is replacing.
+TEST_F(DefaultsTest, ParallelWritersKeepEveryKey)
+{
+    constexpr int kWriters = 24;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(TestEnvironment::bundleDir() + "/Resources/Tools/defaults",
+                              { "write", m_domain, QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i) });
+    }
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(60000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().constData();
+    }
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_EQ(defaults({ "read", m_domain, QStringLiteral("key%1").arg(i) }).out, QStringLiteral("value %1\n").arg(i).toUtf8());
+}
+
+// Declared entities are refused (an external one would pull another
+// file's text into a value) with the read-error status, and the file is
+// never written over; a plain document type is fine.
+TEST_F(DefaultsTest, AFileDeclaringEntitiesIsRefused)
+{
+    const QString secret = TestEnvironment::root() + "/secret.txt";
+    WriteTestFile(secret, "secret text");
+    const QList<QByteArray> refused {
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY x SYSTEM \"file://" + secret.toUtf8() + "\"> ]>\n"
+        "<plist version=\"1.0\"><dict><key>a</key><string>&x;</string></dict></plist>\n",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY x \"inner\"> ]>\n"
+        "<plist version=\"1.0\"><dict><key>a</key><string>&x;</string></dict></plist>\n",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"file://" + secret.toUtf8() + "\">\n"
+        "<plist version=\"1.0\"><dict><key>a</key><string>&x;</string></dict></plist>\n",
+    };
+    for (const QByteArray& bytes : refused) {
+        SCOPED_TRACE(bytes.constData());
+        WriteTestFile(file(), bytes);
+        const Outcome read = defaults({ "read", m_domain, "a" });
+        EXPECT_EQ(read.exitCode, 1);
+        EXPECT_EQ(read.out, "");
+        EXPECT_EQ(read.err.count('\n'), 1) << read.err.constData();
+        EXPECT_EQ(defaults({ "write", m_domain, "a", "new" }).exitCode, 1);
+        EXPECT_EQ(contents(file()), bytes);
+    }
+
+    WriteTestFile(file(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                          "<plist version=\"1.0\"><dict><key>a</key><string>plain &amp; simple</string></dict></plist>\n");
+    EXPECT_EQ(defaults({ "read", m_domain, "a" }).out, "plain & simple\n");
 }
 
 TEST(Defaults, HelpDescribesTheDomainMapping)

@@ -1,21 +1,30 @@
 // The screencapture tool on a real X server: what it captures, every type it
 // writes, the window pick driven by xdotool, and its exit statuses.
-#include <Magick++.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "FakePortal.h"
 #include "support/TestEnvironment.h"
+#include "support/PictureFiles.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -25,27 +34,9 @@ QString toolPath()
     return TestEnvironment::bundleDir() + "/Resources/Tools/screencapture";
 }
 
-struct ToolRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+ProgramRun runTool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(toolPath(), args);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return RunProgram(toolPath(), args, env);
 }
 
 bool xdotool(const QStringList& args)
@@ -95,6 +86,10 @@ class ScreencaptureX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // An X11 session: with these the tool would ask the desktop portal
+        // instead of the X server.
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QFile::exists(toolPath())) << toolPath().toStdString();
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -119,7 +114,7 @@ TEST_F(ScreencaptureX11, CapturesTheWholeScreenWithAKnownWindow)
     auto window = showWindow(QRect(200, 150, 120, 90), color);
     ASSERT_TRUE(window);
 
-    const ToolRun run = runTool({ file("full.png") });
+    const ProgramRun run = runTool({ file("full.png") });
     ASSERT_EQ(run.status, 0) << run.err.constData();
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.isEmpty());
@@ -145,21 +140,20 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
     auto window = showWindow(QRect(100, 100, 300, 200), QColor(220, 120, 20));
     ASSERT_TRUE(window);
     const TypeCase cases[] = {
-        { "-tbmp", "BM" },
-        { "-tgif", "GIF8" },
-        { "-tjpg", QByteArray("\xFF\xD8\xFF", 3) },
-        { "-tjpeg", QByteArray("\xFF\xD8\xFF", 3) },
-        { "-tjp2", QByteArray("\x00\x00\x00\x0CjP  ", 8) },
-        { "-texr", QByteArray("\x76\x2F\x31\x01", 4) },
-        { "-tpdf", "%PDF-" },
-        { "-tpng", QByteArray("\x89PNG\r\n\x1a\n", 8) },
-        { "-tPNG", QByteArray("\x89PNG\r\n\x1a\n", 8) },
-        { "-tpsd", "8BPS" },
-        { "-ttiff", QByteArray("II*\0", 4) },
-        { "-ttif", QByteArray("II*\0", 4) },
-        { "", QByteArray("\x89PNG\r\n\x1a\n", 8) }, // the default
+        { "-tbmp", CaptureTypeSignature("bmp") },
+        { "-tgif", CaptureTypeSignature("gif") },
+        { "-tjpg", CaptureTypeSignature("jpg") },
+        { "-tjpeg", CaptureTypeSignature("jpg") },
+        { "-tjp2", CaptureTypeSignature("jp2") },
+        { "-texr", CaptureTypeSignature("exr") },
+        { "-tpdf", CaptureTypeSignature("pdf") },
+        { "-tpng", CaptureTypeSignature("png") },
+        { "-tPNG", CaptureTypeSignature("png") },
+        { "-tpsd", CaptureTypeSignature("psd") },
+        { "-ttiff", CaptureTypeSignature("tiff") },
+        { "-ttif", CaptureTypeSignature("tiff") },
+        { "", CaptureTypeSignature("png") }, // the default
     };
-    Magick::InitializeMagick(nullptr);
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.option.toStdString());
         // The name's extension never decides the format.
@@ -168,21 +162,12 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
         if (!c.option.isEmpty())
             args << c.option;
         args << path;
-        const ToolRun run = runTool(args);
+        const ProgramRun run = runTool(args);
         ASSERT_EQ(run.status, 0) << run.err.constData();
         const QByteArray bytes = FileBytes(path);
+        ASSERT_FALSE(c.signature.isEmpty());
         EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
-        if (c.option == "-tpdf") {
-            const QRegularExpression mediaBox(QString(R"(/MediaBox \[0 0 %1(\.0+)? %2(\.0+)?\])")
-                                                  .arg(screenSize.width())
-                                                  .arg(screenSize.height()));
-            EXPECT_TRUE(QString::fromLatin1(bytes).contains(mediaBox));
-            continue;
-        }
-        Magick::Image image;
-        image.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
-        EXPECT_EQ(int(image.columns()), screenSize.width());
-        EXPECT_EQ(int(image.rows()), screenSize.height());
+        EXPECT_EQ(PictureFileSize(bytes), screenSize);
     }
 }
 
@@ -190,7 +175,7 @@ TEST_F(ScreencaptureX11, WaitsTheDelayFirst)
 {
     QElapsedTimer clock;
     clock.start();
-    const ToolRun run = runTool({ "-T1", file("later.png") });
+    const ProgramRun run = runTool({ "-T1", file("later.png") });
     EXPECT_EQ(run.status, 0) << run.err.constData();
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_TRUE(QFile::exists(file("later.png")));
@@ -269,46 +254,6 @@ TEST_F(ScreencaptureX11, PicksTheWindowUnderAClick)
     }
 }
 
-// -i alone: an area dragged with the left button; Space switches between
-// the area and the window under the pointer.
-TEST_F(ScreencaptureX11, DragsAnAreaOrSwitchesWithSpace)
-{
-    const QColor red(210, 40, 40);
-    auto window = showWindow(QRect(100, 100, 300, 200), red);
-    ASSERT_TRUE(window);
-    const QStringList drag = { "mousemove", "150", "120", "mousedown", "1", "mousemove", "350", "270", "mouseup", "1" };
-    struct Case {
-        const char* label;
-        QStringList options;
-        bool space;
-        QStringList gesture;
-        QSize size;
-    };
-    const Case cases[] = {
-        { "area", { "-i" }, false, drag, QSize(200, 150) },
-        { "window mode switched to area", { "-i", "-W" }, true, drag, QSize(200, 150) },
-        { "area switched to window mode", { "-i" }, true, { "mousemove", "200", "200", "click", "1" }, QSize(300, 200) },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const QString path = file("area.png");
-        QProcess tool;
-        tool.start(toolPath(), c.options + QStringList { path });
-        ASSERT_TRUE(tool.waitForStarted());
-        ASSERT_TRUE(waitForOverlay());
-        if (c.space) {
-            ASSERT_TRUE(xdotool({ "key", "space" }));
-        }
-        ASSERT_TRUE(xdotool(c.gesture));
-        ASSERT_TRUE(tool.waitForFinished(10000));
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
-        const QImage shot(path);
-        EXPECT_EQ(shot.size(), c.size);
-        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), red);
-        settle();
-    }
-}
-
 TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)
 {
     auto window = showWindow(QRect(100, 100, 300, 200), QColor(210, 40, 40));
@@ -361,10 +306,13 @@ TEST_F(ScreencaptureX11, RefusesBadCommandLines)
         { "-t" },
         { "-t", "png" },             // the value is not a file
         { f, "-tpng" },              // options come first
+        { "-i", f },                 // -i picks a window: only with -W
+        { "-io", "-tpng", f },
+        { "-i", "-C", "-T1", f },
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const ToolRun run = runTool(args);
+        const ProgramRun run = runTool(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
@@ -377,7 +325,7 @@ TEST_F(ScreencaptureX11, WithoutADisplayFailsAtOnce)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     // With a long delay: the display is checked before waiting.
-    const ToolRun run = runTool({ "-T30", file("none.png") }, env);
+    const ProgramRun run = runTool({ "-T30", file("none.png") }, env);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err.count('\n'), 1);
     EXPECT_TRUE(run.out.isEmpty());
@@ -390,7 +338,7 @@ TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
     const QStringList names = { "a%d.png", "jpg:x.png", "$(touch pwned).png", "it's \"q\".png", "-lead.png", "[1].png" };
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        const ToolRun run = runTool({ "-tpng", "--", file(name) });
+        const ProgramRun run = runTool({ "-tpng", "--", file(name) });
         EXPECT_EQ(run.status, 0) << run.err.constData();
         EXPECT_TRUE(FileBytes(file(name)).startsWith("\x89PNG"));
     }
@@ -407,7 +355,7 @@ TEST_F(ScreencaptureX11, WritesHostileNamesExactly)
     written.sort();
     EXPECT_EQ(written, expected);
 
-    const ToolRun missing = runTool({ file("missing/x.png") });
+    const ProgramRun missing = runTool({ file("missing/x.png") });
     EXPECT_EQ(missing.status, 4);
     EXPECT_EQ(missing.err.count('\n'), 1);
     EXPECT_FALSE(QFile::exists(file("missing")));
@@ -434,6 +382,151 @@ TEST_F(ScreencaptureX11, AFailedRunLeavesTheOldFile)
     EXPECT_EQ(runTool({ folder }).status, 4);
     EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
     EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "folder.png", "kept.png" }));
+}
+
+
+// A name that stands for something else than a regular file is never
+// replaced: a pipe (also through a link) is written into, so the picture
+// reaches its reader; a pipe nobody reads from and a socket are refused
+// at once with 4 and stay what they were.
+TEST_F(ScreencaptureX11, WritesIntoAPipeAndNeverReplacesASpecialFile)
+{
+    const QString pipe = file("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, file("link-to-pipe.png")));
+    const auto isPipe = [&] {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+    };
+
+    for (const QString& target : { pipe, file("link-to-pipe.png") }) {
+        SCOPED_TRACE(target.toStdString());
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        QProcess tool;
+        tool.start(toolPath(), { "-tpng", target });
+        QByteArray received;
+        bool finished = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            char buffer[65536];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0) {
+                received.append(buffer, n);
+                continue;
+            }
+            // Empty with no writer left: all is read.
+            if (finished && n == 0)
+                break;
+            finished = finished || tool.waitForFinished(20);
+        }
+        ::close(reader);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+        EXPECT_EQ(QImage::fromData(received, "PNG").size(), screenSize);
+        EXPECT_TRUE(isPipe());
+    }
+
+    const QString socketPath = file("socket.png");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const QStringList before = FolderEntries(dir.path());
+    for (const QString& target : { pipe, socketPath }) {
+        SCOPED_TRACE(target.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const ProgramRun run = runTool({ "-tpng", target });
+        EXPECT_EQ(run.status, 4);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
+        EXPECT_EQ(FolderEntries(dir.path()), before);
+    }
+    EXPECT_TRUE(isPipe());
+    struct stat info {};
+    EXPECT_TRUE(::lstat(socketName.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+    ::close(listener);
+}
+
+// A link to a regular file stays a link; the file it names takes the
+// picture and keeps its permissions.
+TEST_F(ScreencaptureX11, ReplacesTheFileALinkNamesAndKeepsItsPermissions)
+{
+    const QString real = file("real.png");
+    WriteTestFile(real, "old contents");
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link("real.png", file("link.png"))); // relative to its folder
+    const ProgramRun run = runTool({ "-tpng", file("link.png") });
+    ASSERT_EQ(run.status, 0) << run.err.constData();
+    EXPECT_EQ(QFileInfo(file("link.png")).symLinkTarget(), real);
+    EXPECT_TRUE(FileBytes(real).startsWith("\x89PNG"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "link.png", "real.png" }));
+}
+
+// A name that is not valid UTF-8 is written under exactly its bytes.
+TEST_F(ScreencaptureX11, WritesANameThatIsNotUtf8AsItsBytes)
+{
+    const QByteArray name = QFile::encodeName(dir.path()) + "/bad\xff.png";
+    const QByteArray tool = QFile::encodeName(toolPath());
+    char* const argv[] = { const_cast<char*>(tool.constData()), const_cast<char*>("-tpng"),
+                           const_cast<char*>(name.constData()), nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, tool.constData(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char signature[4] = {};
+    EXPECT_EQ(::read(fd, signature, sizeof signature), 4);
+    ::close(fd);
+    EXPECT_EQ(QByteArray(signature, 4), "\x89PNG");
+
+    // The folder holds that name alone (Qt cannot list it).
+    QList<QByteArray> entries;
+    if (DIR* folder = ::opendir(QFile::encodeName(dir.path()).constData())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                entries << QByteArray(entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    EXPECT_EQ(entries, QList<QByteArray> { "bad\xff.png" });
+    ::unlink(name.constData());
+}
+
+// Without the Wayland variables (or with an empty WAYLAND_DISPLAY) the
+// picture comes from the X server even when a desktop portal is on the bus.
+TEST_F(ScreencaptureX11, AnX11SessionNeverAsksThePortal)
+{
+    QTemporaryDir busFolder;
+    ASSERT_TRUE(busFolder.isValid());
+    const FakePortal portal(busFolder.path());
+    const QString fixture = busFolder.filePath("fixture.png");
+    ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(fixture, "PNG"));
+
+    QProcessEnvironment emptyWayland = QProcessEnvironment::systemEnvironment();
+    emptyWayland.insert("WAYLAND_DISPLAY", "");
+    QProcessEnvironment x11 = QProcessEnvironment::systemEnvironment();
+    x11.insert("XDG_SESSION_TYPE", "x11");
+    for (const QProcessEnvironment& env : { QProcessEnvironment::systemEnvironment(), emptyWayland, x11 }) {
+        const ProgramRun run = portal.Run({ toolPath(), "-tpng", file("x11.png") }, env, "picture", fixture);
+        ASSERT_EQ(run.status, 0) << run.err.constData();
+        EXPECT_EQ(QImage(file("x11.png")).size(), screenSize);
+    }
+    EXPECT_EQ(portal.Requests(), QStringList {});
 }
 
 } // namespace

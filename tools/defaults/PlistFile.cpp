@@ -28,6 +28,29 @@ QString escapeXml(const QString& text)
     return out;
 }
 
+// The text of the element just started, up to its end. False on an entity
+// the reader could not resolve (it would read as nothing), an element
+// inside, or a broken file.
+bool readText(QXmlStreamReader& xml, QString* text)
+{
+    text->clear();
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+            *text += xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            return true;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 }
 
 bool PlistFile::IsXmlText(const QByteArray& bytes)
@@ -62,22 +85,38 @@ bool PlistFile::Load(const QString& path, QString* error)
         return false;
     };
 
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("plist"))
+    // Up to the first element. Declared entities are refused: an external
+    // one would pull another file's text into a value, and a preferences
+    // file never needs one.
+    while (!xml.atEnd() && !xml.isStartElement()) {
+        xml.readNext();
+        if (xml.isDTD() && !xml.entityDeclarations().isEmpty())
+            return fail(QStringLiteral("the file declares entities, which a property list never holds"));
+    }
+    if (!xml.isStartElement() || xml.name() != QLatin1String("plist"))
         return fail(QStringLiteral("not a property list"));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("dict"))
         return fail(QStringLiteral("the property list does not hold a dictionary"));
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("key"))
             return fail(QStringLiteral("a value without a key"));
-        const QString key = xml.readElementText();
+        QString key;
+        if (!readText(xml, &key)) {
+            if (xml.hasError())
+                break;
+            return fail(QStringLiteral("a key holds an entity or an element"));
+        }
         if (!xml.readNextStartElement())
             return fail(QStringLiteral("the key \"%1\" has no value").arg(key));
         const QString type = xml.name().toString();
         if (!kValueTypes.contains(type))
             return fail(QStringLiteral("the value of \"%1\" is a %2, which this tool does not keep").arg(key, type));
-        QString text = xml.readElementText();
-        if (xml.hasError())
-            break;
+        QString text;
+        if (!readText(xml, &text)) {
+            if (xml.hasError())
+                break;
+            return fail(QStringLiteral("the value of \"%1\" holds an entity or an element").arg(key));
+        }
         if (type == QLatin1String("data"))
             text.remove(QRegularExpression(QStringLiteral("\\s")));
         bool replaced = false;

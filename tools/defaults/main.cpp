@@ -4,12 +4,14 @@
 //   defaults write DOMAIN KEY VALUE
 //
 // Exit status: 0 done; 1 the key is missing (read) or the file could not be
-// read or written; 2 wrong usage (nothing is read or written).
+// read or written (also a file that declares entities); 2 wrong usage
+// (nothing is read or written).
 
 #include <QByteArray>
 #include <QFile>
 #include <cstdio>
 
+#include "DomainLock.h"
 #include "PlistFile.h"
 #include "PreferencesDomain.h"
 
@@ -83,6 +85,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "defaults: %s\n", oneLine(error.toUtf8()).constData());
         return usage();
     }
+
+    // A writer holds the domain's lock from reading the file to replacing
+    // it, so that writers running at once each keep their key.
+    DomainLock lock;
+    if (isWrite && !lock.Lock(path, &error))
+        return fail(error);
 
     PlistFile file;
     if (!file.Load(path, &error))

@@ -26,7 +26,7 @@ bool parseSeconds(const QString& text, int* seconds)
 
 QString CaptureOptions::Usage()
 {
-    return QStringLiteral("usage: screencapture [-i] [-W] [-o] [-C] [-T<seconds>] [-t<type>] file");
+    return QStringLiteral("usage: screencapture [-i -W] [-o] [-C] [-T<seconds>] [-t<type>] file");
 }
 
 bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QString* error)
@@ -85,15 +85,21 @@ bool CaptureOptions::Parse(int argc, char** argv, CaptureOptions* options, QStri
         }
     }
 
-    const QStringList files = args.mid(i);
-    if (files.isEmpty()) {
+    if (options->interactive && !options->windowMode) {
+        *error = QStringLiteral("-i picks a window and needs -W");
+        return false;
+    }
+    const qsizetype files = args.size() - i;
+    if (files == 0) {
         *error = QStringLiteral("no file given");
         return false;
     }
-    if (files.size() > 1) {
-        *error = QStringLiteral("one file expected, %1 given").arg(files.size());
+    if (files > 1) {
+        *error = QStringLiteral("one file expected, %1 given").arg(files);
         return false;
     }
-    options->file = files.first();
+    // The bytes as given: a name that is not text in the locale's encoding
+    // is still the user's name.
+    options->file = QByteArray(argv[i + 1]);
     return true;
 }

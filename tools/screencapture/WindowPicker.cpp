@@ -3,9 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -162,18 +160,8 @@ WindowPicker::Outcome WindowPicker::Run(QImage* picture, QString* error)
         if (!rect.isEmpty())
             XClearArea(display, m_overlay, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()), False);
     };
-    // The area between two corners, clipped to the screen.
-    const auto area = [&](const QPoint& a, const QPoint& b) {
-        return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                     QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())))
-            .intersected(root);
-    };
 
-    bool windowMode = m_windowMode;
-    QRect current = windowMode ? targetAt(pointer()) : QRect();
-    bool dragging = false;
-    QPoint anchor;
-
+    QRect current = targetAt(pointer());
     Outcome outcome = Outcome::Cancelled;
     bool running = true;
     // The button that ended the choice; its release is taken too, so that it
@@ -188,69 +176,38 @@ WindowPicker::Outcome WindowPicker::Run(QImage* picture, QString* error)
                 drawHighlight(current);
             break;
         case MotionNotify: {
-            if (!running || (!windowMode && !dragging))
+            if (!running)
                 break;
             while (XCheckTypedEvent(display, MotionNotify, &event)) { }
-            const QPoint at(event.xmotion.x_root, event.xmotion.y_root);
-            const QRect target = windowMode ? targetAt(at) : area(anchor, at);
+            const QRect target = targetAt(QPoint(event.xmotion.x_root, event.xmotion.y_root));
             if (target != current) {
                 clear(current);
                 current = target;
-                if (!current.isEmpty())
-                    drawHighlight(current);
+                drawHighlight(current);
             }
             break;
         }
-        case ButtonPress: {
+        case ButtonPress:
             if (!running)
                 break;
-            const QPoint at(event.xbutton.x_root, event.xbutton.y_root);
             if (event.xbutton.button == Button1) {
                 pressed = Button1;
-                if (windowMode) {
-                    current = targetAt(at);
-                    outcome = Outcome::Picked;
-                    running = false;
-                } else {
-                    dragging = true;
-                    anchor = at;
-                }
+                current = targetAt(QPoint(event.xbutton.x_root, event.xbutton.y_root));
+                outcome = Outcome::Picked;
+                running = false;
             } else if (event.xbutton.button == Button3) {
                 pressed = Button3;
                 running = false;
             }
             break;
-        }
         case ButtonRelease:
-            if (event.xbutton.button != pressed)
-                break;
-            pressed = 0;
-            if (running && dragging && event.xbutton.button == Button1) {
-                dragging = false;
-                clear(current);
-                current = area(anchor, QPoint(event.xbutton.x_root, event.xbutton.y_root));
-                if (!current.isEmpty()) {
-                    outcome = Outcome::Picked;
-                    running = false;
-                }
-            }
+            if (event.xbutton.button == pressed)
+                pressed = 0;
             break;
-        case KeyPress: {
-            if (!running)
-                break;
-            const KeySym key = XLookupKeysym(&event.xkey, 0);
-            if (key == XK_Escape) {
+        case KeyPress:
+            if (running && XLookupKeysym(&event.xkey, 0) == XK_Escape)
                 running = false;
-            } else if (key == XK_space && !dragging) {
-                // Between picking a window and dragging an area.
-                windowMode = !windowMode;
-                clear(current);
-                current = windowMode ? targetAt(pointer()) : QRect();
-                if (!current.isEmpty())
-                    drawHighlight(current);
-            }
             break;
-        }
         default:
             break;
         }

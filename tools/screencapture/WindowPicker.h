@@ -7,22 +7,19 @@
 
 #include "X11Screen.h"
 
-// Lets the user pick a window, or drag out an area, on a frozen screen.
+// Lets the user pick a window on a frozen screen.
 //
 // The whole screen is copied first and shown in a full-screen window above
 // everything, so that windows which cannot repaint meanwhile (the caller's,
-// blocked while it waits) still look as they did. In window mode the
-// top-level window under the pointer is highlighted and a left click takes
-// it: the picture is the window as it was on the screen, frame included,
-// clipped to the screen. In area mode a drag with the left button takes the
-// area between press and release. Space switches between the modes;
+// blocked while it waits) still look as they did. The top-level window
+// under the pointer is highlighted and a left click takes it: the picture is
+// the window as it was on the screen, frame included, clipped to the screen.
 // Escape or a right click cancels. Pictures are cut from the frozen copy.
 class WindowPicker {
 public:
     enum class Outcome { Picked, Cancelled, Failed };
 
-    // windowMode: start by picking a window (else by dragging an area).
-    WindowPicker(X11Screen& screen, bool windowMode) : m_screen(screen), m_windowMode(windowMode) { }
+    explicit WindowPicker(X11Screen& screen) : m_screen(screen) { }
 
     Outcome Run(QImage* picture, QString* error);
 
@@ -37,7 +34,6 @@ private:
     void drawHighlight(const QRect& rect);
 
     X11Screen& m_screen;
-    bool m_windowMode;
     std::vector<QRect> m_windows;
     Window m_overlay = 0;
     GC m_gc = nullptr;

@@ -1,19 +1,31 @@
-// screencapture: writes a picture of the primary screen, or of a window or
-// an area the user picks, to one file.
+// screencapture: writes a picture of the primary screen, or of a window the
+// user picks, to one file.
 //
-// Exit status: 0 written, 1 cancelled, 2 usage error, 3 no X display or the
-// screen could not be read, 4 the file could not be encoded or written.
-// Nothing is written on any other status than 0, and an existing file is
-// then left as it was. Nothing goes to standard output; a failure says why
-// in one line on standard error.
+// On an X11 session it reads the screen from the X server. On a Wayland
+// session (where the X server sees only the X11 windows) it asks the desktop
+// portal instead: the whole screen for the lines without -i, the desktop's
+// own screenshot dialog for -i -W. -C is ignored there, as the portal has no
+// such choice.
+//
+// Exit status: 0 written, 1 cancelled, 2 usage error, 3 no X display (no
+// desktop portal on Wayland) or the screen could not be read, 4 the file
+// could not be encoded or written. Nothing is written on any other status
+// than 0, and an existing file is then left as it was. Nothing goes to
+// standard output; a failure says why in one line on standard error.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "CaptureOptions.h"
+#include "PictureFile.h"
+#include "PortalScreenshot.h"
 #include "WindowPicker.h"
 #include "X11Screen.h"
 #include "desktop/ImageEncoder.h"
@@ -38,10 +50,93 @@ ImageEncoder::Options encoderOptions()
     return options;
 }
 
+void waitTheDelay(const CaptureOptions& options)
+{
+    if (options.delaySeconds > 0)
+        std::this_thread::sleep_for(std::chrono::seconds(options.delaySeconds));
+}
+
+ExitStatus captureX11(const CaptureOptions& options, QImage* picture, QString* error)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *error = QStringLiteral("cannot open the X display \"%1\"").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        return CaptureFailed;
+    }
+    X11Screen::InstallErrorHandlers();
+    X11Screen screen(display);
+
+    waitTheDelay(options);
+
+    ExitStatus status = Written;
+    if (options.interactive) {
+        // -C does not apply to a picked window.
+        WindowPicker picker(screen);
+        switch (picker.Run(picture, error)) {
+        case WindowPicker::Outcome::Picked:
+            break;
+        case WindowPicker::Outcome::Cancelled:
+            status = Cancelled;
+            break;
+        case WindowPicker::Outcome::Failed:
+            status = CaptureFailed;
+            break;
+        }
+    } else {
+        const QRect primary = screen.PrimaryScreen();
+        *picture = screen.Grab(screen.root(), primary);
+        if (picture->isNull()) {
+            *error = QStringLiteral("cannot read the screen");
+            status = CaptureFailed;
+        } else if (options.showCursor) {
+            screen.DrawCursor(picture, primary.topLeft());
+        }
+    }
+    XCloseDisplay(display);
+    return status;
+}
+
+ExitStatus capturePortal(int& argc, char** argv, const CaptureOptions& options, QImage* picture, QString* error)
+{
+    QCoreApplication app(argc, argv);
+    PortalScreenshot portal;
+    if (!portal.Available(error))
+        return CaptureFailed;
+
+    waitTheDelay(options);
+
+    QString file;
+    switch (portal.Take(options.interactive, &file, error)) {
+    case PortalScreenshot::Outcome::Taken:
+        break;
+    case PortalScreenshot::Outcome::Cancelled:
+        return Cancelled;
+    case PortalScreenshot::Outcome::Failed:
+        return CaptureFailed;
+    }
+    // The portal's file was made for this request alone: read, then removed
+    // whatever it held.
+    // A desktop of several large monitors is more than the reader's
+    // default allowance of 256 MB.
+    QImageReader::setAllocationLimit(2048);
+    QImageReader reader(file);
+    *picture = reader.read();
+    QFile::remove(file);
+    if (picture->isNull()) {
+        *error = QStringLiteral("cannot read the picture the desktop portal made (%1)").arg(reader.errorString());
+        return CaptureFailed;
+    }
+    return Written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A pipe closed early by its reader is a failed write, not the end of
+    // the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+
     CaptureOptions options;
     QString error;
     if (!CaptureOptions::Parse(argc, argv, &options, &error))
@@ -50,43 +145,18 @@ int main(int argc, char** argv)
     if (!ImageEncoder::CanWrite(options.format))
         return fail(WriteFailed, QStringLiteral("this system cannot write the type asked for (its image coder is missing)"));
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return fail(CaptureFailed, QStringLiteral("cannot open the X display \"%1\"").arg(QString::fromLocal8Bit(qgetenv("DISPLAY"))));
-    X11Screen::InstallErrorHandlers();
-    X11Screen screen(display);
-
-    if (options.delaySeconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(options.delaySeconds));
-
     QImage picture;
-    if (options.interactive) {
-        // -W starts with a window to pick, else an area to drag; -C does
-        // not apply.
-        WindowPicker picker(screen, options.windowMode);
-        switch (picker.Run(&picture, &error)) {
-        case WindowPicker::Outcome::Picked:
-            break;
-        case WindowPicker::Outcome::Cancelled:
-            XCloseDisplay(display);
-            return Cancelled;
-        case WindowPicker::Outcome::Failed:
-            XCloseDisplay(display);
-            return fail(CaptureFailed, error);
-        }
-    } else {
-        const QRect primary = screen.PrimaryScreen();
-        picture = screen.Grab(screen.root(), primary);
-        if (picture.isNull()) {
-            XCloseDisplay(display);
-            return fail(CaptureFailed, QStringLiteral("cannot read the screen"));
-        }
-        if (options.showCursor)
-            screen.DrawCursor(&picture, primary.topLeft());
-    }
-    XCloseDisplay(display);
+    const ExitStatus captured = PortalScreenshot::InWaylandSession()
+        ? capturePortal(argc, argv, options, &picture, &error)
+        : captureX11(options, &picture, &error);
+    if (captured == Cancelled)
+        return Cancelled;
+    if (captured != Written)
+        return fail(captured, error);
 
-    if (!ImageEncoder::Save(picture, options.file, options.format, encoderOptions(), &error))
+    QByteArray bytes;
+    if (!ImageEncoder::Encode(picture, options.format, encoderOptions(), &bytes, &error)
+        || !PictureFile::Write(options.file, bytes, &error))
         return fail(WriteFailed, error);
     return Written;
 }

@@ -1,9 +1,12 @@
-#include "foldershot/CaptureWindow.h"
+#include "capture/CaptureWindow.h"
 
 #include "core/App.h"
 #include "core/MenuBar1.h"
-#include "foldershot/PositionHandOver.h"
+#include "capture/PositionHandOver.h"
+#include "framework/CheckBox.h"
 #include "framework/MenuItem.h"
+#include "framework/PushButton.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
 
 void SetUpCaptureWindow(Window& window, int width, int height)
@@ -24,6 +27,14 @@ void OpenCaptureWindow(Window& window, const QString& kind)
     TakeMainWindowPosition(window);
 }
 
+void SwitchOnStoredSwitches(std::initializer_list<std::pair<CheckBox*, const TextField*>> switches)
+{
+    for (const auto& [box, mirror] : switches) {
+        if (mirror->Text() == QLatin1String("1"))
+            box->SetValue(true);
+    }
+}
+
 void EnableCaptureWindowMenuItems(const Window& window)
 {
     window.MenuItemNamed(QStringLiteral("HelpMenu")).SetEnabled(false);
@@ -40,4 +51,11 @@ void HandBackAndClose(Window& window)
     // from File > Close, closing runs Event_Close, which hands the same
     // position over once more.
     window.Close();
+}
+
+bool PushStartOnReturn(const QString& key, PushButton& start)
+{
+    if (key == QString(QChar(13)))
+        start.Push();
+    return false;
 }

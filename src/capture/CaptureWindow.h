@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
+class CheckBox;
+class PushButton;
+class TextField;
 class Window;
 
 // The frame the capture windows (Folder shot, Partial shot, Quick shot)
@@ -15,6 +20,11 @@ void SetUpCaptureWindow(Window& window, int width, int height);
 // position.
 void OpenCaptureWindow(Window& window, const QString& kind);
 
+// The opening's switches, in the order given: each check box whose mirror
+// field of the Preferences window holds exactly "1" is switched on, which
+// runs its action; any other text leaves the box as it was made, off.
+void SwitchOnStoredSwitches(std::initializer_list<std::pair<CheckBox*, const TextField*>> switches);
+
 // The menu enabling every capture window starts with: Help > Help and
 // Preferences and File > New off; File > Close and Quit on.
 void EnableCaptureWindowMenuItems(const Window& window);
@@ -22,3 +32,8 @@ void EnableCaptureWindowMenuItems(const Window& window);
 // Closing (the close box or File > Close): gives the position back to the
 // main window, then closes the window.
 void HandBackAndClose(Window& window);
+
+// The key handling: Return (chr(13), not the keypad's Enter) pushes Start
+// as a click would, enabled or not; Start guards itself. Every key counts
+// as not handled (false).
+bool PushStartOnReturn(const QString& key, PushButton& start);

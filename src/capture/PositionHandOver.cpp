@@ -1,4 +1,4 @@
-#include "foldershot/PositionHandOver.h"
+#include "capture/PositionHandOver.h"
 
 #include "mainwindow/Window1.h"
 

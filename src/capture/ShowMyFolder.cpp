@@ -1,4 +1,4 @@
-#include "preferences/ShowMyFolder.h"
+#include "capture/ShowMyFolder.h"
 
 #include "desktop/FileManager.h"
 

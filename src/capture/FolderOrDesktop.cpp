@@ -1,4 +1,4 @@
-#include "preferences/FolderOrDesktop.h"
+#include "capture/FolderOrDesktop.h"
 
 FolderItemPtr FolderOrDesktop(const QString& pathText)
 {

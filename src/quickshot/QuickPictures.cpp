@@ -1,0 +1,108 @@
+#include "quickshot/QuickPictures.h"
+
+#include <QVariant>
+
+#include "core/App.h"
+#include "desktop/ImageDecoder.h"
+#include "framework/Database.h"
+#include "framework/Date.h"
+#include "framework/Picture.h"
+
+namespace QuickPictures {
+
+namespace {
+
+Database* data()
+{
+    return App::instance().myDB2.get();
+}
+
+// The row number as the statement's value (0, which no row has, when the
+// text holds none).
+QVariant rowNumber(const QString& rowId)
+{
+    bool ok = false;
+    const qlonglong id = rowId.trimmed().toLongLong(&ok);
+    return QVariant(ok ? id : 0LL);
+}
+
+}
+
+ImportOutcome Import(const FolderItem& file)
+{
+    PicturePtr picture = ImageDecoder::OpenPicture(file);
+    if (!picture)
+        return ImportOutcome::NotAPicture;
+    PicturePtr thumbnail = MakeThumbnail(*picture);
+
+    const FolderItemPtr dataFolder = App::instance().dFdr;
+    const FolderItemPtr temp = dataFolder ? dataFolder->Child(QStringLiteral("Temp0.jpg")) : nullptr;
+    BinaryStreamPtr stream;
+    if (temp && thumbnail->SaveAsJPEG(*temp))
+        stream = temp->OpenAsBinaryFile(false);
+
+    const ::Date now;
+    DatabaseRecord record;
+    record.SetColumn(QStringLiteral("x1"), file.Name().trimmed());
+    // The path exactly as it is, so that it still names the file when the
+    // file's name ends with a blank (the name shown is trimmed).
+    record.SetColumn(QStringLiteral("x2"), file.AbsolutePath());
+    if (stream) {
+        record.SetBlobColumn(QStringLiteral("x3"), stream->Read(stream->Length()));
+        stream->Close();
+    }
+    record.SetColumn(QStringLiteral("x4"), QString());
+    record.SetColumn(QStringLiteral("x5"), QString());
+    record.SetColumn(QStringLiteral("theDate"), now.ShortDate());
+    record.SetColumn(QStringLiteral("theTime"), now.LongTime());
+    Database* db = data();
+    const bool stored = db && db->InsertRecord(QStringLiteral("Quick"), record);
+
+    if (temp && temp->Exists())
+        temp->Delete();
+    return stored ? ImportOutcome::Imported : ImportOutcome::NotStored;
+}
+
+RecordSetPtr SelectAll()
+{
+    Database* db = data();
+    if (!db)
+        return nullptr;
+    return db->SQLSelect(QStringLiteral(
+        "SELECT x1,x2,x3,x4,x5,theDate,theTime,rowid FROM Quick ORDER BY rowid"));
+}
+
+QByteArray Thumbnail(const QString& rowId, const QString& date, const QString& time)
+{
+    Database* db = data();
+    if (!db)
+        return QByteArray();
+    RecordSetPtr records = db->SQLSelect(
+        QStringLiteral("SELECT x3 FROM Quick WHERE rowid=? AND theDate=? AND theTime=?"),
+        { rowNumber(rowId), date, time });
+    if (!records)
+        return QByteArray();
+    QByteArray bytes;
+    if (!records->Eof()) {
+        if (DatabaseField* field = records->Field(QStringLiteral("x3")))
+            bytes = field->BinaryValue();
+    }
+    records->Close();
+    return bytes;
+}
+
+bool Remove(const QString& rowId, const QString& date, const QString& time)
+{
+    Database* db = data();
+    return db && db->SQLExecute(
+        QStringLiteral("DELETE FROM Quick WHERE rowid=? AND theDate=? AND theTime=?"),
+        { rowNumber(rowId), date, time });
+}
+
+bool RemoveAll()
+{
+    Database* db = data();
+    return db && db->SQLExecute(QStringLiteral("DELETE FROM Quick"));
+}
+
+}

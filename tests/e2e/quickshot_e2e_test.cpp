@@ -1,0 +1,86 @@
+// The Quick shot window on the built program, with no desktop environment:
+// the desktop picture lives in the test home's state file (scripts 171 and
+// 172), never on the real desktop.
+#include "e2e/Driver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+
+#include "support/TestFiles.h"
+
+using e2e::XWindow;
+
+namespace {
+
+class QuickShotTest : public ProgramTest {
+protected:
+    // A picture file of one colour in the test's home.
+    QString Picture(const QString& name, const QColor& colour)
+    {
+        QImage image(160, 100, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = home.Home() + QLatin1Char('/') + name;
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    // The screen's colour at a point of the Quick shot window's content.
+    QColor ScreenColour(const XWindow& quick, int x, int y) const
+    {
+        const QImage screen = desktop.Grab();
+        const QPoint at = e2e::ContentPoint(quick, kQuickContentHeight, x, y);
+        return screen.isNull() ? QColor() : screen.pixelColor(at);
+    }
+
+    // The middle of slot 0's thumbnail.
+    static constexpr int kSlotX = 32 + 32;
+    static constexpr int kSlotY = 264 + 20;
+};
+
+TEST_F(QuickShotTest, AnImportedPictureIsShownAClickMakesItTheDesktopPictureAndClosingPutsTheOldOneBack)
+{
+    const QString original = Picture(QStringLiteral("original.png"), Qt::blue);
+    ASSERT_EQ(quorvane.RunScript(172, { original }).exitCode, 0);
+    ASSERT_EQ(DesktopPicture(), QStringLiteral("alias ") + original);
+    const QString green = Picture(QStringLiteral("green meadow.png"), Qt::green);
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(green)) << "the import window did not close";
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const QColor c = ScreenColour(quick, kSlotX, kSlotY);
+        return c.green() > 200 && c.red() < 60 && c.blue() < 60;
+    })) << "slot 0 does not show the picture's thumbnail";
+
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, kSlotX, kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return DesktopPicture() == QStringLiteral("alias ") + green; }))
+        << DesktopPicture().toStdString();
+
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return DesktopPicture() == QStringLiteral("alias ") + original; }))
+        << DesktopPicture().toStdString();
+    QuitWithCtrlQ();
+}
+
+TEST_F(QuickShotTest, StartWithoutDelayWritesTheWholeScreenInTheChosenFormat)
+{
+    const QString red = Picture(QStringLiteral("red.png"), Qt::red);
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(red));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, kSlotX, kSlotY));
+    // JPEG, the third format radio of the first column.
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 48, 110));
+    // Start, once the checks (every 250 ms) have enabled it.
+    QThread::msleep(800);
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 145, 665));
+
+    const QString written = home.DataFolder() + QStringLiteral("/My picture.jpg");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(written); }, 20000)) << "no picture was written";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(written, "JPEG").size() == QSize(1280, 800); }));
+    EXPECT_TRUE(FileBytes(written).startsWith("\xff\xd8\xff"));
+    QuitWithCtrlQ();
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+// Start of the Partial shot window: the capture command, the cut at the
+// corner, the export in six formats, the target, sound and reveal, and what
+// happens when the capture or the export fails.
+#include <gtest/gtest.h>
+
+#include <Magick++.h>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "desktop/GraphicsExporter.h"
+#include "framework/Shell.h"
+#include "partialshot/PartialShotFixture.h"
+
+namespace {
+
+class CaptureTest : public PartialShotFixture {
+protected:
+    // Opens the window for a 300 x 200 cut of an 800 x 600 screen.
+    Window1b& OpenForCut()
+    {
+        CaptureWrites(QSize(800, 600));
+        Window1b& w = OpenPartialShot();
+        w.DimField1a.SetText("300");
+        w.DimField1b.SetText("200");
+        return w;
+    }
+
+    static QString CaptureLine(const QString& options)
+    {
+        return QStringLiteral("screencapture") + options + QStringLiteral(" -tpng ") + ShellQuote(DataFilePath("Pict.png"));
+    }
+};
+
+TEST_F(CaptureTest, TheCommandLineByDelayAndPointer)
+{
+    const struct {
+        bool delayOn;
+        const char* delay;
+        bool pointer;
+        const char* options;
+    } cases[] = {
+        { true, "5", true, " -T5  -C" },
+        { true, "5", false, " -T5  " },
+        { false, "5", true, " -C" },
+        { false, "5", false, " " },
+        { true, "120", false, " -T120  " },
+        // Only the delay's whole number, within 1 to 120, reaches the shell.
+        { true, "5;rm -rf ~", false, " -T5  " },
+        { true, "500", true, " -T120  -C" },
+    };
+    Window1b& w = OpenPartialShot();
+    for (const auto& c : cases) {
+        shell.lines.clear();
+        w.CheckBox2.SetValue(c.delayOn);
+        w.EditField2a.SetText(c.delay);
+        w.CheckBox1.SetValue(c.pointer);
+        w.OkayButton1.Push();
+        EXPECT_EQ(shell.lines, QStringList { CaptureLine(c.options) }) << c.delay << " " << c.pointer;
+    }
+}
+
+TEST_F(CaptureTest, AStoredDelayIsParsedAndReturnPushesStart)
+{
+    WindowP& prefs = WindowP::instance();
+    prefs.EditFieldC3.SetText("1");
+    prefs.EditFieldC3a.SetText("5;touch /tmp/pwned");
+    Window1b& w = OpenPartialShot();
+    w.Timer1.Fire();
+    EXPECT_TRUE(w.OkayButton1.Enabled()); // the check looks at the first character only
+    EXPECT_FALSE(w.Event_KeyDown(QString(QChar(13))));
+    EXPECT_EQ(shell.lines, QStringList { CaptureLine(" -T5  ") });
+    // The keypad's Enter does nothing.
+    EXPECT_FALSE(w.Event_KeyDown(QString(QChar(3))));
+    EXPECT_EQ(shell.lines.size(), 1);
+}
+
+TEST_F(CaptureTest, TheCutLiesAtTheChosenCornerPixelForPixel)
+{
+    // Capture 800 x 600, cut 300 x 200: the origin of each corner's cut.
+    const struct {
+        int corner;
+        QPoint origin;
+    } cases[] = { { 1, { 0, 0 } }, { 2, { 500, 0 } }, { 3, { 0, 400 } }, { 4, { 500, 400 } } };
+    Window1b& w = OpenForCut();
+    for (const auto& c : cases) {
+        w.PopupMenu1.SetListIndex(c.corner);
+        Start(w);
+        const QImage saved(FolderFile("My picture.png"));
+        ASSERT_EQ(saved.size(), QSize(300, 200)) << c.corner;
+        for (const QPoint& p : { QPoint(0, 0), QPoint(299, 0), QPoint(0, 199), QPoint(299, 199), QPoint(150, 100) })
+            EXPECT_EQ(saved.pixelColor(p), ScreenColour(c.origin.x() + p.x(), c.origin.y() + p.y()))
+                << "corner " << c.corner << " at " << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    // The capture stays in the data folder until the next Start.
+    EXPECT_TRUE(QFileInfo::exists(DataFilePath("Pict.png")));
+    EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+}
+
+TEST_F(CaptureTest, ARectangleLargerThanTheCaptureIsCutToIt)
+{
+    // The screen was larger when the fields were checked: the cut keeps its
+    // corner and holds only pixels of the capture.
+    const struct {
+        int corner;
+        const char* width;
+        const char* height;
+        QRect kept;
+    } cases[] = {
+        { 1, "1000", "700", { 0, 0, 800, 600 } },
+        { 4, "1000", "700", { 0, 0, 800, 600 } },
+        { 4, "1000", "200", { 0, 400, 800, 200 } },
+        { 2, "100", "900", { 700, 0, 100, 600 } },
+    };
+    Window1b& w = OpenForCut();
+    for (const auto& c : cases) {
+        w.PopupMenu1.SetListIndex(c.corner);
+        w.DimField1a.SetText(c.width);
+        w.DimField1b.SetText(c.height);
+        Start(w);
+        const QImage saved(FolderFile("My picture.png"));
+        ASSERT_EQ(saved.size(), c.kept.size()) << c.corner << " " << c.width << "x" << c.height;
+        EXPECT_EQ(saved.pixelColor(0, 0), ScreenColour(c.kept.left(), c.kept.top()));
+        EXPECT_EQ(saved.pixelColor(saved.width() - 1, saved.height() - 1), ScreenColour(c.kept.right(), c.kept.bottom()));
+    }
+}
+
+// The six formats through the real exporter: each file has its format's
+// signature and the cut's size.
+TEST_F(CaptureTest, EachExportFormatWritesItsFileType)
+{
+    const struct {
+        const char* name;
+        const char* coder;
+        QByteArray signature; // empty: a Targa header
+    } cases[] = {
+        { "My picture.bmp", "BMP", "BM" },
+        { "My picture.jpg", "JPEG", QByteArray("\xFF\xD8\xFF", 3) },
+        { "My picture.png", "PNG", QByteArray("\x89PNG\r\n\x1a\n", 8) },
+        { "My picture.psd", "PSD", "8BPS" },
+        { "My picture.sgi", "SGI", QByteArray("\x01\xDA", 2) },
+        { "My picture.tga", "TGA", QByteArray() },
+    };
+    Magick::InitializeMagick(nullptr);
+    Window1b& w = OpenForCut();
+    for (int i = 0; i < 6; ++i) {
+        w.RadioButton1[i].SetValue(true);
+        Start(w);
+        const QByteArray bytes = FileBytes(FolderFile(cases[i].name));
+        ASSERT_FALSE(bytes.isEmpty()) << cases[i].name;
+        if (cases[i].signature.isEmpty()) {
+            ASSERT_GE(bytes.size(), 18);
+            EXPECT_TRUE(bytes[2] == 2 || bytes[2] == 10) << "true-colour Targa";
+            EXPECT_EQ(int(static_cast<unsigned char>(bytes[16])), 24);
+        } else {
+            EXPECT_TRUE(bytes.startsWith(cases[i].signature)) << cases[i].name << " " << bytes.left(8).toHex().constData();
+        }
+        Magick::Image image;
+        image.magick(cases[i].coder);
+        image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        EXPECT_EQ(image.columns(), 300u) << cases[i].name;
+        EXPECT_EQ(image.rows(), 200u) << cases[i].name;
+    }
+    EXPECT_EQ(FolderEntries(folder.path()).size(), 6);
+}
+
+// An exporter that records what it is asked, in order.
+class RecordingExporters : public GraphicsExporterProvider {
+public:
+    QStringList calls;
+
+    std::unique_ptr<GraphicsExporter> ForFileType(const QByteArray& fileType) override
+    {
+        calls << "exporter " + QString::fromLatin1(fileType);
+        return std::make_unique<Exporter>(calls);
+    }
+
+private:
+    class Exporter : public GraphicsExporter {
+    public:
+        explicit Exporter(QStringList& calls) : m_calls(calls) { }
+        void SetCompressionQuality(int quality) override { m_calls << QString("quality %1").arg(quality); }
+        void SetOutputFileType(const QByteArray& type) override { m_calls << "type " + QString::fromLatin1(type); }
+        void SetOutputFileCreator(const QByteArray& creator) override { m_calls << "creator " + QString::fromLatin1(creator); }
+        bool SaveToFile(const QImage& picture, const QString& path) override
+        {
+            m_calls << QString("save %1x%2 %3").arg(picture.width()).arg(picture.height()).arg(QFileInfo(path).fileName());
+            return true;
+        }
+
+    private:
+        QStringList& m_calls;
+    };
+};
+
+TEST_F(CaptureTest, TheExporterGetsTypeCreatorAndForJpegOnlyTheQuality)
+{
+    InstalledFake<GraphicsExporterProvider, RecordingExporters> exporters;
+    Window1b& w = OpenForCut();
+    const char* const types[] = { "BMPf", "JPEG", "PNGf", "8BPS", ".SGI", "TPIC" };
+    const char* const extensions[] = { "bmp", "jpg", "png", "psd", "sgi", "tga" };
+    for (int i = 0; i < 6; ++i) {
+        exporters.calls.clear();
+        w.RadioButton1[i].SetValue(true);
+        Start(w);
+        QStringList expected { QString("exporter ") + types[i] };
+        if (i == 1)
+            expected << "quality 1024";
+        expected << QString("type ") + types[i] << "creator DIRU"
+                 << QString("save 300x200 My picture.") + extensions[i];
+        EXPECT_EQ(exporters.calls, expected);
+    }
+}
+
+TEST_F(CaptureTest, AutoNumberSoundAndReveal)
+{
+    WriteTestFile(FolderFile("My picture.png"), "kept");
+    Window1b& w = OpenForCut();
+    w.CheckBox3.SetValue(true);
+    w.CheckBox4.SetValue(true);
+    w.CheckBox5.SetValue(true);
+    Start(w);
+    Start(w);
+    EXPECT_EQ(FolderEntries(folder.path()),
+              (QStringList { "My picture.png", "My picture_001.png", "My picture_002.png" }));
+    EXPECT_EQ(FileBytes(FolderFile("My picture.png")), "kept");
+    EXPECT_EQ(QImage(FolderFile("My picture_002.png")).size(), QSize(300, 200));
+    EXPECT_EQ(desktop.sound.played.size(), 2);
+    // The reveal shows the chosen file, not the numbered one.
+    EXPECT_EQ(desktop.fileManager.revealed, (QStringList { FolderFile("My picture.png"), FolderFile("My picture.png") }));
+    EXPECT_EQ(w.DestField1.Text(), FolderFile("My picture.png"));
+}
+
+TEST_F(CaptureTest, AMissingOrUnreadableCaptureSavesNothing)
+{
+    const struct {
+        const char* what;
+        QByteArray written; // empty: nothing written
+    } cases[] = { { "nothing written", QByteArray() }, { "not a picture", "not a picture" } };
+    for (const auto& c : cases) {
+        WriteTestFile(FolderFile("My picture.png"), "kept");
+        shell.answer = [&c](const QString&) {
+            if (!c.written.isEmpty())
+                WriteTestFile(DataFilePath("Pict.png"), c.written);
+            return ShellOutcome {};
+        };
+        Window1b& w = OpenPartialShot();
+        w.CheckBox3.SetValue(true);
+        w.CheckBox4.SetValue(true);
+        dialogs.messages.clear();
+        Start(w);
+        EXPECT_EQ(shell.lines.size(), 1) << c.what;
+        EXPECT_EQ(dialogs.messages, QStringList { "An error has occured" }) << c.what;
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" }) << c.what;
+        EXPECT_EQ(FileBytes(FolderFile("My picture.png")), "kept") << c.what;
+        EXPECT_TRUE(desktop.sound.played.isEmpty()) << c.what;
+        EXPECT_TRUE(desktop.fileManager.revealed.isEmpty()) << c.what;
+        shell.lines.clear();
+        w.Close();
+        ProcessEvents();
+    }
+}
+
+// Makes a file impossible to remove while it lives: its folder read-only,
+// or, for the superuser (whom permissions do not bind), the file immutable.
+class PinnedFile {
+public:
+    explicit PinnedFile(const QString& path) : m_path(path)
+    {
+        if (geteuid() != 0) {
+            m_folder = QFileInfo(path).absolutePath();
+            m_permissions = QFile::permissions(m_folder);
+            m_pinned = QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else {
+            m_pinned = setImmutable(true);
+        }
+    }
+    ~PinnedFile()
+    {
+        if (!m_pinned)
+            return;
+        if (m_folder.isEmpty())
+            setImmutable(false);
+        else
+            QFile::setPermissions(m_folder, m_permissions);
+    }
+    bool Pinned() const { return m_pinned; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    QString m_folder;
+    QFileDevice::Permissions m_permissions;
+    bool m_pinned = false;
+};
+
+TEST_F(CaptureTest, AnEarlierCaptureThatCannotBeRemovedIsNeverSavedAgain)
+{
+    CaptureWrites(QSize());
+    ASSERT_TRUE(ScreenPicture(800, 600).save(DataFilePath("Pict.png"), "PNG"));
+    Window1b& w = OpenPartialShot();
+    w.CheckBox4.SetValue(true);
+    PinnedFile pinned(DataFilePath("Pict.png"));
+    if (!pinned.Pinned())
+        GTEST_SKIP() << "this system lets every file be removed";
+    Start(w);
+    EXPECT_EQ(dialogs.messages, QStringList { "An error has occured" });
+    EXPECT_TRUE(shell.lines.isEmpty());
+    EXPECT_TRUE(FolderEntries(folder.path()).isEmpty());
+    EXPECT_TRUE(desktop.sound.played.isEmpty());
+}
+
+TEST_F(CaptureTest, AFailedExportIsReportedWithoutSoundOrReveal)
+{
+    // A folder stands where the picture would go.
+    ASSERT_TRUE(QDir().mkpath(FolderFile("My picture.png/inside")));
+    Window1b& w = OpenForCut();
+    w.CheckBox3.SetValue(true);
+    w.CheckBox4.SetValue(true);
+    Start(w);
+    EXPECT_EQ(dialogs.messages,
+              QStringList { "The picture could not be saved as \"" + FolderFile("My picture.png") + "\"." });
+    EXPECT_TRUE(desktop.sound.played.isEmpty());
+    EXPECT_TRUE(desktop.fileManager.revealed.isEmpty());
+    EXPECT_TRUE(QFileInfo(FolderFile("My picture.png/inside")).isDir());
+    EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+}
+
+TEST_F(CaptureTest, StartCapturesNothingWithoutCornerSizeFormatOrTarget)
+{
+    const struct {
+        const char* what;
+        std::function<void(Window1b&)> spoil;
+    } cases[] = {
+        { "no corner", [](Window1b& w) { w.PopupMenu1.SetListIndex(0); } },
+        { "no width", [](Window1b& w) { w.DimField1a.SetText(""); } },
+        { "height 0", [](Window1b& w) { w.DimField1b.SetText("0"); } },
+        { "no format", [](Window1b& w) { w.RadioButton1[2].SetValue(false); } },
+    };
+    for (const auto& c : cases) {
+        Window1b& w = OpenForCut();
+        c.spoil(w);
+        w.OkayButton1.Push(); // as Return pushes it, disabled or not
+        EXPECT_TRUE(shell.lines.isEmpty()) << c.what;
+        w.Close();
+        ProcessEvents();
+    }
+    // A picture name that names no file in the folder: no target.
+    WindowP::instance().PictFieldC1.SetText("a/b");
+    Window1b& w = OpenForCut();
+    EXPECT_EQ(w.DestField1.Text(), "");
+    w.OkayButton1.Push();
+    EXPECT_TRUE(shell.lines.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(FolderEntries(folder.path()).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The picture import window: its place, its keys, drops and File > Import.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/App.h"
+#include "core/BundleResources.h"
+#include "core/FileTypes.h"
+#include "framework/SpecialFolder.h"
+#include "preferences/WindowP.h"
+#include "quickshot/QuickFixture.h"
+#include "quickshot/Window1c.h"
+#include "quickshot/Window1c2.h"
+
+namespace {
+
+class ImportWindowTest : public QuickFixture {
+protected:
+    // The program started, the Quick shot window open and File > Open...
+    // chosen.
+    Window1c2& OpenImport()
+    {
+        StartApp();
+        Window1c::instance()._FileOpen_Action();
+        return Window1c2::instance();
+    }
+
+    static const QString kUnreadable;
+};
+
+const QString ImportWindowTest::kUnreadable = QStringLiteral("An error occured\n\nThe file could not be found.");
+
+TEST_F(ImportWindowTest, OpensAtTheQuickShotWindowsTopCentredOnIt)
+{
+    StartApp();
+    Window1c& quick = Window1c::instance();
+    quick.SetLeft(300);
+    quick.SetTop(120);
+    quick._FileOpen_Action();
+    Window1c2& import = Window1c2::instance();
+    EXPECT_EQ(import.Left(), 341);
+    EXPECT_EQ(import.Top(), 120);
+    EXPECT_EQ(import.Width(), 208);
+    EXPECT_EQ(import.Height(), 230);
+    EXPECT_EQ(import.Title(), "Untitled");
+    EXPECT_EQ(import.Label1.Text(), "Drag and drop an image file\nor choose File > Import");
+}
+
+TEST_F(ImportWindowTest, EscapeClosesWithoutAnImportAndReturnDoesNothing)
+{
+    Window1c2& import = OpenImport();
+    EXPECT_FALSE(import.Event_KeyDown(QString(QChar(13))));
+    EXPECT_TRUE(Window1c2::HasInstance());
+    EXPECT_FALSE(import.Event_KeyDown(QString(QChar(27))));
+    EXPECT_FALSE(Window1c2::HasInstance());
+    EXPECT_TRUE(QuickRows().isEmpty());
+}
+
+TEST_F(ImportWindowTest, ADroppedPictureBecomesAQuickPictureAndTheWindowCloses)
+{
+    Window1c2& import = OpenImport();
+    const QString first = MakePicture("first.png", 160, 100, Qt::green);
+    const QString second = MakePicture("second.png");
+    import.Canvas1.Drop({ first, second });
+
+    EXPECT_EQ(QuickRows().size(), 1);
+    EXPECT_TRUE(QuickRows().value(0).startsWith("first.png|" + first + "|"));
+    EXPECT_FALSE(Window1c2::HasInstance());
+    Window1c& quick = Window1c::instance();
+    ASSERT_EQ(quick.ListboxC0.ListCount(), 1);
+    ASSERT_TRUE(quick.PictButton1[0].Icon());
+    EXPECT_NE(quick.PictButton1[0].Icon(), OpenPict1());
+    EXPECT_GT(quick.PictButton1[0].Icon()->Pixels().pixelColor(32, 20).green(), 200);
+    EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
+}
+
+TEST_F(ImportWindowTest, ADroppedFolderBeepsAndChangesNothing)
+{
+    Window1c2& import = OpenImport();
+    QDir(PictureFolder()).mkpath("holiday");
+    import.Canvas1.Drop({ PictureFolder() + "/holiday" });
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_TRUE(QuickRows().isEmpty());
+    EXPECT_TRUE(Window1c2::HasInstance());
+}
+
+TEST_F(ImportWindowTest, ADroppedFileThatIsNoPictureIsReportedAndWritesNothing)
+{
+    Window1c2& import = OpenImport();
+    import.Canvas1.Drop({ MakeFile("broken.jpg", "no picture in here") });
+    EXPECT_EQ(dialogs.messages, QStringList { kUnreadable });
+    EXPECT_TRUE(QuickRows().isEmpty());
+    EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
+    EXPECT_TRUE(Window1c2::HasInstance());
+}
+
+TEST_F(ImportWindowTest, FileImportOffersThePictureTypesFromTheDefaultOpenFolder)
+{
+    Window1c2& import = OpenImport();
+    const QString folder = PictureFolder() + "/defaults";
+    QDir().mkpath(folder);
+    WindowP::instance().DefaultFieldA1.SetText(folder);
+
+    // Cancelled: nothing happens.
+    EXPECT_FALSE(import._FileImport_Action());
+    ASSERT_EQ(dialogs.openFileDialogs.size(), 1);
+    const OpenFileDialog& dialog = dialogs.openFileDialogs[0];
+    EXPECT_EQ(dialog.Title, "Seleting a desktop picture...");
+    EXPECT_EQ(dialog.Filter, FileTypes::All());
+    EXPECT_EQ(dialog.PromptText, "");
+    ASSERT_TRUE(dialog.InitialDirectory);
+    EXPECT_EQ(dialog.InitialDirectory->AbsolutePath(), folder);
+    EXPECT_TRUE(Window1c2::HasInstance());
+
+    // Without a default open folder the dialog opens on the Desktop.
+    WindowP::instance().DefaultFieldA1.SetText(QString());
+    dialogs.openFileAnswers.push_back(MakeFile("broken.png", "no picture"));
+    EXPECT_FALSE(import._FileImport_Action());
+    EXPECT_EQ(dialogs.openFileDialogs[1].InitialDirectory->AbsolutePath(), SpecialFolder::Desktop()->AbsolutePath());
+    EXPECT_EQ(dialogs.messages, QStringList { kUnreadable });
+    EXPECT_TRUE(Window1c2::HasInstance());
+
+    dialogs.openFileAnswers.push_back(MakePicture("beach.tif"));
+    EXPECT_FALSE(import._FileImport_Action());
+    EXPECT_EQ(QuickRows().size(), 1);
+    EXPECT_FALSE(Window1c2::HasInstance());
+    EXPECT_EQ(Window1c::instance().ListboxC0.ListCount(), 1);
+}
+
+TEST_F(ImportWindowTest, AFailedInsertIsReportedAndTheWindowStaysOpen)
+{
+    Window1c2& import = OpenImport();
+    ASSERT_TRUE(App::instance().myDB2->SQLExecute("DROP TABLE Quick"));
+    import.Canvas1.Drop({ MakePicture("beach.png") });
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Database Error: ")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(Window1c2::HasInstance());
+    EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+// Checking picture files the capture tool wrote.
+
+// The bytes a file of a capture type ("bmp", "gif", "jpg", "jp2", "exr",
+// "pdf", "png", "psd", "tiff") begins with; empty for another type.
+QByteArray CaptureTypeSignature(const QString& type);
+
+// The size of a picture file in pixels, read from its own header (a PDF's
+// one page in points, which the tool makes one per pixel); invalid when the
+// bytes are no picture.
+QSize PictureFileSize(const QByteArray& bytes);
