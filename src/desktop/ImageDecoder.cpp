@@ -1,10 +1,10 @@
 #include "desktop/ImageDecoder.h"
 
-#include <Magick++.h>
+#include "desktop/MagickCoders.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <mutex>
 
 #include "framework/Picture.h"
 
@@ -63,62 +63,10 @@ QImage decodeWithQt(const QByteArray& bytes, const char* format)
     return reader.read();
 }
 
-void initializeMagick()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
-}
-
 QImage decodeWithMagick(const QByteArray& bytes, const char* coder)
 {
-    initializeMagick();
-    try {
-        Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
-        Magick::Image image;
-        // The first picture only, read by the named coder and no other:
-        // naming the coder first keeps ImageMagick from choosing one itself.
-        image.quiet(true);
-        image.subImage(0);
-        image.subRange(1);
-        image.magick(coder);
-        image.read(blob);
-        const int width = int(image.columns());
-        const int height = int(image.rows());
-        if (width <= 0 || height <= 0)
-            return QImage();
-        // A picture without an alpha channel is read as R, G, B only: the
-        // alpha ImageMagick reports for it is not always set, so asking for
-        // it could leave stray see-through pixels that differ from one read
-        // to the next.
-        if (!image.matte()) {
-            QImage rgb(width, height, QImage::Format_RGB888);
-            if (rgb.isNull())
-                return QImage();
-            for (int y = 0; y < height; ++y)
-                image.write(0, ssize_t(y), size_t(width), 1, "RGB", Magick::CharPixel, rgb.scanLine(y));
-            return rgb.convertToFormat(QImage::Format_ARGB32);
-        }
-        QImage out(width, height, QImage::Format_ARGB32);
-        if (out.isNull())
-            return QImage();
-        // Rows of 32-bit pixels in memory order B, G, R, A (little endian
-        // ARGB32), or A, R, G, B on big-endian machines.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        const char* map = "BGRA";
-#else
-        const char* map = "ARGB";
-#endif
-        for (int y = 0; y < height; ++y)
-            image.write(0, ssize_t(y), size_t(width), 1, map, Magick::CharPixel, out.scanLine(y));
-        return out;
-    } catch (const Magick::Error&) {
-        return QImage();
-    } catch (const Magick::Warning&) {
-        // A warning stops the read too: what was read may be incomplete.
-        return QImage();
-    } catch (const std::exception&) {
-        return QImage();
-    }
+    const MagickCoderApi* coders = MagickCoders();
+    return coders ? coders->decode(bytes, coder) : QImage();
 }
 
 } // namespace

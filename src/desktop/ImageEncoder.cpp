@@ -1,6 +1,7 @@
 #include "desktop/ImageEncoder.h"
 
-#include <Magick++.h>
+#include "desktop/MagickCoders.h"
+
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,17 +13,10 @@
 #include <png.h>
 #include <zlib.h>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
-
-void initializeMagick()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
-}
 
 // The ImageMagick coder that writes the format. PDF is made by Qt (the
 // system's ImageMagick policy forbids its PDF coder) and PNG by libpng
@@ -141,8 +135,9 @@ bool encodePng(const QImage& picture, const ImageEncoder::Options& options, QByt
 bool encodeMagick(const QImage& picture, ImageEncoder::Format format,
                   const ImageEncoder::Options& options, QByteArray* bytes, QString* error)
 {
-    initializeMagick();
-    const char* coder = magickCoder(format);
+    const MagickCoderApi* coders = MagickCoders();
+    if (!coders)
+        return false; // CanWrite said no before
     // Opaque 8-bit RGB, rows packed as ImageMagick reads them.
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width();
@@ -150,42 +145,27 @@ bool encodeMagick(const QImage& picture, ImageEncoder::Format format,
     std::vector<unsigned char> packed(size_t(width) * size_t(height) * 3);
     for (int y = 0; y < height; ++y)
         std::memcpy(packed.data() + size_t(y) * size_t(width) * 3, rgb.constScanLine(y), size_t(width) * 3);
-    try {
-        Magick::Image image(size_t(width), size_t(height), "RGB", Magick::CharPixel, packed.data());
-        image.depth(8);
-        image.matte(false);
-        image.magick(coder);
-        switch (format) {
-        case ImageEncoder::Format::Jpeg:
-            if (options.jpegQuality > 0)
-                image.quality(size_t(std::clamp(options.jpegQuality, 1, 100)));
-            if (options.jpegFullChroma)
-                image.defineValue("jpeg", "sampling-factor", "1x1");
-            break;
-        case ImageEncoder::Format::Bmp:
-        case ImageEncoder::Format::Tga:
-        case ImageEncoder::Format::Sgi:
-        case ImageEncoder::Format::Psd:
-        case ImageEncoder::Format::Tiff:
-            image.type(Magick::TrueColorType);
-            break;
-        default:
-            break;
-        }
-        Magick::Blob blob;
-        image.write(&blob);
-        if (blob.length() == 0) {
-            if (error)
-                *error = QStringLiteral("the %1 encoder gave no data").arg(QLatin1String(coder));
-            return false;
-        }
-        *bytes = QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
-        return true;
-    } catch (const Magick::Exception& e) {
-        if (error)
-            *error = QStringLiteral("the %1 encoder failed: %2").arg(QLatin1String(coder), QString::fromLocal8Bit(e.what()));
-        return false;
+    MagickEncodeRequest request;
+    request.rgb = packed.data();
+    request.width = width;
+    request.height = height;
+    request.coder = magickCoder(format);
+    switch (format) {
+    case ImageEncoder::Format::Jpeg:
+        request.jpegQuality = options.jpegQuality;
+        request.jpegFullChroma = options.jpegFullChroma;
+        break;
+    case ImageEncoder::Format::Bmp:
+    case ImageEncoder::Format::Tga:
+    case ImageEncoder::Format::Sgi:
+    case ImageEncoder::Format::Psd:
+    case ImageEncoder::Format::Tiff:
+        request.trueColor = true;
+        break;
+    default:
+        break;
     }
+    return coders->encode(request, bytes, error);
 }
 
 } // namespace
@@ -219,12 +199,8 @@ bool ImageEncoder::CanWrite(Format format)
     const char* coder = magickCoder(format);
     if (!coder)
         return true; // not through ImageMagick
-    initializeMagick();
-    try {
-        return Magick::CoderInfo(coder).isWritable();
-    } catch (const Magick::Exception&) {
-        return false;
-    }
+    const MagickCoderApi* coders = MagickCoders();
+    return coders && coders->canWrite(coder);
 }
 
 bool ImageEncoder::Encode(const QImage& picture, Format format, const Options& options,

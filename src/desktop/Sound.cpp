@@ -3,12 +3,35 @@
 #include <QFile>
 #include <QFileInfo>
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include "desktop/SoundPlayer.h"
 #include "framework/FolderItem.h"
 #include "framework/Seam.h"
 
 namespace {
+
+// libcanberra's functions, loaded with the library when the first sound
+// plays: most runs play none, and the library with its decoders would
+// otherwise be loaded, and held in memory, at every start.
+struct Canberra {
+    int (*create)(ca_context**) = nullptr;
+    int (*destroy)(ca_context*) = nullptr;
+    int (*changeProps)(ca_context*, ...) = nullptr;
+    int (*play)(ca_context*, uint32_t, ...) = nullptr;
+
+    bool Load()
+    {
+        void* library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        create = reinterpret_cast<decltype(create)>(dlsym(library, "ca_context_create"));
+        destroy = reinterpret_cast<decltype(destroy)>(dlsym(library, "ca_context_destroy"));
+        changeProps = reinterpret_cast<decltype(changeProps)>(dlsym(library, "ca_context_change_props"));
+        play = reinterpret_cast<decltype(play)>(dlsym(library, "ca_context_play"));
+        return create && destroy && changeProps && play;
+    }
+};
 
 // Plays through libcanberra. The context is made on first use and kept, as
 // playing goes on after ca_context_play returns.
@@ -17,17 +40,17 @@ public:
     ~CanberraSoundPlayer() override
     {
         if (m_context)
-            ca_context_destroy(m_context);
+            m_canberra.destroy(m_context);
     }
 
     void PlayFile(const QString& absolutePath) override
     {
         if (!m_context && !m_failed) {
-            if (ca_context_create(&m_context) != CA_SUCCESS) {
+            if (!m_canberra.Load() || m_canberra.create(&m_context) != CA_SUCCESS) {
                 m_context = nullptr;
                 m_failed = true;
             } else {
-                ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Quorvane", nullptr);
+                m_canberra.changeProps(m_context, CA_PROP_APPLICATION_NAME, "Quorvane", nullptr);
             }
         }
         if (!m_context)
@@ -35,10 +58,11 @@ public:
         const QByteArray path = QFile::encodeName(absolutePath);
         // No device, no server, a busy device: the result does not matter,
         // the user simply hears nothing.
-        ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, path.constData(), nullptr);
+        m_canberra.play(m_context, 0, CA_PROP_MEDIA_FILENAME, path.constData(), nullptr);
     }
 
 private:
+    Canberra m_canberra;
     ca_context* m_context = nullptr;
     bool m_failed = false;
 };

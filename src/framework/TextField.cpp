@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 #include "framework/Application.h"
 #include "framework/WidgetSupport.h"
@@ -55,6 +55,32 @@ void TextField::SetText(const QString& text)
         Application::Guard(std::function<void()>(TextChange));
 }
 
+namespace {
+
+// Up to a number of the digits 0 to 9, nothing else. Checked by hand: the
+// Preferences window is built at every start, and a pattern would load the
+// regular-expression engine for it.
+class DigitsValidator : public QValidator {
+public:
+    DigitsValidator(int digits, QObject* parent) : QValidator(parent), m_digits(digits) { }
+
+    State validate(QString& input, int&) const override
+    {
+        if (input.size() > m_digits)
+            return Invalid;
+        for (QChar c : input) {
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    int m_digits;
+};
+
+}
+
 void TextField::SetMask(const QString& mask)
 {
     m_mask = mask;
@@ -67,9 +93,7 @@ void TextField::SetMask(const QString& mask)
         edit->setValidator(nullptr);
         return;
     }
-    auto* validator = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit);
-    edit->setValidator(validator);
+    edit->setValidator(new DigitsValidator(int(digits), edit));
 }
 
 bool TextField::ReadOnly() const
