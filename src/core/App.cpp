@@ -7,10 +7,14 @@
 #include "framework/DatabaseKeys.h"
 #include "framework/Dialogs.h"
 #include "framework/Screen.h"
+#include "framework/SpecialFolder.h"
 #include "framework/Text.h"
 #include "mainwindow/Window1.h"
 #include "preferences/WindowP.h"
 
+#include <utility>
+
+const QString App::AppFolderName = QStringLiteral("Quorvane");
 const QString App::DataFileName = QStringLiteral("Data");
 const QString App::Preferences1FileName = QStringLiteral("Preferences1");
 const QString App::Preferences2FileName = QStringLiteral("Preferences2");
@@ -65,7 +69,7 @@ void App::Event_Open()
     AppTitle = QStringLiteral("Quorvane");
     // Message boxes carry the program's title.
     SetTitle(AppTitle);
-    AppFolder = QStringLiteral("Quorvane");
+    AppFolder = AppFolderName;
     MySoundCmpl = KeenBell13();
 
     // The data folder. Whether it could be made is seen when the first
@@ -100,6 +104,24 @@ void App::Event_Open()
 }
 
 // ---- database files ---------------------------------------------------------
+
+void App::PrepareDatabaseFiles()
+{
+    const QString applicationData = SpecialFolder::ApplicationDataPath();
+    const FolderItemPtr base = applicationData.isEmpty() ? nullptr : FolderItem::FromPath(applicationData);
+    const FolderItemPtr folder = base ? base->Child(AppFolderName) : nullptr;
+    if (!folder)
+        return;
+    const std::pair<QString, QString> files[] = {
+        { DataFileName, DatabaseKeys::DataKey() },
+        { Preferences1FileName, DatabaseKeys::PreferencesKey() },
+        { Preferences2FileName, DatabaseKeys::PreferencesKey() },
+    };
+    for (const auto& [name, key] : files) {
+        if (const FolderItemPtr file = folder->Child(name))
+            Database::PrepareKey(file->AbsolutePath(), key);
+    }
+}
 
 bool App::openDatabases()
 {

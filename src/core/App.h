@@ -106,6 +106,14 @@ public:
     void DisplayDatabaseError1(bool rollBack);
     void DisplayDatabaseError2(bool rollBack);
 
+    // Starts deriving the three files' cipher keys on worker threads, so that
+    // the open handler finds them ready; it opens, makes and changes nothing
+    // (see Database::PrepareKey). The start-up calls it before the main
+    // window is built.
+    static void PrepareDatabaseFiles();
+
+    // The data folder's name in the application-data folder: "Quorvane".
+    static const QString AppFolderName;
     // The names of the three files in the data folder.
     static const QString DataFileName;          // "Data"
     static const QString Preferences1FileName;  // "Preferences1"

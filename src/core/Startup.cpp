@@ -31,6 +31,9 @@ void _MakeDefaultView()
 
 App& _Startup()
 {
+    // Not a step the user sees: the database files' keys take a while to
+    // derive, so that work starts now, beside the building of the windows.
+    App::PrepareDatabaseFiles();
     _InitFileTypes();
     App& app = _NewAppInstance();
     _ApplicationAddMenuHandlers();

@@ -11,7 +11,9 @@ class App;
 int _Main();
 
 // Everything before the application's Open event: _InitFileTypes,
-// _NewAppInstance and _ApplicationAddMenuHandlers, in this order. Returns
+// _NewAppInstance and _ApplicationAddMenuHandlers, in this order, after
+// starting the derivation of the database files' keys in the background
+// (App::PrepareDatabaseFiles). Returns
 // the new application object (released by _EndApplication).
 App& _Startup();
 

@@ -1,13 +1,16 @@
 #include "framework/Database.h"
 
+#include "framework/CipherKey.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +19,91 @@ namespace {
 
 // Pins the cipher settings, so that files stay readable when the library
 // changes its defaults. Settings a library does not know are ignored by it.
-const char* const kCipherSettings =
-    "PRAGMA cipher_page_size = 1024;"
-    "PRAGMA kdf_iter = 64000;"
-    "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
-    "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
+const QByteArray kCipherSettings = QByteArrayLiteral("PRAGMA cipher_page_size = 1024;") + "PRAGMA kdf_iter = "
+    + QByteArray::number(CipherKey::Iterations) + ";PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
+    + "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
+
+// ---- the files' keys, derived ahead ------------------------------------------
+
+// One key's derivation, on a thread of its own or done at once. The thread
+// allocates nothing (a thread that did would get a memory arena of its
+// own) and touches nothing but the job.
+class KeyJob {
+public:
+    KeyJob(const QByteArray& passphrase, const QByteArray& salt, bool onWorker)
+        : m_passphrase(passphrase), m_salt(salt)
+    {
+        m_running = onWorker && pthread_create(&m_thread, nullptr, &KeyJob::run, this) == 0;
+        if (!m_running)
+            derive();
+    }
+    ~KeyJob()
+    {
+        Key();
+        CipherKey::Wipe(m_key.data(), m_key.size());
+    }
+    KeyJob(const KeyJob&) = delete;
+    KeyJob& operator=(const KeyJob&) = delete;
+
+    // Waits for the derivation when it still runs.
+    const CipherKey::Key& Key()
+    {
+        if (m_running) {
+            pthread_join(m_thread, nullptr);
+            m_running = false;
+        }
+        return m_key;
+    }
+
+private:
+    static void* run(void* job)
+    {
+        static_cast<KeyJob*>(job)->derive();
+        return nullptr;
+    }
+    void derive()
+    {
+        CipherKey::Derive(m_passphrase, m_salt, CipherKey::Iterations, m_key.data(), CipherKey::KeySize);
+    }
+
+    const QByteArray m_passphrase;
+    const QByteArray m_salt;
+    CipherKey::Key m_key {};
+    pthread_t m_thread {};
+    bool m_running = false;
+};
+
+// A key derived (or being derived) for one file: from its key text and a
+// salt, either the salt at the start of the file or one no file holds yet
+// (fresh), which the file's creation takes.
+struct PreparedKey {
+    QByteArray passphrase;
+    QByteArray salt;
+    std::shared_ptr<KeyJob> key;
+    bool fresh = false;
+};
+
+// By the file's path. Used on the main thread only.
+std::map<QString, PreparedKey>& preparedKeys()
+{
+    static std::map<QString, PreparedKey> keys;
+    return keys;
+}
+
+PreparedKey prepare(const QByteArray& passphrase, const QByteArray& salt, bool fresh, bool onWorker)
+{
+    return PreparedKey { passphrase, salt, std::make_shared<KeyJob>(passphrase, salt, onWorker), fresh };
+}
+
+// The salt at the start of the file, or nothing when it holds less.
+QByteArray readSalt(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray salt = file.read(CipherKey::SaltSize);
+    return salt.size() == CipherKey::SaltSize ? salt : QByteArray();
+}
 
 QString quotedIdentifier(const QString& name)
 {
@@ -100,6 +183,64 @@ bool isBlank(const char* text)
     return true;
 }
 
+// ---- reading a query's head ----------------------------------------------------
+//
+// Read by hand here and in the names of leftover files: the start-up runs
+// these, and a pattern would load the regular-expression engine and its
+// compiler into memory at every start for a few words.
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+qsizetype skipBlanks(const QString& text, qsizetype i)
+{
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+
+// The keyword (any case) at i, as a whole word.
+bool keywordAt(const QString& text, qsizetype i, QLatin1StringView keyword)
+{
+    if (i < 0 || text.size() - i < keyword.size() || (i > 0 && isWordCharacter(text[i - 1])))
+        return false;
+    if (QStringView(text).mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype end = i + keyword.size();
+    return end == text.size() || !isWordCharacter(text[end]);
+}
+
+// Where the column list of a plain "SELECT" begins (after the keyword and
+// its blanks); 0 for any other statement, SELECT DISTINCT and SELECT ALL.
+qsizetype selectListStart(const QString& sql)
+{
+    const qsizetype keyword = skipBlanks(sql, 0);
+    if (!keywordAt(sql, keyword, QLatin1StringView("SELECT")))
+        return 0;
+    const qsizetype afterKeyword = keyword + 6;
+    const qsizetype list = skipBlanks(sql, afterKeyword);
+    if (list == afterKeyword || keywordAt(sql, list, QLatin1StringView("DISTINCT"))
+        || keywordAt(sql, list, QLatin1StringView("ALL")))
+        return 0;
+    return list;
+}
+
+// True when the words GROUP BY stand anywhere in the text.
+bool hasGroupBy(const QString& sql)
+{
+    const QLatin1StringView group("GROUP");
+    for (qsizetype i = sql.indexOf(group, 0, Qt::CaseInsensitive); i >= 0;
+         i = sql.indexOf(group, i + 1, Qt::CaseInsensitive)) {
+        const qsizetype afterGroup = i + group.size();
+        const qsizetype by = skipBlanks(sql, afterGroup);
+        if (keywordAt(sql, i, group) && by > afterGroup && keywordAt(sql, by, QLatin1StringView("BY")))
+            return true;
+    }
+    return false;
+}
+
 // ---- making a file whole or not at all --------------------------------------
 
 Database::CreationStepHook& creationStepHook()
@@ -138,18 +279,39 @@ bool processRunning(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+// The process id in the name of a file a creation of fileName made
+// (".<fileName>.<pid>.new", or with the engine's "-journal", "-wal" or
+// "-shm" after it); 0 for any other name.
+qint64 leftoverProcess(QStringView name, QStringView fileName)
+{
+    if (!name.startsWith(u'.') || !name.mid(1).startsWith(fileName) || name.size() <= 1 + fileName.size()
+        || name[1 + fileName.size()] != u'.')
+        return 0;
+    QStringView rest = name.mid(2 + fileName.size());
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
+        ++digits;
+    if (digits == 0 || digits > 10 || rest[0] == u'0')
+        return 0;
+    const qint64 pid = rest.left(digits).toLongLong();
+    rest = rest.mid(digits);
+    if (!rest.startsWith(u".new"))
+        return 0;
+    rest = rest.mid(4);
+    const bool companion = rest.isEmpty() || rest == u"-journal" || rest == u"-wal" || rest == u"-shm";
+    return companion ? pid : 0;
+}
+
 // Removes what creations of path left behind when their process ended half
 // way; files of a creation still running elsewhere stay.
 void removeLeftovers(const QString& path)
 {
     const QFileInfo info(path);
     const QDir folder(info.path());
-    const QRegularExpression leftover(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
-                                      + QStringLiteral("\\.([1-9][0-9]{0,9})\\.new(-journal|-wal|-shm)?$"));
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = leftover.match(name);
-        if (match.hasMatch() && !processRunning(match.captured(1).toLongLong()))
+        const qint64 pid = leftoverProcess(name, info.fileName());
+        if (pid > 0 && !processRunning(pid))
             QFile::remove(folder.filePath(name));
     }
 }
@@ -189,6 +351,19 @@ bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+}
+
+void Database::PrepareKey(const QString& path, const QString& key)
+{
+    const QByteArray passphrase = key.toUtf8();
+    if (passphrase.isEmpty() || path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    const bool fresh = !info.exists();
+    const QByteArray salt = fresh ? CipherKey::NewSalt() : info.isFile() ? readSalt(path) : QByteArray();
+    if (salt.isEmpty())
+        return; // the engine reads and judges such a file itself
+    preparedKeys().insert_or_assign(path, prepare(passphrase, salt, fresh, true));
 }
 
 void Database::SetCreationStepHook(CreationStepHook hook)
@@ -311,7 +486,7 @@ bool Database::open(const QString& path, bool create)
         return false;
     }
 
-    bool ok = prepareCipher();
+    bool ok = prepareCipher(path, existed);
     if (ok && !existed) {
         // The engine writes nothing until something changes: write the header
         // now, so that the file exists and carries the cipher.
@@ -331,12 +506,49 @@ bool Database::open(const QString& path, bool create)
     return true;
 }
 
-bool Database::prepareCipher()
+QByteArray Database::rawKeySpec(const QString& path, bool existed)
 {
-    const QByteArray key = m_key.toUtf8();
-    if (!key.isEmpty() && sqlite3_key_v2(m_db, "main", key.constData(), int(key.size())) != SQLITE_OK)
-        return failFromEngine();
-    if (sqlite3_exec(m_db, kCipherSettings, nullptr, nullptr, nullptr) != SQLITE_OK)
+    const QByteArray passphrase = m_key.toUtf8();
+    // A file being made under a temporary name takes the key prepared for
+    // its own name, and keeps it there for the file's opening once named.
+    const QString name = m_file ? m_file->AbsolutePath() : path;
+    auto& keys = preparedKeys();
+    const auto found = keys.find(name);
+    PreparedKey key;
+    if (existed) {
+        const QByteArray salt = readSalt(path);
+        if (salt.isEmpty())
+            return QByteArray(); // too short to hold a salt: the engine judges it
+        if (found != keys.end() && found->second.passphrase == passphrase && found->second.salt == salt) {
+            key = found->second;
+            keys.erase(found); // a prepared key serves one opening
+        } else {
+            key = prepare(passphrase, salt, false, false);
+        }
+    } else {
+        if (found != keys.end() && found->second.passphrase == passphrase && found->second.fresh)
+            key = found->second;
+        else
+            key = prepare(passphrase, CipherKey::NewSalt(), false, false);
+        // A salt goes into one new file only.
+        key.fresh = false;
+        keys.insert_or_assign(name, key);
+    }
+    return CipherKey::RawKeySpec(key.key->Key(), key.salt);
+}
+
+bool Database::prepareCipher(const QString& path, bool existed)
+{
+    if (!m_key.isEmpty()) {
+        QByteArray key = rawKeySpec(path, existed);
+        if (key.isEmpty())
+            key = m_key.toUtf8();
+        const bool keyed = sqlite3_key_v2(m_db, "main", key.constData(), int(key.size())) == SQLITE_OK;
+        CipherKey::Wipe(key);
+        if (!keyed)
+            return failFromEngine();
+    }
+    if (sqlite3_exec(m_db, kCipherSettings.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return failFromEngine();
     return true;
 }
@@ -411,16 +623,11 @@ RecordSetPtr Database::select(const QString& sql, const QVariantList& parameters
         }
         table = t;
     }
-    static const QRegularExpression selectHead(
-        QStringLiteral("^\\s*SELECT\\s+(?!DISTINCT\\b|ALL\\b)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression grouped(QStringLiteral("\\bGROUP\\s+BY\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
     Statement withRowId;
-    if (!table.isEmpty() && !sql.contains(grouped)) {
-        const QRegularExpressionMatch head = selectHead.match(sql);
-        if (head.hasMatch()) {
-            const QByteArray augmented = (head.captured(0) + QStringLiteral("rowid, ") + sql.mid(head.capturedEnd()))
-                                             .toUtf8();
+    if (!table.isEmpty() && !hasGroupBy(sql)) {
+        const qsizetype list = selectListStart(sql);
+        if (list > 0) {
+            const QByteArray augmented = (sql.left(list) + QStringLiteral("rowid, ") + sql.mid(list)).toUtf8();
             if (sqlite3_prepare_v2(m_db, augmented.constData(), int(augmented.size()), &withRowId.handle(), nullptr)
                     != SQLITE_OK
                 || !withRowId.get() || sqlite3_column_count(withRowId.get()) != columns + 1

@@ -20,12 +20,14 @@ using DatabasePtr = std::shared_ptr<Database>;
 // An encrypted single-file SQL database (SQLCipher). Set EncryptionKey,
 // DatabaseFile and AutoCommit, then CreateDatabaseFile or Connect.
 //
-// The key is handed to the engine as its UTF-8 bytes, never written into an
-// SQL text, and never logged or shown. Values that come from outside the
-// program travel as bound parameters: use the forms of SQLSelect and
-// SQLExecute that take them ("?" placeholders; a QString binds as text, a
-// QByteArray as a blob, an integer or a real as a number, a null QVariant as
-// NULL).
+// The key is derived from its UTF-8 bytes and the file's salt by the
+// program itself (the engine's own derivation, PBKDF2-HMAC-SHA1 with the
+// pinned iteration count) and handed to the engine as that raw key with the
+// salt; never written into an SQL text, and never logged or shown. Values
+// that come from outside the program travel as bound parameters: use the
+// forms of SQLSelect and SQLExecute that take them ("?" placeholders; a
+// QString binds as text, a QByteArray as a blob, an integer or a real as a
+// number, a null QVariant as NULL).
 //
 // Every operation sets ErrorCode and ErrorMessage: 0 and "" on success, the
 // engine's result code and message on failure.
@@ -76,6 +78,15 @@ public:
     // encrypted database of this kind, or a wrong key.
     bool Connect();
     bool IsConnected() const { return m_db != nullptr; }
+
+    // Starts deriving, on a worker thread, the cipher key that a later
+    // Connect or CreateDatabaseFile of the file at path with this key text
+    // needs: from the salt at the start of an existing file, or from a new
+    // salt that the file's creation then uses. It reads at most that salt;
+    // nothing is opened by the engine, made or changed, and whatever the
+    // file holds when it is opened decides as before (a file that changed
+    // in between has its key derived afresh). Main thread only.
+    static void PrepareKey(const QString& path, const QString& key);
     // Closes the connection; record sets already made keep their rows but can
     // no longer be updated.
     void Close();
@@ -108,7 +119,8 @@ private:
     friend class RecordSet;
     bool open(const QString& path, bool create);
     bool publish(const QString& temporary, const QString& path);
-    bool prepareCipher();
+    bool prepareCipher(const QString& path, bool existed);
+    QByteArray rawKeySpec(const QString& path, bool existed);
     bool verify();
     bool beginIfNeeded();
     // Binds parameters to the statement's "?" marks, one value each.

@@ -66,10 +66,15 @@ QString ensureBaseFolder(const QString& path)
 
 }
 
-FolderItemPtr SpecialFolder::ApplicationData()
+QString SpecialFolder::ApplicationDataPath()
 {
     const QString xdg = absoluteFromEnv("XDG_DATA_HOME");
-    return FolderItem::FromPath(ensureBaseFolder(xdg.isEmpty() ? inHome(QStringLiteral(".local/share")) : xdg));
+    return xdg.isEmpty() ? inHome(QStringLiteral(".local/share")) : xdg;
+}
+
+FolderItemPtr SpecialFolder::ApplicationData()
+{
+    return FolderItem::FromPath(ensureBaseFolder(ApplicationDataPath()));
 }
 
 FolderItemPtr SpecialFolder::Preferences()

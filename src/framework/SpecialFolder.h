@@ -11,6 +11,8 @@ public:
     // $XDG_DATA_HOME when set to an absolute path, else ~/.local/share; made
     // (private to the user) when it is missing.
     static FolderItemPtr ApplicationData();
+    // Its path alone ("" when there is none), the folder left as it is.
+    static QString ApplicationDataPath();
     // $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
     static FolderItemPtr Preferences();
     // $XDG_DESKTOP_DIR, else XDG_DESKTOP_DIR of user-dirs.dirs in the

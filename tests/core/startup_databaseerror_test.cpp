@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/App.h"
+#include "core/Startup.h"
 #include "framework/DatabaseKeys.h"
 #include "framework/Window.h"
 #include "mainwindow/Window1.h"
@@ -194,6 +195,44 @@ TEST_F(StartupDatabaseErrorTest, FailedCreationEndsTheStartup)
     EXPECT_FALSE(QFile::exists(DataFilePath("Preferences2")));
     EXPECT_TRUE(app.StartupFailed());
     EXPECT_FALSE(WindowP::HasInstance());
+}
+
+// The files' keys are derived ahead, beside the building of the windows;
+// the files are still opened one after the other on the main thread. A
+// damaged second file gives exactly the message of a start that derives
+// each key when it opens the file, and nothing after it is opened (the
+// third file, damaged too, is never reported).
+TEST_F(StartupDatabaseErrorTest, KeysDerivedAheadGiveTheMessageOfTheOpeningOrder)
+{
+    const DamageCase cases[] = { { "flipped_byte", "Preferences1", flipped },
+                                 { "garbage", "Preferences1", garbage },
+                                 { "other_key", "Preferences1", otherKey },
+                                 { "truncated", "Preferences1", truncated } };
+    for (const DamageCase& c : cases) {
+        ASSERT_TRUE(QDir(DataFolderPath()).removeRecursively());
+        PrepareFiles();
+        c.damage(DataFilePath(c.file));
+        garbage(DataFilePath("Preferences2"));
+
+        // One key at a time, as each file is opened.
+        _InitFileTypes();
+        App& oneByOne = _NewAppInstance();
+        _ApplicationAddMenuHandlers();
+        oneByOne.Start(_MakeDefaultView);
+        const QStringList expected = dialogs.messages;
+        _EndApplication();
+        dialogs.messages.clear();
+
+        App& app = StartApp(); // the keys derived ahead
+        ASSERT_EQ(expected.size(), 1) << c.what;
+        EXPECT_TRUE(expected[0].startsWith("Database Error: ")) << c.what;
+        EXPECT_EQ(dialogs.messages, expected) << c.what;
+        EXPECT_TRUE(app.myDB2 && app.myDB2->IsConnected()) << c.what;
+        EXPECT_FALSE(app.myDB1) << c.what;
+        EXPECT_FALSE(WindowP::HasInstance()) << c.what;
+        StopApp();
+        dialogs.messages.clear();
+    }
 }
 
 TEST_F(StartupDatabaseErrorTest, DisplayWithRollBackRollsBackAfterTheBox)

@@ -438,6 +438,7 @@ TEST_F(DatabaseTest, EditRules)
 
     // A select that is not one table's columns cannot be updated.
     for (const char* sql : { "SELECT x1 || 'x' FROM Quick", "SELECT DISTINCT x1 FROM Quick",
+                             "select all x1 from Quick", "SELECT x1 FROM Quick group\n by x1",
                              "SELECT a.x1 FROM Quick a, Quick b" }) {
         RecordSetPtr other = db->SQLSelect(sql);
         ASSERT_TRUE(other) << sql;
@@ -447,6 +448,15 @@ TEST_F(DatabaseTest, EditRules)
         EXPECT_TRUE(db->Error()) << sql;
     }
     EXPECT_EQ(db->SQLSelect("SELECT x1 FROM Quick")->IdxField(1)->StringValue(), "two");
+
+    // Any case and blanks around the keyword; a column merely named like a
+    // keyword does not count.
+    RecordSetPtr spaced = db->SQLSelect(" \tselect\nx1 from Quick where x1 <> 'GROUPBY'");
+    ASSERT_TRUE(spaced);
+    spaced->Edit();
+    spaced->IdxField(1)->SetStringValue("four");
+    EXPECT_TRUE(spaced->Update());
+    EXPECT_EQ(db->SQLSelect("SELECT x1 FROM Quick")->IdxField(1)->StringValue(), "four");
 }
 
 TEST_F(DatabaseTest, CommitAndRollback)
