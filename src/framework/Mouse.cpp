@@ -1,53 +1,218 @@
 #include "framework/Mouse.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QThread>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include "framework/Seam.h"
 
 namespace {
 
+// ---- knowing when the pointer has not moved ----------------------------------
+//
 // Asking the display server where the pointer is costs a round trip, which
-// wakes the program's display reader and its main thread. The reads made
-// while one pass of the event loop handles its events (a handler reading
-// the pointer's x and then its y) share one answer; the next pass asks
-// again.
+// wakes the program's display reader and its main thread. A program that
+// samples the pointer ten times a second would wake twenty times a second
+// more than its timers need, even with the pointer at rest. The display
+// server can say instead when the pointer moves: a raw motion event, sent
+// for any movement of the pointer device, wherever the pointer is. Such an
+// event only marks the last answer as old (and the watch is switched off
+// until the next question, so a moving pointer never floods the program);
+// the next sample asks the server again. A pointer put somewhere by a program
+// (a warp) makes no raw motion; it is seen as soon as it reaches one of the
+// program's windows, by the pointer events the server sends for them.
+
+// The XInput2 requests and events used, as the protocol defines them.
+constexpr uint8_t kXISelectEvents = 46;
+constexpr uint16_t kXIAllMasterDevices = 1;
+constexpr uint16_t kXIRawMotion = 17;
+constexpr uint16_t kXIFirstPointerEvent = 4; // XI_ButtonPress, ButtonRelease, Motion, Enter, Leave
+constexpr uint16_t kXILastPointerEvent = 8;
+
+xcb_extension_t inputExtension { "XInputExtension", 0 };
+
+class PointerWatch : public QAbstractNativeEventFilter {
+public:
+    // The watch on the X11 display the program runs on, or nullptr when
+    // there is none or its server cannot tell of raw motion.
+    static PointerWatch* Open()
+    {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return nullptr;
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &inputExtension);
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const xcb_screen_iterator_t screens = setup ? xcb_setup_roots_iterator(setup) : xcb_screen_iterator_t {};
+        if (!input || !input->present || !screens.rem)
+            return nullptr;
+        auto* watch = new PointerWatch(connection, input->major_opcode, screens.data->root);
+        // The first selection is checked: a server (or a connection) without
+        // XInput2 refuses it, and the program then simply asks every time.
+        if (!watch->select(true, true)) {
+            delete watch;
+            return nullptr;
+        }
+        qGuiApp->installNativeEventFilter(watch);
+        return watch;
+    }
+
+    ~PointerWatch() override
+    {
+        if (qGuiApp)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+
+    // True when the pointer may have moved since the last Rearm.
+    bool MayHaveMoved() const { return m_moved; }
+
+    // Watches again from now; called just before the server is asked where
+    // the pointer is (the same connection carries both, in this order).
+    void Rearm()
+    {
+        m_moved = false;
+        if (!m_selected)
+            select(true, false);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_GE_GENERIC) {
+            const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+            if (generic->extension != m_opcode)
+                return false;
+            if (generic->event_type == kXIRawMotion) {
+                m_moved = true;
+                if (m_selected)
+                    select(false, false);
+            } else if (generic->event_type >= kXIFirstPointerEvent && generic->event_type <= kXILastPointerEvent) {
+                m_moved = true;
+            }
+        } else if (type >= XCB_BUTTON_PRESS && type <= XCB_LEAVE_NOTIFY) {
+            m_moved = true; // the core protocol's pointer events
+        }
+        return false; // the program's windows get their events as before
+    }
+
+private:
+    PointerWatch(xcb_connection_t* connection, uint8_t opcode, xcb_window_t root)
+        : m_connection(connection), m_opcode(opcode), m_root(root)
+    {
+    }
+
+    // XISelectEvents on the root window: raw motion of the master pointer
+    // devices, or nothing. Checked: waits for the server's verdict.
+    bool select(bool on, bool checked)
+    {
+        struct {
+            uint8_t majorOpcode;
+            uint8_t minorOpcode;
+            uint16_t length;
+            uint32_t window;
+            uint16_t maskCount;
+            uint16_t pad;
+            uint16_t deviceId;
+            uint16_t maskLength; // in 4-byte units
+            uint32_t mask;
+        } request {};
+        static_assert(sizeof request == 20);
+        request.window = m_root;
+        request.maskCount = 1;
+        request.deviceId = kXIAllMasterDevices;
+        request.maskLength = 1;
+        request.mask = on ? (1u << kXIRawMotion) : 0u;
+        iovec parts[4];
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof request;
+        parts[3].iov_base = nullptr;
+        parts[3].iov_len = 0;
+        const xcb_protocol_request_t protocol { 2, &inputExtension, kXISelectEvents, 1 };
+        const unsigned int sequence
+            = xcb_send_request(m_connection, checked ? XCB_REQUEST_CHECKED : 0, parts + 2, &protocol);
+        bool accepted = true;
+        if (checked) {
+            xcb_generic_error_t* error = xcb_request_check(m_connection, xcb_void_cookie_t { sequence });
+            accepted = !error;
+            free(error);
+        }
+        m_selected = on && accepted;
+        return accepted;
+    }
+
+    xcb_connection_t* m_connection;
+    uint8_t m_opcode;
+    xcb_window_t m_root;
+    bool m_selected = false;
+    bool m_moved = true;
+};
+
+// The pointer's position from the server: asked again only when it may have
+// moved, and one answer serves all the reads of one pass of the event loop
+// (a handler reading x and then y sees one place).
 class RealMouseSource : public MouseSource {
 public:
+    ~RealMouseSource() override { delete m_watch; }
+
     QPoint GlobalPosition() override
     {
         if (m_fresh)
             return m_position;
-        m_position = QCursor::pos();
+        if (!m_watchOpened && qGuiApp && QThread::currentThread() == qGuiApp->thread()) {
+            m_watchOpened = true;
+            m_watch = PointerWatch::Open();
+        }
+        if (!m_known || !m_watch || m_watch->MayHaveMoved()) {
+            if (m_watch)
+                m_watch->Rearm();
+            m_position = QCursor::pos();
+            m_known = true;
+        }
         m_fresh = watchPasses();
         return m_position;
     }
 
 private:
-    // Forgets the answer whenever the main thread's event loop begins a new
-    // pass; false when there is no such loop to watch (then nothing is kept).
+    // Forgets that the answer is this pass's whenever the main thread's
+    // event loop begins a new pass; false when there is no such loop to
+    // watch (then nothing is kept).
     bool watchPasses()
     {
         auto* dispatcher = QAbstractEventDispatcher::instance();
         if (!dispatcher || dispatcher->thread() != QThread::currentThread())
             return false;
-        if (dispatcher != m_watched) {
-            m_watched = dispatcher;
+        if (dispatcher != m_dispatcher) {
+            m_dispatcher = dispatcher;
             auto forget = [this] { m_fresh = false; };
             QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, forget);
             QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, forget);
             QObject::connect(dispatcher, &QObject::destroyed, [this] {
-                m_watched = nullptr;
+                m_dispatcher = nullptr;
                 m_fresh = false;
+                // The display connection ends with the application.
+                delete m_watch;
+                m_watch = nullptr;
+                m_watchOpened = false;
+                m_known = false;
             });
         }
         return true;
     }
 
     QPoint m_position;
+    bool m_known = false;
     bool m_fresh = false;
-    QAbstractEventDispatcher* m_watched = nullptr;
+    bool m_watchOpened = false;
+    PointerWatch* m_watch = nullptr;
+    QAbstractEventDispatcher* m_dispatcher = nullptr;
 };
 
 }

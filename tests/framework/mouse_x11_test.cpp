@@ -1,38 +1,95 @@
-// The pointer's position on a real X server: the reads of one pass of the
-// event loop share one answer of the server, and the next pass asks again,
-// so a handler reading x and then y sees one place and never an old one.
+// The pointer's position on a real X server. The reads of one pass of the
+// event loop share one answer; the server is asked again only once the
+// pointer may have moved: the pointer device moved (anywhere on the screen),
+// or the pointer reached or moved in one of the program's windows. A
+// pointer put elsewhere by a program (a warp), outside the program's
+// windows, is not asked for: at rest the program does not wake to ask.
 #include <QCursor>
+#include <QProcess>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "framework/Mouse.h"
 
 namespace {
 
-// Moves the pointer on the server (a warp: no event reaches this program).
+// Puts the pointer there (a warp: no movement of the device) and waits
+// until the server has done it.
 void warp(QPoint to)
 {
     QCursor::setPos(to);
-    QCursor::pos(); // a round trip: the server has moved it
+    QCursor::pos();
 }
 
-TEST(MouseX11Test, ReadsOfOnePassShareOneAnswerAndTheNextPassAsksAgain)
+// Moves the pointer device by (dx, dy), as a hand on the mouse does.
+bool moveDevice(int dx, int dy)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             { QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(dx),
+                               QString::number(dy) })
+        == 0;
+}
+
+// Lets the program take in what the server sent, pass after pass.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+}
+
+TEST(MouseX11Test, ReadsOfOnePassShareOneAnswer)
 {
     warp({ 100, 120 });
-    QTest::qWait(20);
-    EXPECT_EQ(MousePosition(), QPoint(100, 120));
+    ASSERT_TRUE(moveDevice(1, 1));
+    settle();
+    EXPECT_EQ(MousePosition(), QPoint(101, 121));
 
-    // Still the same pass: the pointer moved on the server, the answer stays.
+    // The same pass: the pointer moved on the server, the answer stays.
     warp({ 300, 240 });
-    EXPECT_EQ(MousePosition(), QPoint(100, 120));
-    EXPECT_EQ(MousePosition(), QPoint(100, 120));
+    EXPECT_EQ(MousePosition(), QPoint(101, 121));
+    EXPECT_EQ(MousePosition(), QPoint(101, 121));
+}
 
-    // A pass of the event loop later, whether it waited or not.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(MousePosition(), QPoint(300, 240));
-    warp({ 50, 60 });
-    QTest::qWait(20);
-    EXPECT_EQ(MousePosition(), QPoint(50, 60));
+TEST(MouseX11Test, AMovedDeviceIsSeenAtTheNextPass)
+{
+    warp({ 400, 300 });
+    ASSERT_TRUE(moveDevice(1, 0));
+    settle();
+    ASSERT_EQ(MousePosition(), QPoint(401, 300));
+
+    ASSERT_TRUE(moveDevice(-30, 25));
+    settle();
+    EXPECT_EQ(MousePosition(), QPoint(371, 325));
+    // Again and again: every movement is seen, none is lost.
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(moveDevice(7, -3));
+        settle();
+        EXPECT_EQ(MousePosition(), QPoint(371 + 7 * i, 325 - 3 * i)) << i;
+    }
+}
+
+TEST(MouseX11Test, AWarpIsSeenWhenThePointerReachesAWindowAndNotAsked)
+{
+    QWidget window;
+    window.setGeometry(500, 400, 200, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    warp({ 50, 50 });
+    ASSERT_TRUE(moveDevice(1, 1));
+    settle();
+    ASSERT_EQ(MousePosition(), QPoint(51, 51));
+
+    // Elsewhere on the screen, put there by a program: not asked for.
+    warp({ 90, 70 });
+    settle();
+    EXPECT_EQ(MousePosition(), QPoint(51, 51));
+
+    // Onto the program's window: seen.
+    const QPoint inside = window.geometry().center();
+    warp(inside);
+    settle();
+    EXPECT_EQ(MousePosition(), inside);
 }
 
 }
