@@ -227,6 +227,9 @@ void RectControl::SetEnabled(bool enabled)
 
 void RectControl::SetHelpTag(const QString& text)
 {
+    // Timers set the same tag again and again: only a new text is shown.
+    if (text == m_helpTag)
+        return;
     m_helpTag = text;
     applyTooltip();
 }

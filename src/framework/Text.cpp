@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -49,8 +50,16 @@ double Val(const QString& text)
     }
 
     // The text is now a plain C-locale number; convert it without the locale.
+    double value = 0.0;
+    const char* first = number.constData() + (number.startsWith('+') ? 1 : 0);
+    const char* last = number.constData() + number.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last && std::isfinite(value))
+        return value;
+    // Beyond what a double holds (rare): the slower reading that tells
+    // too large from too small.
     bool ok = false;
-    double value = QLocale::c().toDouble(QString::fromLatin1(number), &ok);
+    value = QLocale::c().toDouble(QString::fromLatin1(number), &ok);
     if (std::isinf(value) || (!ok && std::fabs(value) > 1.0))
         return number.startsWith('-') ? -DBL_MAX : DBL_MAX;
     if (std::isnan(value))

@@ -135,10 +135,38 @@ int Window::menuBarHeight() const
     // As the main window's layout gives it room (a narrow bar wraps).
     if (!m_menuBarView)
         return 0;
+    if (m_menuHeightWidth == m_width)
+        return m_menuHeight;
     int height = m_menuBarView->heightForWidth(std::max(m_width, m_menuBarView->minimumWidth()));
     if (height < 0)
         height = m_menuBarView->sizeHint().height();
-    return std::clamp(height, m_menuBarView->minimumHeight(), m_menuBarView->maximumHeight());
+    m_menuHeight = std::clamp(height, m_menuBarView->minimumHeight(), m_menuBarView->maximumHeight());
+    m_menuHeightWidth = m_width;
+    return m_menuHeight;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    // What can change the menu bar's height at a given width: its items,
+    // their texts, its font, style and screen, its polishing when shown.
+    if (watched == m_menuBarView) {
+        switch (event->type()) {
+        case QEvent::ActionAdded:
+        case QEvent::ActionChanged:
+        case QEvent::ActionRemoved:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+        case QEvent::Show:
+        case QEvent::ScreenChangeInternal:
+        case QEvent::LayoutRequest:
+            m_menuHeightWidth = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QRect Window::frameOnDisplay() const
@@ -394,8 +422,10 @@ void Window::rebuildMenuBar()
         QMainWindow::setMenuWidget(nullptr);
         return;
     }
+    m_menuHeightWidth = -1;
     m_menuBarView = new QMenuBar(this);
     m_menuBarView->setNativeMenuBar(false);
+    m_menuBarView->installEventFilter(this);
     ::MenuBar* model = m_menuBar;
     for (int i = 0; i < model->Count(); ++i) {
         MenuItem* menu = model->Item(i);

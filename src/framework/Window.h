@@ -183,6 +183,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyFlags();
@@ -197,6 +198,10 @@ private:
     QWidget* m_content = nullptr;
     ::MenuBar* m_menuBar = nullptr;
     QMenuBar* m_menuBarView = nullptr;
+    // The menu bar's height for the width it was worked out for (-1: none
+    // yet); the pointer is sampled ten times a second against it.
+    mutable int m_menuHeight = 0;
+    mutable int m_menuHeightWidth = -1;
     std::vector<Control*> m_controls;
     MenuHandlers m_menuHandlers;
     PicturePtr m_backdrop;

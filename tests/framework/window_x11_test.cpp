@@ -1,6 +1,7 @@
 // Window positions on a real X server: Left/Top are the content area's
 // global top-left, below the window's own menu bar, and read back exactly
 // as set, shown or hidden.
+#include <QMenuBar>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -106,17 +107,44 @@ TEST_P(WindowX11Test, AMoveOutsideTheProgramIsSeenAndReported)
     EXPECT_EQ(w.Content()->mapToGlobal(QPoint(0, 0)), QPoint(w.Left(), w.Top()));
 }
 
-TEST_F(WindowX11Test, ANarrowWindowsWrappedMenuBarStaysAboveTheContent)
+// The window of the given content size with the menu bar, its content at
+// 300, 200, shown.
+PlacedWindow& shownWithMenuBar(MenuBar& bar, int width, int height)
 {
     PlacedWindow& w = PlacedWindow::instance();
-    w.SetSize(90, 100);
+    w.SetSize(width, height);
     w.SetMenuBar(&bar);
     w.SetLeft(300);
     w.SetTop(200);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    return w;
+}
+
+TEST_F(WindowX11Test, ANarrowWindowsWrappedMenuBarStaysAboveTheContent)
+{
+    PlacedWindow& w = shownWithMenuBar(bar, 90, 100);
     EXPECT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == QPoint(300, 200); }))
         << w.Content()->mapToGlobal(QPoint(0, 0)).y();
     EXPECT_EQ(w.Content()->size(), QSize(90, 100));
+}
+
+// A menu bar grown taller (a larger font): the window keeps its content
+// where Left/Top say, below the taller bar.
+TEST_F(WindowX11Test, AMenuBarThatGrowsKeepsTheContentInPlace)
+{
+    PlacedWindow& w = shownWithMenuBar(bar, 220, 100);
+    ASSERT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == QPoint(300, 200); }));
+    const int barHeight = w.height() - 100;
+
+    QMenuBar* view = w.findChild<QMenuBar*>();
+    ASSERT_NE(view, nullptr);
+    QFont larger = view->font();
+    larger.setPixelSize(30);
+    view->setFont(larger);
+    w.SetTop(250);
+    EXPECT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == QPoint(300, 250); }))
+        << w.Content()->mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_TRUE(eventually([&] { return w.height() - 100 > barHeight; })) << w.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuBar, WindowX11Test, ::testing::Bool());
