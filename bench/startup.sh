@@ -16,8 +16,9 @@
 #      turns: CPU time of all threads (from /proc/PID/task/*/schedstat) as
 #      a share of one core, wake-ups a second (voluntary context switches of
 #      all threads) and resident memory; for the anchor, for the anchor
-#      running Quorvane's idle timers (`--timers`: what those timers need
-#      at least) and for Quorvane (main window shown, Preferences hidden).
+#      running as many timers as Quorvane does when idle, doing nothing
+#      (`--timers`: the wake-ups those timers need) and for Quorvane (main
+#      window shown, Preferences hidden).
 # It prints medians with ranges and the ratios against the targets: second
 # start at most 2.5x the anchor, first start at most 3x, resident memory at
 # most 1.3x, idle CPU at most 0.25% of a core, wake-ups no more than the

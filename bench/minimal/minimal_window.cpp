@@ -5,13 +5,12 @@
 // and draws fonts as Quorvane does; titled "Minimal", shown at once.
 //
 //   quorvane_bench_minimal            the window alone
-//   quorvane_bench_minimal --timers   the window with Quorvane's idle
-//                                     timers: one of 100 ms that reads the
-//                                     pointer's position once a tick, three
-//                                     of 250 ms and one of 500 ms (Qt's
-//                                     default timers, doing nothing else)
+//   quorvane_bench_minimal --timers   the window with as many timers as
+//                                     Quorvane runs when idle, doing
+//                                     nothing: one of 100 ms, three of
+//                                     250 ms and one of 500 ms (Qt's default
+//                                     timers): the wake-ups timers need
 #include <QApplication>
-#include <QCursor>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -35,12 +34,8 @@ int main(int argc, char** argv)
     window.setCentralWidget(content);
     window.show();
 
-    QPoint pointer;
     if (argc > 1 && std::strcmp(argv[1], "--timers") == 0) {
-        auto* sampler = new QTimer(&window);
-        QObject::connect(sampler, &QTimer::timeout, [&pointer] { pointer = QCursor::pos(); });
-        sampler->start(100);
-        for (int period : { 250, 250, 250, 500 }) {
+        for (int period : { 100, 250, 250, 250, 500 }) {
             auto* timer = new QTimer(&window);
             QObject::connect(timer, &QTimer::timeout, [] { });
             timer->start(period);
