@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -179,6 +180,23 @@ TEST_F(ScriptsTest, TranslucencyIsKeptBetweenRuns)
         EXPECT_EQ(run(step.script, {}, environment()).exitCode, 0);
         EXPECT_EQ(run("175", {}, environment()).result, step.expected) << step.script.toStdString();
     }
+}
+
+TEST_F(ScriptsTest, WithoutAnAbsoluteHomeNothingIsKeptAnywhere)
+{
+    // No absolute state or home folder: the scripts keep nothing, and never
+    // below the folder they happen to run in.
+    for (const QString home : { "rel", "" }) {
+        QProcessEnvironment env = environment();
+        env.remove("XDG_STATE_HOME");
+        env.insert("HOME", home);
+        EXPECT_EQ(run("172", { "/p/a.png" }, env).exitCode, 0) << home.toStdString();
+        EXPECT_EQ(run("171", {}, env).result, "") << home.toStdString();
+        EXPECT_NE(run("174", {}, env).exitCode, 0) << home.toStdString();
+        EXPECT_EQ(run("175", {}, env).result, "false") << home.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("rel")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(".local")));
 }
 
 // The log-out script is never run against a real bus: the bus address names
