@@ -117,19 +117,19 @@ QByteArray Derive(const QByteArray& passphrase, const QByteArray& salt, int iter
 QByteArray RawKeySpec(const Key& key, const QByteArray& salt)
 {
     static const char digits[] = "0123456789abcdef";
-    QByteArray spec;
-    spec.reserve(3 + 2 * (KeySize + salt.size()));
-    spec += "x'";
-    auto hex = [&spec](unsigned char byte) {
-        spec += digits[byte >> 4];
-        spec += digits[byte & 0xf];
+    QByteArray text;
+    text.reserve(3 + 2 * (KeySize + salt.size()));
+    text += "x'";
+    auto hex = [&text](unsigned char byte) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xf];
     };
     for (unsigned char byte : key)
         hex(byte);
     for (char byte : salt)
         hex(static_cast<unsigned char>(byte));
-    spec += '\'';
-    return spec;
+    text += '\'';
+    return text;
 }
 
 QByteArray NewSalt()
