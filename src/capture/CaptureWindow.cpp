@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/MenuBar1.h"
+#include "capture/FieldChecks.h"
 #include "capture/PositionHandOver.h"
 #include "framework/CheckBox.h"
 #include "framework/MenuItem.h"
@@ -33,6 +34,16 @@ void SwitchOnStoredSwitches(std::initializer_list<std::pair<CheckBox*, const Tex
         if (mirror->Text() == QLatin1String("1"))
             box->SetValue(true);
     }
+}
+
+QString OpenFullScreenOptions(const std::array<std::pair<CheckBox*, const TextField*>, 5>& switches,
+                              TextField& delayField, const QString& storedDelay)
+{
+    SwitchOnStoredSwitches({ switches[0] });
+    const QString pointer = PointerOption(switches[0].first->Value());
+    SwitchOnStoredSwitches({ switches[1], switches[2], switches[3], switches[4] });
+    delayField.SetText(storedDelay.isEmpty() ? QStringLiteral("5") : storedDelay);
+    return pointer;
 }
 
 void EnableCaptureWindowMenuItems(const Window& window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -24,6 +25,14 @@ void OpenCaptureWindow(Window& window, const QString& kind);
 // field of the Preferences window holds exactly "1" is switched on, which
 // runs its action; any other text leaves the box as it was made, off.
 void SwitchOnStoredSwitches(std::initializer_list<std::pair<CheckBox*, const TextField*>> switches);
+
+// The opening of the full-screen capture windows' options (Partial shot,
+// Quick shot): "Show pointer" is switched on first as stored (its action sets
+// the pointer option), then the other four switches; the delay field gets
+// the stored delay, or "5" when none is stored. Returns the pointer option
+// for the "Show pointer" box as it now stands.
+QString OpenFullScreenOptions(const std::array<std::pair<CheckBox*, const TextField*>, 5>& switches,
+                              TextField& delayField, const QString& storedDelay);
 
 // The menu enabling every capture window starts with: Help > Help and
 // Preferences and File > New off; File > Close and Quit on.

@@ -161,18 +161,12 @@ void Window1b::Event_Open()
     SetMarker(ValidLabel1, form.DestinationFound());
     form.SetTarget(target);
 
-    // "Show pointer" first: its action sets the pointer option.
-    SwitchOnStoredSwitches({ { &CheckBox1, &prefs.EditFieldC2 } });
-    TheCursor = PointerOption(CheckBox1.Value());
-    SwitchOnStoredSwitches({
-        { &CheckBox2, &prefs.EditFieldC3 },
-        { &CheckBox3, &prefs.EditFieldC4 },
-        { &CheckBox4, &prefs.EditFieldC5 },
-        { &CheckBox5, &prefs.EditFieldC6 },
-    });
-
-    const QString delay = prefs.EditFieldC3a.Text();
-    EditField2a.SetText(delay.isEmpty() ? QStringLiteral("5") : delay);
+    TheCursor = OpenFullScreenOptions({ { { &CheckBox1, &prefs.EditFieldC2 },
+                                          { &CheckBox2, &prefs.EditFieldC3 },
+                                          { &CheckBox3, &prefs.EditFieldC4 },
+                                          { &CheckBox4, &prefs.EditFieldC5 },
+                                          { &CheckBox5, &prefs.EditFieldC6 } } },
+                                        EditField2a, prefs.EditFieldC3a.Text());
 
     // Setting the corner shows its picture.
     const QString corner = prefs.EditFieldC11.Text();

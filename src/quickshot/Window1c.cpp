@@ -236,17 +236,12 @@ void Window1c::Event_Open()
     ValidLabel1.SetVisible(target && target->Exists());
     m_form.SetTarget(target);
 
-    // "Show pointer" first: its action sets the pointer option.
-    SwitchOnStoredSwitches({ { &CheckBox1, &prefs.EditFieldD2 } });
-    TheCursor = PointerOption(CheckBox1.Value());
-    SwitchOnStoredSwitches({
-        { &CheckBox2, &prefs.EditFieldD3 },
-        { &CheckBox3, &prefs.EditFieldD4 },
-        { &CheckBox4, &prefs.EditFieldD5 },
-        { &CheckBox5, &prefs.EditFieldD6 },
-    });
-    const QString delay = prefs.EditFieldD3a.Text();
-    EditField2a.SetText(delay.isEmpty() ? QStringLiteral("5") : delay);
+    TheCursor = OpenFullScreenOptions({ { { &CheckBox1, &prefs.EditFieldD2 },
+                                          { &CheckBox2, &prefs.EditFieldD3 },
+                                          { &CheckBox3, &prefs.EditFieldD4 },
+                                          { &CheckBox4, &prefs.EditFieldD5 },
+                                          { &CheckBox5, &prefs.EditFieldD6 } } },
+                                        EditField2a, prefs.EditFieldD3a.Text());
 
     // The desktop picture of this moment, put back when the window closes.
     SourceField0.SetText(withoutAlias(QuickPict0()));
