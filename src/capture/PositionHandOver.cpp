@@ -7,6 +7,9 @@ void TakeMainWindowPosition(Window& captureWindow)
     Window1& main = Window1::instance();
     captureWindow.SetTop(main.Top());
     captureWindow.SetLeft(main.Left());
+    // A capture window is taller than the main window: in the main window's
+    // place its lower part, Start with it, could lie below the screen.
+    captureWindow.FitOnScreen();
 }
 
 void GiveMainWindowPosition(const Window& captureWindow)

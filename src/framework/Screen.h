@@ -30,8 +30,19 @@ public:
     int AvailableTop() const { return m_available.y(); }
     int AvailableWidth() const { return m_available.width(); }
     int AvailableHeight() const { return m_available.height(); }
+    QRect AvailableArea() const { return m_available; }
+
+    // The screen a rectangle (global pixels) stands on: the one that holds
+    // the largest part of it; when it lies on none, the one nearest to it.
+    static Screen Holding(const QRect& rect);
 
 private:
     QRect m_geometry;
     QRect m_available;
 };
+
+// Where a window's frame comes to stand when it is moved just enough to lie
+// wholly within area: an edge beyond the area's is brought back to it. A
+// frame wider (taller) than the area stands at its left (top) edge, so that
+// its top-left corner, the title bar with it, stays inside.
+QPoint FitWithin(const QRect& frame, const QRect& area);

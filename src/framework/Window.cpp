@@ -9,13 +9,16 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "framework/Application.h"
 #include "framework/Control.h"
+#include "framework/FrameExtents.h"
 #include "framework/MenuBar.h"
 #include "framework/Mouse.h"
 #include "framework/PushButton.h"
 #include "framework/Screen.h"
+#include "framework/Seam.h"
 #include "framework/Timer.h"
 #include "framework/WidgetSupport.h"
 
@@ -230,6 +233,46 @@ void Window::SetSize(int width, int height)
     applyGeometry();
 }
 
+void Window::FitOnScreen()
+{
+    const std::optional<QMargins> told = Seam<FrameExtentsSource>::get().Extents(*this);
+    m_fitPending = !told;
+    const QMargins decoration = told.value_or(QMargins());
+    const qint64 menuHeight = menuBarHeight();
+    // The whole frame in global pixels. A place far beyond every screen is
+    // brought nearer first, so that the sums stay in range; it stays beyond
+    // every screen, on the same side.
+    static constexpr qint64 kFar = qint64(1) << 29;
+    const auto near = [](qint64 value) { return int(std::clamp(value, -kFar, kFar)); };
+    const QRect frame(near(qint64(m_left) - decoration.left()), near(qint64(m_top) - menuHeight - decoration.top()),
+                      near(qint64(m_width) + decoration.left() + decoration.right()),
+                      near(qint64(m_height) + menuHeight + decoration.top() + decoration.bottom()));
+    const QRect area = Screen::Holding(frame).AvailableArea();
+    if (area.isEmpty())
+        return;
+    const QPoint fitted = FitWithin(frame, area);
+    if (fitted.x() != frame.x())
+        SetLeft(fitted.x() + decoration.left());
+    if (fitted.y() != frame.y())
+        SetTop(int(fitted.y() + menuHeight + decoration.top()));
+}
+
+bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // The window manager has told the decoration of a window that was fitted
+    // on the screen without it: fit it again, once the event is handled.
+    if (m_fitPending && IsFrameExtentsEvent(eventType, message)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_fitPending && isVisible() && !m_closing)
+                    FitOnScreen();
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
 void Window::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
@@ -243,6 +286,7 @@ void Window::moveEvent(QMoveEvent* event)
     m_left = content.x();
     m_top = content.y();
     m_positioned = true;
+    m_fitPending = false; // the user has placed it
     if (m_opened)
         Application::Guard([this] { Event_Moved(); });
 }
@@ -288,6 +332,7 @@ void Window::Show()
 void Window::Hide()
 {
     m_visible = false;
+    m_fitPending = false;
     hide();
 }
 
@@ -303,6 +348,7 @@ void Window::Close()
     if (m_closing)
         return;
     m_closing = true;
+    m_fitPending = false;
     const bool wasVisible = m_visible;
     for (Control* c : m_controls) {
         if (auto* timer = dynamic_cast<Timer*>(c))
@@ -346,10 +392,11 @@ void Window::applyFlags()
         flags |= Qt::Window | Qt::WindowTitleHint;
         break;
     case Frame::MovableModal:
-        flags |= Qt::Dialog | Qt::WindowTitleHint;
-        break;
     case Frame::Modal:
-        flags |= Qt::Dialog;
+        // A modal dialog, too, gets the window manager's dialog frame with
+        // its title: a bare box would look drawn into the window behind it,
+        // and its title would show nowhere.
+        flags |= Qt::Dialog | Qt::WindowTitleHint;
         break;
     }
     if (m_closeBox)

@@ -63,6 +63,9 @@ class QMenuBar;
 // coordinates are content-area coordinates.
 class Window : public QMainWindow {
 public:
+    // Document: a window of its own. MovableModal and Modal: a modal dialog
+    // in front of the window it opens over, framed and titled alike here
+    // (the window manager lets the user move any titled window).
     enum class Frame { Document, MovableModal, Modal };
 
     Window();
@@ -90,6 +93,16 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     void SetSize(int width, int height);
+    // Moves the window just enough that its whole frame (the window
+    // manager's decoration and the window's own menu bar included) stands
+    // within the available area of the screen it is on; a window wider or
+    // taller than that area stands at the area's left or top edge, so that
+    // its title bar stays within reach. Left/Top then read the new place (a
+    // move of an opened window is reported by Event_Moved). The decoration
+    // is asked of the window manager before the window is shown, so that it
+    // opens in place; where the window manager can only tell once the window
+    // is on the screen, the window is fitted again then.
+    void FitOnScreen();
 
     QString Title() const;
     void SetTitle(const QString& title);
@@ -183,6 +196,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -223,6 +237,9 @@ private:
     bool m_closing = false;
     bool m_positioned = false;
     bool m_applyingGeometry = false;
+    // Fitted on the screen before the window manager could tell its
+    // decoration: fitted again once it does.
+    bool m_fitPending = false;
 };
 
 // The implicit instance of a window class T (T derives from

@@ -348,6 +348,9 @@ void Window1::PrefButton1_Action()
 
     prefs.SetTop(Module1::WindowTop);
     prefs.SetLeft(Module1::WindowLeft);
+    // Taller than the main window: in its place the lower part, Close with
+    // it, could lie below the screen.
+    prefs.FitOnScreen();
     Hide();
     prefs.Show();
 }

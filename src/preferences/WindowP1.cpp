@@ -54,6 +54,9 @@ void WindowP1::Event_Open()
     // The sum is made in real numbers so that a window placed at the end of
     // the integer range does not overflow it.
     SetLeft(RealToInteger(double(preferences.Left()) + double(RealToInteger((preferences.Width() - Width()) / 2.0))));
+    // Over a Preferences window that reaches the screen's edge, the prompt
+    // would stand partly off the screen.
+    FitOnScreen();
 }
 
 bool WindowP1::Event_KeyDown(const QString& key)

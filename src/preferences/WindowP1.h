@@ -8,7 +8,8 @@
 // system's screen-capture defaults have been changed. "Log out" stores the
 // settings, asks the session to log out and quits; "Close" goes back to
 // Preferences. Escape and Return act as the two buttons. It is the only
-// window without the menu bar.
+// window without the menu bar: a modal dialog, titled with the program's
+// name, without close box.
 class WindowP1 : public ImplicitWindow<WindowP1> {
 public:
     WindowP1();

@@ -537,13 +537,7 @@ bool Program::Running(qint64 pid) const { return processAlive(pid); }
 
 e2e::XWindow ProgramTest::OpenQuickShot()
 {
-    e2e::XWindow main = StartMain();
-    desktop.DragTitleBar(main, 0, 40 - main.client.top());
-    e2e::WaitUntil([&] {
-        std::optional<e2e::XWindow> moved = desktop.Window(main.id);
-        return moved && moved->client.top() < 80;
-    });
-    main = desktop.Window(main.id).value_or(main);
+    const e2e::XWindow main = StartMain();
     return OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
 }
 

@@ -219,6 +219,10 @@ class ProgramTest : public ::testing::Test {
 protected:
     static constexpr int kMainContentHeight = 160;
 
+    ProgramTest() = default;
+    // On a screen of another size ("1920x1080x24").
+    explicit ProgramTest(const QString& screen) : desktop(screen) { }
+
     e2e::Desktop desktop;
     e2e::UserHome home;
     e2e::Program quorvane { desktop, home };
@@ -246,9 +250,8 @@ protected:
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});
     }
-    // The Quick shot window, opened with the main window's third picture
-    // button once the main window stands at the top of the screen (so the
-    // tall window fits below it).
+    // Starts the program and opens the Quick shot window with the main
+    // window's third picture button.
     static constexpr int kQuickContentHeight = 695;
     e2e::XWindow OpenQuickShot();
     // Imports a picture file as a user does from the Quick shot window:

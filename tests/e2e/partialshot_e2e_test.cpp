@@ -18,14 +18,7 @@ protected:
 
 TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
 {
-    XWindow main = StartMain();
-    // Room below for the tall window, which opens in the main window's place.
-    desktop.DragTitleBar(main, 0, -(main.frame.top() - 10));
-    ASSERT_TRUE(e2e::WaitUntil([&] {
-        main = desktop.Window(main.id).value_or(main);
-        return main.frame.top() < 60;
-    }));
-
+    const XWindow main = StartMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
     ASSERT_TRUE(shot.viewable);
     const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kContentHeight, x, y); };

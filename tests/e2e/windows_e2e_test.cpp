@@ -94,7 +94,10 @@ TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANe
     desktop.Key(QStringLiteral("ctrl+comma"));
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
-    EXPECT_EQ(prefs->client.topLeft(), main.client.topLeft());
+    // In the main window's place, raised just enough to stand wholly on the
+    // screen: from the default place it would reach one pixel below it.
+    EXPECT_EQ(prefs->client.left(), main.client.left());
+    EXPECT_EQ(prefs->frame.bottom(), 799);
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
 
     // Close brings the main window back.

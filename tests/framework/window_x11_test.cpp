@@ -4,10 +4,14 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "framework/MenuBar.h"
 #include "framework/Window.h"
+#include "support/FakeFrameExtents.h"
 #include "UiFakes.h"
 
 namespace {
@@ -148,5 +152,58 @@ TEST_F(WindowX11Test, AMenuBarThatGrowsKeepsTheContentInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuBar, WindowX11Test, ::testing::Bool());
+
+// Sets the window's _NET_FRAME_EXTENTS as a window manager does once it
+// manages the window.
+void tellFrameExtents(QWidget& w, const uint32_t (&leftRightTopBottom)[4])
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* c = x11->connection();
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w.winId()), atom->atom, XCB_ATOM_CARDINAL, 32, 4,
+                        leftRightTopBottom);
+    xcb_flush(c);
+    std::free(atom);
+}
+
+class WindowFitX11Test : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Window::DestroyAll();
+        RunPendingEvents();
+    }
+    FakeScreen screen { QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800) };
+    FakeFrameExtents extents;
+};
+
+// A window manager that tells a window's decoration only once the window is
+// on the screen: the window, fitted without it, is fitted again then.
+TEST_F(WindowFitX11Test, AWindowFittedBeforeTheDecorationWasKnownIsFittedAgainWhenItIs)
+{
+    extents.extents.reset();
+    PlacedWindow& w = PlacedWindow::instance();
+    w.SetLeft(300);
+    w.SetTop(420); // its own bottom at the screen's
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.FitOnScreen();
+    EXPECT_EQ(w.Top(), 420);
+
+    extents.extents = QMargins(1, 20, 1, 1);
+    tellFrameExtents(w, { 1, 1, 20, 1 });
+    EXPECT_TRUE(eventually([&] { return w.Top() == 419; })) << w.Top();
+    EXPECT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == QPoint(300, 419); }));
+    EXPECT_EQ(w.Left(), 300);
+
+    // Once fitted with it, later news of the decoration moves nothing.
+    w.SetTop(440);
+    tellFrameExtents(w, { 1, 1, 20, 1 });
+    QTest::qWait(100);
+    EXPECT_EQ(w.Top(), 440);
+}
 
 }

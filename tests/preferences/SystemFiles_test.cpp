@@ -340,6 +340,26 @@ TEST_F(LogoutPromptTest, OpensCentredOnPreferencesWithTheProductTitle)
                                       "you need to log out at first.");
 }
 
+TEST_F(LogoutPromptTest, IsATitledModalDialogWithoutCloseBoxAndStandsOnTheScreen)
+{
+    EXPECT_EQ(prompt().WindowFrame(), Window::Frame::Modal);
+    EXPECT_TRUE(prompt().windowFlags() & Qt::WindowTitleHint);
+    EXPECT_FALSE(prompt().windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(prompt().isModal());
+
+    // Over a Preferences window at the screen's bottom-right corner, the
+    // centred place would lie partly off the screen: the prompt comes in.
+    prompt().CloseButton1.Push();
+    prefs().SetLeft(1500);
+    prefs().SetTop(1000);
+    prefs().ChangeButtonD1.Push();
+    ASSERT_TRUE(WindowP1::HasInstance());
+    const QRect frame = prompt().geometry();
+    EXPECT_TRUE(screen.available.contains(frame)) << frame.x() << "," << frame.y();
+    EXPECT_EQ(frame.right(), screen.available.right());
+    EXPECT_EQ(frame.bottom(), screen.available.bottom());
+}
+
 TEST_F(LogoutPromptTest, LogOutStoresRunsTheScriptThenQuits)
 {
     prefs().PictFieldD1.SetText(QStringLiteral(" quick "));

@@ -1,0 +1,196 @@
+// On a small and a large screen, with the main window at its default place:
+// every window that opens in its place stands wholly on the screen, window
+// manager's frame included, and its Start (or Close) can be clicked and acts.
+// The log-out prompt opens framed and titled over the Preferences window.
+#include "e2e/Driver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "support/PictureFiles.h"
+#include "support/TestFiles.h"
+
+using e2e::ContentPoint;
+using e2e::XWindow;
+
+namespace {
+
+struct ScreenSize {
+    const char* name;
+    const char* screen; // as Xvfb takes it
+    QSize size;
+};
+
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
+
+class OnScreenE2e : public ProgramTest, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    static constexpr int kFolderShotHeight = 380;
+    static constexpr int kPartialShotHeight = 670;
+    static constexpr int kPreferencesHeight = 480;
+
+    OnScreenE2e() : ProgramTest(QString::fromLatin1(GetParam().screen)) { }
+
+    // The whole frame, the window manager's decoration with its title bar
+    // included, lies on the screen.
+    ::testing::AssertionResult OnScreen(const XWindow& w) const
+    {
+        const QRect screen(QPoint(0, 0), GetParam().size);
+        if (w.frame.top() < w.client.top() && screen.contains(w.frame))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << w.title.toStdString() << ": frame " << w.frame.x() << "," << w.frame.y()
+                                             << " " << w.frame.width() << "x" << w.frame.height() << ", client top "
+                                             << w.client.top();
+    }
+
+    // The main window at its default place: centred on the screen.
+    void ExpectDefaultPlace(const XWindow& main) const
+    {
+        const QSize size = GetParam().size;
+        EXPECT_EQ(ContentPoint(main, kMainContentHeight, 0, 0), QPoint((size.width() - 451) / 2, (size.height() - 160) / 2));
+    }
+
+    // Opens a capture window with the picture button of program whose left
+    // edge is at buttonLeft, as the user presses it.
+    XWindow OpenWith(const e2e::Program& program, const XWindow& main, int buttonLeft, const QString& title)
+    {
+        desktop.PressAndRelease(ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        std::optional<XWindow> w = desktop.WaitForWindow(program.Pid(), title);
+        EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+        return w.value_or(XWindow {});
+    }
+
+    // Closes a capture window with its close box: the main window comes back
+    // where the capture window stood.
+    void CloseAndExpectMainThere(const e2e::Program& program, const XWindow& shot)
+    {
+        desktop.ClickCloseBox(shot);
+        EXPECT_TRUE(desktop.WaitForWindowGone(program.Pid(), shot.title));
+        const std::optional<XWindow> main = desktop.WaitForWindow(program.Pid(), QStringLiteral("Quorvane"));
+        ASSERT_TRUE(main.has_value()) << "the main window did not come back";
+        EXPECT_EQ(main->client.topLeft(), shot.client.topLeft());
+    }
+
+    QString Saved() const { return home.DataFolder() + QStringLiteral("/My picture.png"); }
+};
+
+TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
+{
+    const QSize screen = GetParam().size;
+    // A copy of the bundle whose log-out script only leaves a note: the
+    // prompt is reached, and no test ever logs a session out.
+    const QString note = home.Root() + QStringLiteral("/log-out-asked");
+    quorvane.SetExecutable(e2e::CopyOfBundle(home.Root()));
+    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
+                  QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
+
+    XWindow main = StartMain();
+    ExpectDefaultPlace(main);
+
+    // Folder shot: Start, then the window pick.
+    ASSERT_TRUE(desktop.Launch(QStringLiteral("xev"),
+        { QStringLiteral("-geometry"), QStringLiteral("260x140+940+80"), QStringLiteral("-name"), QStringLiteral("Capture me") }));
+    const std::optional<XWindow> target = desktop.WaitForWindowTitled(QStringLiteral("Capture me"));
+    ASSERT_TRUE(target.has_value());
+    const XWindow folderShot = OpenWith(quorvane, main, 20, QStringLiteral("Quorvane: Folder shot"));
+    EXPECT_TRUE(OnScreen(folderShot));
+    e2e::Pause(600); // the field check enables Start
+    desktop.Click(ContentPoint(folderShot, kFolderShotHeight, 145, 350));
+    EXPECT_TRUE(desktop.PickWithCaptureTool(target->frame.center())) << "Start brought no window pick";
+    ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(Saved()); })) << "Folder shot wrote nothing";
+    EXPECT_EQ(PictureFileSize(FileBytes(Saved())), target->frame.size());
+    QFile::remove(Saved());
+    CloseAndExpectMainThere(quorvane, folderShot);
+    main = WaitMain();
+    ExpectDefaultPlace(main); // it fitted where it stood
+
+    // Preferences: Close brings the main window back.
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
+    EXPECT_TRUE(OnScreen(*prefs));
+    EXPECT_EQ(prefs->client.left(), main.client.left());
+    desktop.Click(ContentPoint(*prefs, kPreferencesHeight, 340, 440));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+    main = WaitMain();
+    ExpectDefaultPlace(main);
+
+    // The log-out prompt, after a change of the system's screenshot
+    // settings: framed, titled, centred on the top of Preferences.
+    desktop.Key(QStringLiteral("ctrl+comma"));
+    prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs.has_value());
+    const auto inPrefs = [&](int x, int y) { return ContentPoint(*prefs, kPreferencesHeight, x, y); };
+    desktop.Click(inPrefs(434, 43)); // System files
+    desktop.Click(inPrefs(562, 230)); // Set
+    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialogTitle).has_value()) << "no folder dialog";
+    const QString shots = home.Home() + QStringLiteral("/Shots");
+    QDir().mkpath(shots);
+    desktop.Type(shots);
+    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle));
+    desktop.Click(inPrefs(375, 305)); // PNG
+    desktop.Click(inPrefs(108, 360)); // Change
+    std::optional<XWindow> prompt;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        for (const XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
+            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
+                prompt = w;
+        }
+        return prompt.has_value();
+    })) << "the log-out prompt did not appear";
+    EXPECT_TRUE(OnScreen(*prompt));
+    EXPECT_EQ(prompt->client.topLeft(), inPrefs(130, 0));
+    EXPECT_TRUE(prefs->frame.contains(prompt->frame));
+    desktop.Click(prompt->client.topLeft() + QPoint(160, 110)); // Close
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const std::optional<XWindow> w = desktop.Window(prompt->id);
+        return !w || !w->viewable;
+    })) << "the prompt did not close";
+    EXPECT_TRUE(desktop.Window(prefs->id).value_or(XWindow {}).viewable);
+    EXPECT_FALSE(QFile::exists(note));
+    desktop.Click(inPrefs(340, 440));
+    main = WaitMain();
+
+    // Quick shot: a picture imported and chosen, then Start.
+    QImage picture(160, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString picturePath = home.Home() + QStringLiteral("/cyan.png");
+    ASSERT_TRUE(picture.save(picturePath));
+    const XWindow quick = OpenWith(quorvane, main, 330, QStringLiteral("Quorvane: Quick shot"));
+    EXPECT_TRUE(OnScreen(quick));
+    ASSERT_TRUE(ImportQuickPicture(picturePath));
+    desktop.Click(ContentPoint(quick, kQuickContentHeight, 64, 284)); // slot 0
+    e2e::Pause(800);
+    desktop.Click(ContentPoint(quick, kQuickContentHeight, 145, 665));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(Saved()).size() == screen; }, 20000)) << "Quick shot wrote nothing";
+    QFile::remove(Saved());
+    CloseAndExpectMainThere(quorvane, quick);
+    QuitWithCtrlQ();
+
+    // Partial shot, from the default place of a first start.
+    e2e::UserHome fresh;
+    e2e::Program second(desktop, fresh);
+    ASSERT_TRUE(second.Start());
+    const std::optional<XWindow> freshMain = desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(freshMain.has_value());
+    ExpectDefaultPlace(*freshMain);
+    const XWindow partial = OpenWith(second, *freshMain, 175, QStringLiteral("Quorvane: Partial shot"));
+    EXPECT_TRUE(OnScreen(partial));
+    e2e::Pause(600);
+    desktop.Click(ContentPoint(partial, kPartialShotHeight, 145, 640));
+    const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");
+    EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(cut).size() == screen; })) << "Partial shot wrote nothing";
+    CloseAndExpectMainThere(second, partial);
+    desktop.Key(QStringLiteral("ctrl+q"));
+    EXPECT_TRUE(second.WaitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OnScreenE2e,
+    ::testing::Values(ScreenSize { "Screen1280x800", "1280x800x24", QSize(1280, 800) },
+                      ScreenSize { "Screen1920x1080", "1920x1080x24", QSize(1920, 1080) }),
+    [](const ::testing::TestParamInfo<ScreenSize>& info) { return std::string(info.param.name); });
+
+} // namespace
