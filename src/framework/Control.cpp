@@ -1,5 +1,6 @@
 #include "framework/Control.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/MenuItem.h"
 #include "framework/Window.h"
 #include "framework/WidgetSupport.h"
 
@@ -65,8 +67,10 @@ protected:
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QPoint p = mouse->position().toPoint();
-            g_contextualClick = mouse->button() == Qt::RightButton
+            const bool contextual = mouse->button() == Qt::RightButton
                 || (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier));
+            g_contextualClick = contextual;
+            const int popUps = MenuItem::PopUpsShown();
             bool claimed = false;
             if (c->MouseDown) {
                 auto handler = c->MouseDown;
@@ -74,7 +78,21 @@ protected:
             }
             g_contextualClick = false;
             c->m_mouseClaimed = claimed;
-            return claimed;
+            // A click that popped up a menu is over once the menu has gone:
+            // the control does not handle it too (a text field would move
+            // its caret away from a selection just made in the menu).
+            const bool poppedUp = MenuItem::PopUpsShown() != popUps;
+            // Nor does a contextual click that showed a menu, or that the
+            // handler took, show the control's own contextual menu as well.
+            m_ownMenuTaken = contextual && (poppedUp || claimed);
+            return claimed || poppedUp;
+        }
+        case QEvent::ContextMenu: {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            if (menu->reason() != QContextMenuEvent::Mouse || !m_ownMenuTaken)
+                return false;
+            m_ownMenuTaken = false;
+            return true;
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -137,6 +155,8 @@ private:
 
     RectControl* m_control;
     bool m_inside = false;
+    // The contextual click just handled showed a menu or was taken.
+    bool m_ownMenuTaken = false;
 };
 
 RectControl::RectControl() = default;

@@ -57,6 +57,11 @@ private:
 //    the click: the control's own handling of it is skipped and MouseDrag/
 //    MouseUp go to this control. Returning false leaves the click to the
 //    control (a text field places the caret) and no MouseUp follows.
+//    A click whose handler popped up a menu (MenuItem::PopUp) ends with the
+//    menu: the control does not handle it as well. After a contextual click
+//    that popped up a menu or was claimed, the control never shows its own
+//    contextual menu (a text field's Cut/Copy/Paste menu) besides; other
+//    contextual clicks on a text field show that menu of the field's.
 //  - MouseUp(x, y), MouseDrag(x, y): after a claimed MouseDown.
 //  - MouseMove(x, y), MouseEnter(), MouseExit().
 class RectControl : public Control {

@@ -1,7 +1,36 @@
 #include "framework/MenuBar.h"
 
 #include "framework/Application.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
+
+#include <optional>
+
+namespace {
+
+// The Edit items that the framework's text editing serves.
+std::optional<TextField::EditCommand> editCommandNamed(const QString& name)
+{
+    using Command = TextField::EditCommand;
+    static const std::pair<const char*, Command> kItems[] = {
+        { "EditUndo", Command::Undo }, { "EditRedo", Command::Redo }, { "EditCut", Command::Cut },
+        { "EditCopy", Command::Copy }, { "EditPaste", Command::Paste }, { "EditClear", Command::Clear },
+        { "EditSelectAll", Command::SelectAll },
+    };
+    for (const auto& [itemName, command] : kItems) {
+        if (name == QLatin1String(itemName))
+            return command;
+    }
+    return std::nullopt;
+}
+
+TextField* focusedField()
+{
+    Window* front = Window::Front();
+    return front ? front->FocusedTextField() : nullptr;
+}
+
+}
 
 MenuBar::MenuBar() = default;
 MenuBar::~MenuBar() = default;
@@ -21,6 +50,13 @@ void MenuBar::Update()
             item.SetEnabled(item.AutoEnable() && handled);
         }
     });
+    if (TextField* field = focusedField()) {
+        forEach([field](MenuItem& item) {
+            const std::optional<TextField::EditCommand> command = editCommandNamed(item.Name());
+            if (command && item.Count() == 0 && field->CanPerform(*command))
+                item.SetEnabled(true);
+        });
+    }
     if (front)
         Application::Guard([front] { front->Event_EnableMenuItems(); });
 }
@@ -36,8 +72,18 @@ void MenuBar::Choose(MenuItem& item)
     Application* app = Application::Instance();
     if (!handled && app && app->HasMenuHandler(name))
         handled = app->RunMenuHandler(name);
-    if (!handled && quitItem && app)
-        app->Quit();
+    if (handled)
+        return;
+    if (quitItem) {
+        if (app)
+            app->Quit();
+        return;
+    }
+    // A handler may have closed the window or moved the focus: the field is
+    // the one focused now.
+    const std::optional<TextField::EditCommand> command = editCommandNamed(name);
+    if (TextField* field = command ? focusedField() : nullptr)
+        field->Perform(*command);
 }
 
 MenuItem* MenuBar::ItemForShortcut(const QKeySequence& keys)
@@ -58,8 +104,10 @@ bool MenuBar::DispatchShortcut(const QKeySequence& keys)
         return false;
     Update();
     MenuItem* item = ItemForShortcut(keys);
-    if (!item || !item->EffectivelyEnabled())
+    if (!item)
         return false;
+    if (!item->EffectivelyEnabled())
+        return editCommandNamed(item->Name()) && focusedField();
     Choose(*item);
     return true;
 }

@@ -101,11 +101,22 @@ MenuBar* MenuItem::owningBar()
     return dynamic_cast<MenuBar*>(root);
 }
 
+namespace {
+int g_popUpsShown = 0;
+}
+
+int MenuItem::PopUpsShown() { return g_popUpsShown; }
+
 MenuItem* MenuItem::PopUp()
 {
-    if (MenuBar* bar = owningBar())
+    MenuBar* bar = owningBar();
+    if (bar)
         bar->Update();
-    return Seam<Dialogs>::get().PopUpMenu(*this);
+    ++g_popUpsShown;
+    MenuItem* chosen = Seam<Dialogs>::get().PopUpMenu(*this);
+    if (chosen && bar && chosen->Count() == 0 && !chosen->IsSeparator() && chosen->EffectivelyEnabled())
+        bar->Choose(*chosen);
+    return chosen;
 }
 
 QAction* MenuItem::makeAction(QMenu* menu)

@@ -56,9 +56,14 @@ public:
     MenuItem* Parent() const { return m_parent; }
 
     // Shows this menu as a contextual pop-up at the pointer (through the
-    // dialogs seam) after updating the menus; the chosen item's command is
-    // not run. Returns the chosen item, nullptr when none.
+    // dialogs seam) after updating the menus. The chosen item, when enabled,
+    // then runs as when it is chosen from the menu bar (MenuBar::Choose), so
+    // the Edit menu popped up over a text field acts on that field. Returns
+    // the chosen item, nullptr when none.
     MenuItem* PopUp();
+    // How many pop-ups have been shown so far (the framework tells by it
+    // whether a mouse-down handler popped up a menu).
+    static int PopUpsShown();
 
     // Framework internals: the Qt views of this item, one per window.
     QAction* makeAction(QMenu* menu);

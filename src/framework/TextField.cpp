@@ -1,5 +1,7 @@
 #include "framework/TextField.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
@@ -176,6 +178,60 @@ void TextField::SetSelLength(int length)
     --m_settingText;
     m_lastSelStart = SelStart();
     m_lastSelLength = SelLength();
+}
+
+bool TextField::CanPerform(EditCommand command) const
+{
+    QLineEdit* edit = editOf(Widget());
+    if (!edit || !edit->isEnabled())
+        return false;
+    const bool editable = !edit->isReadOnly();
+    switch (command) {
+    case EditCommand::Undo:
+        return editable && edit->isUndoAvailable();
+    case EditCommand::Redo:
+        return editable && edit->isRedoAvailable();
+    case EditCommand::Cut:
+    case EditCommand::Clear:
+        return editable && edit->hasSelectedText();
+    case EditCommand::Copy:
+        return edit->hasSelectedText();
+    case EditCommand::Paste:
+        return editable && !QGuiApplication::clipboard()->text().isEmpty();
+    case EditCommand::SelectAll:
+        return !edit->text().isEmpty();
+    }
+    return false;
+}
+
+void TextField::Perform(EditCommand command)
+{
+    QLineEdit* edit = editOf(Widget());
+    if (!edit || !CanPerform(command))
+        return;
+    switch (command) {
+    case EditCommand::Undo:
+        edit->undo();
+        break;
+    case EditCommand::Redo:
+        edit->redo();
+        break;
+    case EditCommand::Cut:
+        edit->cut();
+        break;
+    case EditCommand::Copy:
+        edit->copy();
+        break;
+    case EditCommand::Paste:
+        edit->paste();
+        break;
+    case EditCommand::Clear:
+        edit->del();
+        break;
+    case EditCommand::SelectAll:
+        edit->selectAll();
+        break;
+    }
 }
 
 void TextField::selectionMoved()

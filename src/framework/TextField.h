@@ -17,9 +17,12 @@
 // - KeyDown(key) sees every key typed in the field first (key texts as for
 //   Window::Event_KeyDown); true swallows the key.
 // - Disabled: shown greyed, no typing, no focus; the help tag still shows.
+// - The standard editing commands (the Edit menu's, see MenuBar) act on
+//   the field as typing does: TextChange and SelChange follow.
 class TextField : public RectControl {
 public:
     enum class Align { Default, Left, Center, Right };
+    enum class EditCommand { Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
 
     void Create(::Window* window, const QString& name, int left, int top, int width, int height);
 
@@ -47,6 +50,15 @@ public:
     void SetSelStart(int start);
     void SetSelLength(int length);
     QString SelText() const;
+
+    // Whether the field allows command now: Undo and Redo when typing left
+    // something to undo or redo; Cut and Clear with a selection in an
+    // editable field; Copy with a selection; Paste with text on the
+    // clipboard in an editable field; Select All with text.
+    bool CanPerform(EditCommand command) const;
+    // Carries command out on the field and the clipboard; nothing when the
+    // field does not allow it now.
+    void Perform(EditCommand command);
 
     std::function<void()> TextChange;
     std::function<void()> SelChange;

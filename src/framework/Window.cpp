@@ -19,6 +19,7 @@
 #include "framework/PushButton.h"
 #include "framework/Screen.h"
 #include "framework/Seam.h"
+#include "framework/TextField.h"
 #include "framework/Timer.h"
 #include "framework/WidgetSupport.h"
 
@@ -576,6 +577,19 @@ Control* Window::ControlNamed(const QString& name, int index) const
     for (Control* c : m_controls) {
         if (c->Name() == name && c->Index() == index)
             return c;
+    }
+    return nullptr;
+}
+
+TextField* Window::FocusedTextField() const
+{
+    QWidget* focus = focusWidget();
+    if (!focus || !focus->isVisible() || !focus->isEnabled())
+        return nullptr;
+    for (Control* c : m_controls) {
+        auto* field = dynamic_cast<TextField*>(c);
+        if (field && field->Widget() == focus)
+            return field;
     }
     return nullptr;
 }

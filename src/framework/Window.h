@@ -17,6 +17,7 @@ class MenuBar;
 class MenuItem;
 class PushButton;
 class QMenuBar;
+class TextField;
 
 // A window of the program. Each window class has one implicit instance and
 // derives from ImplicitWindow<itself> (below):
@@ -161,6 +162,11 @@ public:
     // control arrays); nullptr when there is none.
     const std::vector<Control*>& Controls() const { return m_controls; }
     Control* ControlNamed(const QString& name, int index = -1) const;
+
+    // The text field of this window that has the keyboard focus (or had it
+    // last, while another window is active); nullptr when the focus is on
+    // no text field.
+    TextField* FocusedTextField() const;
 
     // Tab moves the focus through these controls in this order (a control
     // that is no tab stop is passed over); when they are the window's only

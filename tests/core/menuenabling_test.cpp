@@ -3,6 +3,8 @@
 // shortcuts following the enabling.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <map>
 
@@ -211,6 +213,38 @@ TEST_F(MenuSequenceTest, CheckUpdateAndDownloadAreNeverEnabled)
         EXPECT_FALSE(Item("HelpDownload").Enabled());
         StopApp();
     }
+}
+
+// The Edit items follow the focused text field in the program's windows,
+// and the window's own row stays as it is.
+TEST_F(MenuSequenceTest, EditItemsFollowTheFocusedTextField)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    BringToFront(Front::QuickShot);
+    Update();
+    for (const char* name : { "EditUndo", "EditRedo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll" })
+        EXPECT_FALSE(Item(name).Enabled()) << "no field focused: " << name;
+
+    Window1c& quick = Window1c::instance();
+    quick.PathFieldC1.SetText(QStringLiteral("/pictures/beach.jpg"));
+    quick.PathFieldC1.SetFocus();
+    quick.PathFieldC1.SetSelStart(0);
+    quick.PathFieldC1.SetSelLength(10);
+    Update();
+    for (const char* name : { "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll" })
+        EXPECT_TRUE(Item(name).Enabled()) << name;
+    EXPECT_FALSE(Item("EditUndo").Enabled());
+    EXPECT_FALSE(Item("EditRedo").Enabled());
+    EXPECT_TRUE(Item("FileClose").Enabled());
+    EXPECT_FALSE(Item("HelpMenu").Enabled());
+    EXPECT_FALSE(Item("QuickshotDel").Enabled());
+
+    // Ctrl+X cuts through the menu.
+    EXPECT_TRUE(MenuBar1::instance().DispatchShortcut(QKeySequence(QStringLiteral("Ctrl+X"))));
+    EXPECT_EQ(quick.PathFieldC1.Text(), "beach.jpg");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/pictures/");
+    QGuiApplication::clipboard()->clear();
+    StopApp();
 }
 
 // A shortcut runs its command only while the front window has it enabled.

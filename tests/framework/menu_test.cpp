@@ -236,7 +236,7 @@ TEST_F(MenuTest, LookupByName)
     EXPECT_EQ(bar.FindItem("HelpPrefs")->KeySequence(), QKeySequence("Ctrl+,"));
 }
 
-TEST_F(MenuTest, ContextualPopUpGoesThroughTheSeamWithoutRunningTheCommand)
+TEST_F(MenuTest, ContextualPopUpGoesThroughTheSeamAndRunsTheChoiceAsTheMenuBarWould)
 {
     MenuWindow& w = MenuWindow::instance();
     w.install(&bar);
@@ -246,6 +246,15 @@ TEST_F(MenuTest, ContextualPopUpGoesThroughTheSeamWithoutRunningTheCommand)
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->Name(), "EditSelectAll");
     EXPECT_TRUE(g_commands.isEmpty());
+
+    // An item the window serves runs its handler; a disabled one nothing.
+    dialogs.popUpChoices.push_back("HelpAbout");
+    EXPECT_EQ(bar.FindItem("HelpMenu")->PopUp(), bar.FindItem("HelpAbout"));
+    EXPECT_EQ(g_commands, QStringList { "Window HelpAbout" });
+    w.disable = QStringList { "HelpAbout" };
+    dialogs.popUpChoices.push_back("HelpAbout");
+    bar.FindItem("HelpMenu")->PopUp();
+    EXPECT_EQ(g_commands, QStringList { "Window HelpAbout" });
 }
 
 }

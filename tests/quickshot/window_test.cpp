@@ -1,13 +1,16 @@
 // The Quick shot window: its slots, the desktop picture, auto-select, the
 // capture checks, Start's command line and the Quick shot menu.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
+#include "core/MenuBar1.h"
 #include "framework/MenuItem.h"
 #include "framework/Picture.h"
 #include "framework/SpecialFolder.h"
@@ -204,6 +207,30 @@ TEST_F(QuickWindowTest, AContextualClickInThePathFieldPopsUpTheEditMenu)
     EXPECT_TRUE(dialogs.popUpMenus.isEmpty());
     QTest::mouseClick(quick.PathFieldC1.Widget(), Qt::RightButton);
     EXPECT_EQ(dialogs.popUpMenus, QStringList { "EditMenu" });
+}
+
+TEST_F(QuickWindowTest, TheEditMenuPoppedUpOverThePathFieldActsOnItAndIsTheOnlyMenu)
+{
+    Window1c& quick = Open();
+    QGuiApplication::clipboard()->clear();
+    quick.PathFieldC1.SetText(QStringLiteral("/pictures/beach.jpg"));
+    // The field's own contextual menu, were it asked for.
+    int ownMenus = 0;
+    quick.PathFieldC1.Widget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(quick.PathFieldC1.Widget(), &QWidget::customContextMenuRequested, [&] { ++ownMenus; });
+
+    // Right clicks as the window system delivers them, choosing Select All,
+    // then Copy.
+    const QPoint at = quick.PathFieldC1.Widget()->mapTo(&quick, QPoint(20, 10));
+    for (const char* item : { "EditSelectAll", "EditCopy" }) {
+        dialogs.popUpAnswer = MenuBar1::instance().FindItem(QString::fromLatin1(item));
+        QTest::mouseClick(quick.windowHandle(), Qt::RightButton, {}, at);
+    }
+    EXPECT_EQ(dialogs.popUpMenus, (QStringList { "EditMenu", "EditMenu" }));
+    EXPECT_EQ(quick.PathFieldC1.SelText(), "/pictures/beach.jpg");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/pictures/beach.jpg");
+    EXPECT_EQ(ownMenus, 0);
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(QuickWindowTest, TheSlotsShowTheStoredThumbnails)
