@@ -115,12 +115,14 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     if (desktops.isEmpty())
         return false;
     // One image on every desktop: Plasma's own command puts it back.
-    const QJsonObject first = desktops.first().toObject();
-    bool uniform = first.value(QStringLiteral("plugin")).toString() == kImagePlugin && first.value(QStringLiteral("image")).isString();
-    for (const QJsonValue& d : desktops)
-        uniform = uniform && d.toObject() == QJsonObject { { QStringLiteral("id"), d.toObject().value(QStringLiteral("id")) },
-                                   { QStringLiteral("plugin"), kImagePlugin }, { QStringLiteral("image"), first.value(QStringLiteral("image")) } };
-    const QString image = localFile(first.value(QStringLiteral("image")).toString());
+    const QJsonValue firstImage = desktops.first().toObject().value(QStringLiteral("image"));
+    bool uniform = firstImage.isString();
+    for (const QJsonValue& d : desktops) {
+        const QJsonObject desktop = d.toObject();
+        uniform = uniform && desktop.value(QStringLiteral("plugin")).toString() == kImagePlugin
+            && desktop.value(QStringLiteral("image")) == firstImage;
+    }
+    const QString image = localFile(firstImage.toString());
     if (uniform && !image.isEmpty())
         return RunCommand(kApply, { image }).Succeeded();
 

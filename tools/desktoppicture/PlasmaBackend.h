@@ -18,6 +18,6 @@ public:
     bool Show(const QString& file) override;
     bool PutBack(const QJsonObject& setting) override;
 
-    // The shell script that puts the desktops of a setting back.
+    // The script for Plasma's shell that puts the desktops of a setting back.
     static QString RestoreScript(const QJsonObject& setting);
 };
