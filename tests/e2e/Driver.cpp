@@ -480,6 +480,15 @@ CommandResult Program::RunScript(int number, const QStringList& args) const
                     args, 5000, 15000);
 }
 
+CommandResult Program::RunAsUser(const QString& program, const QStringList& args) const
+{
+    QProcessEnvironment env = m_desktop.Environment();
+    m_home.ApplyTo(env);
+    for (const QString& name : m_extra.keys())
+        env.insert(name, m_extra.value(name));
+    return runToEnd(env, program, args, 5000, 15000);
+}
+
 void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
 bool Program::Start()

@@ -200,6 +200,9 @@ public:
     // Runs one of the bundle's numbered scripts with the environment the
     // program gets (this desktop, this home) and waits for it.
     CommandResult RunScript(int number, const QStringList& args = {}) const;
+    // Runs a command as the user of this home does on this desktop, with the
+    // environment the program gets (SetEnv's included), and waits for it.
+    CommandResult RunAsUser(const QString& program, const QStringList& args = {}) const;
 
 private:
     const Desktop& m_desktop;

@@ -1,6 +1,6 @@
 // The Quick shot window on the built program, with no desktop environment:
-// the desktop picture lives in the test home's state file (scripts 171 and
-// 172), never on the real desktop.
+// the desktop picture is painted on the test's own X server's root window
+// (scripts 171 and 172, with feh), never on the real desktop.
 #include "e2e/Driver.h"
 
 #include <QDir>

@@ -1,16 +1,20 @@
 // `cmake --install`: the bundle under the prefix, the command, the menu entry
 // and the icon, as a user's desktop finds them.
+#include <Magick++.h>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
 
 #include "support/InstalledCopy.h"
+#include "support/TestFiles.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -47,6 +51,7 @@ TEST_F(InstallTest, TheBundleKeepsItsLayoutBelowThePrefix)
         { "lib/quorvane/bin/quorvane", true },
         { "lib/quorvane/Resources/Tools/screencapture", true },
         { "lib/quorvane/Resources/Tools/defaults", true },
+        { "lib/quorvane/Resources/Tools/desktoppicture", true },
         { "lib/quorvane/Resources/Relaunch.app", true },
         { "lib/quorvane/Resources/Scripts/170", true },
         { "lib/quorvane/Resources/Scripts/175", true },
@@ -121,6 +126,40 @@ TEST_F(InstallTest, TheMenuEntryNamesTheProgramItsCommandAndItsIcon)
     // And its drawing, for every other size.
     QSvgRenderer svg(installed.Path(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon)));
     EXPECT_TRUE(svg.isValid());
+}
+
+TEST_F(InstallTest, TheInstalledScriptsShowAPictureTheDesktopCannotReadThroughTheirOwnCopy)
+{
+    // Plasma's command is a stand-in that notes the file it is given; the
+    // OpenEXR picture needs the installed decoder module to be copied.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("bin"));
+    WriteTestFile(dir.filePath(QStringLiteral("bin/plasma-apply-wallpaperimage")),
+        "#!/bin/sh\nprintf '%s' \"$1\" > \"$SHOWN\"\n", true);
+    Magick::Image exr(Magick::Geometry(40, 20), Magick::Color("rgb(0,255,0)"));
+    exr.magick("EXR");
+    Magick::Blob blob;
+    exr.write(&blob);
+    const QString picture = dir.filePath(QStringLiteral("green.exr"));
+    WriteTestFile(picture, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+    env.insert(QStringLiteral("SHOWN"), dir.filePath(QStringLiteral("shown")));
+    QProcess set;
+    set.setProcessEnvironment(env);
+    set.start(installed.Bundle() + QStringLiteral("/Resources/Scripts/172"), { picture });
+    ASSERT_TRUE(set.waitForFinished(30000));
+    EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+
+    const QString shown = QString::fromUtf8(FileBytes(dir.filePath(QStringLiteral("shown"))));
+    EXPECT_TRUE(shown.startsWith(dir.filePath(QStringLiteral("state/quorvane/desktop-pictures/")))) << shown.toStdString();
+    const QImage copy(shown, "PNG");
+    ASSERT_EQ(copy.size(), QSize(40, 20));
+    EXPECT_EQ(copy.pixelColor(20, 10), QColor(0, 255, 0));
 }
 
 } // namespace

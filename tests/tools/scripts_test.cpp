@@ -8,12 +8,11 @@
 #include "support/TestEnvironment.h"
 
 // The bundle's scripts, run with a home, state folder and PATH of their own.
-// The desktop tools they may call (gsettings, xfconf-query, feh, dbus-send)
-// are recording fakes first on PATH, so no test can change the real desktop
-// picture or reach the real session.
+// The desktop tools they may call (feh, dbus-send) are recording fakes first
+// on PATH, so no test can change the real desktop picture or reach the real
+// session. The desktop-picture scripts are tested against the desktops' real
+// back-ends in desktoppicture_scripts_test.cpp.
 namespace {
-
-const QString kLastImage = "/backdrop/screen0/monitor0/workspace0/last-image";
 
 class ScriptsTest : public ::testing::Test {
 protected:
@@ -23,19 +22,10 @@ protected:
         QDir(m_dir.path()).mkpath("bin");
         QDir(m_dir.path()).mkpath("home");
         // Each fake appends its arguments (NUL-separated, each call ended by a \\001 byte)
-        // to <name>.log; gsettings and xfconf-query keep what is set.
+        // to <name>.log.
         const QByteArray log = "printf '%s\\0' \"$@\" >> \"$FAKE_LOG_DIR/$(basename \"$0\").log\"; "
                                "printf '\\001' >> \"$FAKE_LOG_DIR/$(basename \"$0\").log\"\n";
         writeFake("feh", log);
-        writeFake("gsettings", log + "case $1 in\n"
-                                     "set) printf '%s' \"$4\" > \"$FAKE_LOG_DIR/gs-$2-$3\" ;;\n"
-                                     "get) f=\"$FAKE_LOG_DIR/gs-$2-$3\"; [ -f \"$f\" ] || exit 1; cat \"$f\"; echo ;;\n"
-                                     "esac\n");
-        writeFake("xfconf-query", log + "case $3 in\n"
-                                        "-l) echo /backdrop/screen0/monitor0/workspace0/color-style; echo " + kLastImage.toUtf8() + " ;;\n"
-                                        "-p) f=\"$FAKE_LOG_DIR/xfconf-$(printf '%s' \"$4\" | tr / _)\"\n"
-                                        "    if [ \"${5:-}\" = -s ]; then printf '%s' \"$6\" > \"$f\"; else [ -f \"$f\" ] || exit 1; cat \"$f\"; echo; fi ;;\n"
-                                        "esac\n");
         writeFake("dbus-send", log + "case \"$*\" in\n"
                                      "*NameHasOwner*string:org.gnome.SessionManager*) echo '   boolean true' ;;\n"
                                      "*NameHasOwner*) echo '   boolean false' ;;\n"
@@ -59,7 +49,8 @@ protected:
         env.insert("XDG_STATE_HOME", m_dir.filePath("state"));
         env.insert("XDG_RUNTIME_DIR", m_dir.filePath("runtime"));
         env.insert("FAKE_LOG_DIR", m_dir.path());
-        // A display, so that the plain-X11 road (feh) is taken; feh is a fake.
+        // A display that does not exist, so that the plain-X11 road (feh) is
+        // taken without reaching any X server; feh is a fake.
         env.insert("DISPLAY", ":975");
         if (!desktop.isEmpty())
             env.insert("XDG_CURRENT_DESKTOP", desktop);
@@ -106,68 +97,6 @@ protected:
 
     QTemporaryDir m_dir;
 };
-
-const QStringList hostilePictures()
-{
-    return {
-        "/home/u/Pictures/plain.jpg",
-        "/home/u/My Pictures/it's a \"test\" $(touch pwned) `id`.png",
-        "/home/u/-leading/--dash.png",
-        "/home/u/100% %41%20 back\\slash;&|<>*?.png",
-        QString::fromUtf8("/home/u/\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1/\xe5\x86\x99\xe7\x9c\x9f.jpg"),
-        "/home/u/new\nline.png",
-    };
-}
-
-TEST_F(ScriptsTest, WithoutADesktopThePictureRoundTripsThroughTheStateFile)
-{
-    EXPECT_EQ(run("171", {}, environment()).result, "");
-    for (const QString& picture : hostilePictures()) {
-        EXPECT_EQ(run("172", { picture }, environment()).exitCode, 0);
-        EXPECT_EQ(run("171", {}, environment()).result, "alias " + picture) << picture.toStdString();
-        ASSERT_FALSE(calls("feh").isEmpty());
-        EXPECT_EQ(calls("feh").last(), QStringList({ "--no-fehbg", "--bg-fill", picture }));
-    }
-    EXPECT_TRUE(calls("gsettings").isEmpty());
-    EXPECT_TRUE(calls("xfconf-query").isEmpty());
-    EXPECT_FALSE(QFile::exists(m_dir.filePath("pwned")));
-}
-
-TEST_F(ScriptsTest, EachDesktopsSettingRoundTrips)
-{
-    for (const QString desktop : { "GNOME", "ubuntu:GNOME", "X-Cinnamon", "MATE", "XFCE" }) {
-        for (const QString& picture : hostilePictures()) {
-            EXPECT_EQ(run("172", { picture }, environment(desktop)).exitCode, 0);
-            // The desktop's setting is read, not the state file.
-            QFile::remove(stateFile("desktop-picture"));
-            EXPECT_EQ(run("171", {}, environment(desktop)).result, "alias " + picture)
-                << desktop.toStdString() << " " << picture.toStdString();
-        }
-    }
-    EXPECT_TRUE(calls("feh").isEmpty());
-    EXPECT_FALSE(QFile::exists(m_dir.filePath("pwned")));
-}
-
-TEST_F(ScriptsTest, GnomeReceivesAPercentEncodedFileUri)
-{
-    run("172", { "/p/it's a b.png" }, environment("GNOME"));
-    const QList<QStringList> sets = calls("gsettings");
-    const QString value = "'file:///p/it%27s%20a%20b.png'";
-    EXPECT_TRUE(sets.contains(QStringList({ "set", "org.gnome.desktop.background", "picture-uri", value })));
-    EXPECT_TRUE(sets.contains(QStringList({ "set", "org.gnome.desktop.background", "picture-uri-dark", value })));
-    // The last picture set is kept in any case.
-    QFile state(stateFile("desktop-picture"));
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    EXPECT_EQ(state.readAll(), "/p/it's a b.png");
-}
-
-TEST_F(ScriptsTest, SetPictureRejectsAnythingButOneAbsolutePath)
-{
-    run("172", { "/kept.png" }, environment());
-    for (const QStringList& arguments : QList<QStringList> { {}, { "" }, { "relative.png" }, { "-x" }, { "/a.png", "/b.png" } })
-        EXPECT_EQ(run("172", arguments, environment()).exitCode, 2) << arguments.join(' ').toStdString();
-    EXPECT_EQ(run("171", {}, environment()).result, "alias /kept.png");
-}
 
 TEST_F(ScriptsTest, TranslucencyIsKeptBetweenRuns)
 {

@@ -1,0 +1,129 @@
+// The desktop picture under Quick shot on the built program, on the test's
+// own desktop, never the user's: a slot click shows the slot's picture, and
+// closing the window leaves the desktop as it was when the window opened.
+// On a plain window manager feh paints the root window, whose pixels are
+// checked; on GNOME the settings live in dconf on a session bus of the
+// test's own.
+#include "e2e/Driver.h"
+
+#include <Magick++.h>
+#include <QColor>
+#include <QImage>
+#include <QUrl>
+#include <memory>
+
+#include "support/PrivateSessionBus.h"
+#include "support/TestFiles.h"
+
+using e2e::XWindow;
+
+namespace {
+
+class DesktopPictureTest : public ProgramTest {
+protected:
+    static constexpr int kSlotY = 264 + 20;
+    static int SlotX(int slot) { return 32 + 81 * slot + 32; }
+
+    QString Picture(const QString& name, const QColor& colour) const
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = home.Home() + QLatin1Char('/') + name;
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    QString OpenExrPicture(const QString& name, const QColor& colour) const
+    {
+        Magick::Image image(Magick::Geometry(320, 200),
+            Magick::Color(QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).toStdString()));
+        image.magick("EXR");
+        Magick::Blob blob;
+        image.write(&blob);
+        const QString path = home.Home() + QLatin1Char('/') + name;
+        WriteTestFile(path, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+        return path;
+    }
+
+    // The colour the screen shows at a point of the root window that no
+    // window of the program covers.
+    QColor RootColour(const XWindow& quick) const
+    {
+        const QImage screen = desktop.Grab();
+        if (screen.isNull())
+            return QColor();
+        const QPoint at(screen.width() - 8, screen.height() - 8);
+        EXPECT_FALSE(quick.frame.contains(at));
+        return screen.pixelColor(at);
+    }
+    static bool Near(const QColor& a, const QColor& b)
+    {
+        return a.isValid() && std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    }
+};
+
+TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
+{
+    // The user's own background, set with feh, which records it in ~/.fehbg.
+    const QString own = Picture(QStringLiteral("my background.png"), QColor(0, 0, 255));
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("feh"), { QStringLiteral("--bg-fill"), own }).exitCode, 0);
+    const QString fehbg = home.Home() + QStringLiteral("/.fehbg");
+    const QByteArray record = FileBytes(fehbg);
+    ASSERT_FALSE(record.isEmpty());
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    const QString exr = OpenExrPicture(QStringLiteral("green.exr"), QColor(0, 255, 0));
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    ASSERT_TRUE(ImportQuickPicture(exr));
+    ASSERT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
+
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(1), kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::green); })) << RootColour(quick).name().toStdString();
+
+    desktop.ClickCloseBox(quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::blue); })) << RootColour(quick).name().toStdString();
+    EXPECT_EQ(FileBytes(fehbg), record);
+    QuitWithCtrlQ();
+}
+
+TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotCloses)
+{
+    QProcessEnvironment busEnv = desktop.Environment();
+    home.ApplyTo(busEnv);
+    busEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    PrivateSessionBus bus(busEnv);
+    ASSERT_TRUE(bus.Valid());
+    quorvane.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    quorvane.SetEnv(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+    const QString schema = QStringLiteral("org.gnome.desktop.background");
+    const auto get = [&](const QString& key) {
+        return QString::fromUtf8(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("get"), schema, key }).out).trimmed();
+    };
+    // A light and a dark picture of the user's own.
+    for (const auto& [key, name] : { std::pair { "picture-uri", "light.png" }, std::pair { "picture-uri-dark", "dark.png" } }) {
+        const QString uri = QUrl::fromLocalFile(Picture(QString::fromLatin1(name), Qt::gray)).toString(QUrl::FullyEncoded);
+        ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("set"), schema, QString::fromLatin1(key), QLatin1Char('\'') + uri + QLatin1Char('\'') }).exitCode, 0);
+    }
+    const QString light = get(QStringLiteral("picture-uri"));
+    const QString dark = get(QStringLiteral("picture-uri-dark"));
+    const QString slot = Picture(QStringLiteral("slot picture.png"), Qt::red);
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    const QString slotUri = QLatin1Char('\'') + QUrl::fromLocalFile(slot).toString(QUrl::FullyEncoded) + QLatin1Char('\'');
+    EXPECT_TRUE(e2e::WaitUntil([&] { return get(QStringLiteral("picture-uri")) == slotUri; })) << get(QStringLiteral("picture-uri")).toStdString();
+    EXPECT_EQ(get(QStringLiteral("picture-uri-dark")), slotUri);
+
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return get(QStringLiteral("picture-uri")) == light; })) << get(QStringLiteral("picture-uri")).toStdString();
+    EXPECT_EQ(get(QStringLiteral("picture-uri-dark")), dark);
+    QuitWithCtrlQ();
+}
+
+} // namespace

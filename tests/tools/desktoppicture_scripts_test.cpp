@@ -1,0 +1,630 @@
+// Scripts 171 and 172 against each desktop's real back-end, never the
+// user's: gsettings with dconf (GNOME, Cinnamon, MATE) and xfconf (XFCE)
+// on a session bus of the test's own, feh on an X server of the test's
+// own, and Plasma through stand-ins of its command and shell with a layout
+// file of the test's. Each script runs in a C locale, as the scripts once
+// forced on the tools they call; names outside ASCII must still pass.
+//
+// For each desktop and each odd file name: 171 reads the user's picture,
+// 172 shows the name (as the desktop's own setting or the screen says),
+// 172 with what 171 reported puts the desktop back exactly, and 171 reads
+// a picture that 172 set back by its name.
+#include <Magick++.h>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <map>
+#include <cstdlib>
+#include <memory>
+
+#include "GVariantText.h"
+#include "PlasmaConfig.h"
+#include "support/PrivateSessionBus.h"
+#include "support/PrivateXServer.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// One desktop as the tool keeps it for Plasma.
+QJsonObject savedDesktop(const QString& id, const QString& plugin, const QJsonValue& image)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("plugin"), plugin);
+    o.insert(QStringLiteral("image"), image);
+    return o;
+}
+
+// The file names every desktop must set and read back exactly.
+const QStringList kOddNames = {
+    QStringLiteral("with blank.png"),
+    QStringLiteral("it's \"quoted\".png"),
+    QStringLiteral("new\nline.png"),
+    QStringLiteral("\u00e9t\u00e9.png"),
+    QStringLiteral("\u65e5\u672c.png"),
+};
+const QColor kOddColours[] = { Qt::red, Qt::green, Qt::yellow, Qt::magenta, Qt::cyan };
+
+struct Outcome {
+    int exitCode = -1;
+    QString out; // less one trailing line end
+    QByteArray err;
+};
+
+// A GVariant string literal, as a user would type it for gsettings.
+QString literal(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"))
+        + QLatin1Char('\'');
+}
+
+QString uriOf(const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }
+
+class DesktopPictureScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char* folder : { "home", "config", "state", "data", "cache", "runtime", "pictures" })
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
+        QFile::setPermissions(m_dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The test's own home and folders; no display, bus or desktop unless
+    // the test starts its own.
+    QProcessEnvironment Base() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : env.keys()) {
+            if (name.startsWith(QLatin1String("LC_")) || name.startsWith(QLatin1String("XDG_")) || name.startsWith(QLatin1String("DBUS_")))
+                env.remove(name);
+        }
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "DESKTOP_SESSION", "SESSION_MANAGER", "LANG", "LANGUAGE", "GSETTINGS_BACKEND" })
+            env.remove(QString::fromLatin1(name));
+        env.insert("HOME", m_dir.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("XDG_STATE_HOME", m_dir.filePath("state"));
+        env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+        env.insert("XDG_CACHE_HOME", m_dir.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", m_dir.filePath("runtime"));
+        env.insert("GSETTINGS_BACKEND", "dconf");
+        env.insert("FAKE_LOG_DIR", m_dir.path());
+        if (!m_pathFirst.isEmpty())
+            env.insert("PATH", m_pathFirst + QLatin1Char(':') + env.value("PATH"));
+        if (m_bus)
+            env.insert("DBUS_SESSION_BUS_ADDRESS", m_bus->Address());
+        if (m_x)
+            env.insert("DISPLAY", m_x->Display());
+        return env;
+    }
+
+    void StartBus()
+    {
+        QProcessEnvironment env = Base();
+        env.insert("LC_ALL", "C.UTF-8");
+        m_bus = std::make_unique<PrivateSessionBus>(env);
+        ASSERT_TRUE(m_bus->Valid()) << "no private session bus";
+    }
+
+    void StartX()
+    {
+        m_x = std::make_unique<PrivateXServer>();
+        ASSERT_TRUE(m_x->Valid()) << "no private X server";
+    }
+
+    // Runs one of the bundle's scripts as the program does, on the desktop
+    // named (XDG_CURRENT_DESKTOP), in a C locale.
+    Outcome Script(int number, const QStringList& arguments = {}) const
+    {
+        QProcessEnvironment env = Base();
+        env.insert("LC_ALL", "C");
+        if (!m_desktop.isEmpty())
+            env.insert("XDG_CURRENT_DESKTOP", m_desktop);
+        return run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), arguments, env);
+    }
+
+    // What 171 reports, less "alias ".
+    QString Reported() const
+    {
+        const Outcome r = Script(171);
+        EXPECT_TRUE(r.out.startsWith(QLatin1String("alias /"))) << r.out.toStdString();
+        return r.out.mid(6);
+    }
+
+    // Runs a desktop's own command, as the user does in a UTF-8 locale.
+    Outcome Command(const QString& program, const QStringList& arguments) const
+    {
+        QProcessEnvironment env = Base();
+        env.insert("LC_ALL", "C.UTF-8");
+        return run(program, arguments, env);
+    }
+
+    // A picture file of one colour in the test's pictures folder.
+    QString Picture(const QString& name, const QColor& colour) const
+    {
+        QImage image(160, 100, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = m_dir.filePath("pictures/" + name);
+        EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+        return path;
+    }
+
+    QString StateFolder() const { return m_dir.filePath("state/quorvane"); }
+
+    QTemporaryDir m_dir;
+    QString m_desktop;
+    QString m_pathFirst;
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    std::unique_ptr<PrivateXServer> m_x;
+
+private:
+    static Outcome run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        Outcome r;
+        if (!process.waitForStarted(10000) || !process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(2000);
+            return r;
+        }
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        if (r.out.endsWith(QLatin1Char('\n')))
+            r.out.chop(1);
+        r.err = process.readAllStandardError();
+        if (process.exitStatus() == QProcess::NormalExit)
+            r.exitCode = process.exitCode();
+        return r;
+    }
+};
+
+// ---- GNOME, Cinnamon, MATE ----------------------------------------------------------
+
+class GSettingsDesktopTest : public DesktopPictureScriptsTest {
+protected:
+    QString Get(const QString& schema, const QString& key) const { return Command("gsettings", { "get", schema, key }).out; }
+    void Set(const QString& schema, const QString& key, const QString& value) const
+    {
+        const Outcome r = Command("gsettings", { "set", schema, key, value });
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    std::map<QString, QString> Values(const QString& schema, const QStringList& keys) const
+    {
+        std::map<QString, QString> out;
+        for (const QString& key : keys)
+            out[key] = Get(schema, key);
+        return out;
+    }
+    // The path a key shows: a file URI's, or a plain path's.
+    QString ShownPath(const QString& schema, const QString& key, bool uri) const
+    {
+        const QString text = GVariantText::ParseString(Get(schema, key)).value_or(QStringLiteral("?"));
+        return uri ? QUrl(text).toLocalFile() : text;
+    }
+};
+
+TEST_F(GSettingsDesktopTest, GnomeShowsEachNameInBothStylesAndGetsBothPicturesAndTheOptionsBack)
+{
+    StartBus();
+    m_desktop = "ubuntu:GNOME";
+    const QString schema = "org.gnome.desktop.background";
+    const QStringList keys = { "picture-uri", "picture-uri-dark", "picture-options" };
+    const QString light = Picture("user's light.png", Qt::white);
+    const QString dark = Picture("user's dark.png", Qt::black);
+    for (int i = 0; i < kOddNames.size(); ++i) {
+        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+        SCOPED_TRACE(picture.toStdString());
+        Set(schema, "picture-uri", literal(uriOf(light)));
+        Set(schema, "picture-uri-dark", literal(uriOf(dark)));
+        // No picture is drawn with "none": showing one changes that too.
+        Set(schema, "picture-options", "'none'");
+        const std::map<QString, QString> before = Values(schema, keys);
+
+        EXPECT_EQ(Reported(), light);
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        EXPECT_EQ(ShownPath(schema, "picture-uri", true), picture);
+        EXPECT_EQ(ShownPath(schema, "picture-uri-dark", true), picture);
+        EXPECT_EQ(Get(schema, "picture-options"), "'zoom'");
+
+        EXPECT_EQ(Script(172, { light }).exitCode, 0);
+        EXPECT_EQ(Values(schema, keys), before);
+
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        EXPECT_EQ(Reported(), picture);
+    }
+}
+
+TEST_F(GSettingsDesktopTest, GnomeWithoutAPictureIsLeftWithout)
+{
+    StartBus();
+    m_desktop = "GNOME";
+    const QString schema = "org.gnome.desktop.background";
+    Set(schema, "picture-uri", "''");
+    Set(schema, "picture-uri-dark", "''");
+    const QString picture = Picture("slot.png", Qt::red);
+
+    // Nothing is shown: 171 names what 172 puts back, an existing file.
+    const QString reported = Reported();
+    EXPECT_TRUE(QFileInfo::exists(reported)) << reported.toStdString();
+    EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+    EXPECT_EQ(ShownPath(schema, "picture-uri", true), picture);
+    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+    EXPECT_EQ(Get(schema, "picture-uri"), "''");
+    EXPECT_EQ(Get(schema, "picture-uri-dark"), "''");
+}
+
+TEST_F(GSettingsDesktopTest, GnomeInTheDarkStyleReadsTheDarkPictureAndKeysNeverSetStayUnset)
+{
+    StartBus();
+    m_desktop = "GNOME";
+    const QString schema = "org.gnome.desktop.background";
+    const QString dark = Picture("dark.png", Qt::black);
+    Set("org.gnome.desktop.interface", "color-scheme", "'prefer-dark'");
+    Set(schema, "picture-uri-dark", literal(uriOf(dark)));
+
+    EXPECT_EQ(Reported(), dark);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    ASSERT_NE(Command("dconf", { "read", "/org/gnome/desktop/background/picture-uri" }).out, "");
+    EXPECT_EQ(Script(172, { dark }).exitCode, 0);
+    EXPECT_EQ(ShownPath(schema, "picture-uri-dark", true), dark);
+    // The user never set the light picture: it is the default again, not
+    // a value of the same text.
+    EXPECT_EQ(Command("dconf", { "read", "/org/gnome/desktop/background/picture-uri" }).out, "");
+    EXPECT_EQ(Command("dconf", { "read", "/org/gnome/desktop/background/picture-options" }).out, "");
+}
+
+TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
+{
+    StartBus();
+    const struct {
+        const char* desktop;
+        const char* schema;
+        const char* key;
+        bool uri;
+    } desktops[] = {
+        { "X-Cinnamon", "org.cinnamon.desktop.background", "picture-uri", true },
+        { "MATE", "org.mate.background", "picture-filename", false },
+    };
+    const QString user = Picture("user's own.png", Qt::white);
+    for (const auto& d : desktops) {
+        m_desktop = d.desktop;
+        const QStringList keys = { d.key, "picture-options" };
+        for (int i = 0; i < kOddNames.size(); ++i) {
+            const QString picture = Picture(kOddNames[i], kOddColours[i]);
+            SCOPED_TRACE(std::string(d.desktop) + " " + picture.toStdString());
+            Set(d.schema, d.key, literal(d.uri ? uriOf(user) : user));
+            Set(d.schema, "picture-options", "'centered'");
+            const std::map<QString, QString> before = Values(d.schema, keys);
+
+            EXPECT_EQ(Reported(), user);
+            EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+            EXPECT_EQ(ShownPath(d.schema, d.key, d.uri), picture);
+            EXPECT_EQ(Get(d.schema, "picture-options"), "'centered'");
+            EXPECT_EQ(Script(172, { user }).exitCode, 0);
+            EXPECT_EQ(Values(d.schema, keys), before);
+
+            EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+            EXPECT_EQ(Reported(), picture);
+        }
+    }
+}
+
+// ---- XFCE ------------------------------------------------------------------------
+
+class XfceDesktopTest : public DesktopPictureScriptsTest {
+protected:
+    QString Get(const QString& property) const { return Command("xfconf-query", { "-c", "xfce4-desktop", "-p", property }).out; }
+    void Set(const QString& property, const QString& type, const QString& value) const
+    {
+        const Outcome r = Command("xfconf-query", { "-c", "xfce4-desktop", "-p", property, "-n", "-t", type, "-s", value });
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    static QString Property(const QString& monitor, int workspace, const QString& name)
+    {
+        return QStringLiteral("/backdrop/screen0/monitor%1/workspace%2/%3").arg(monitor).arg(workspace).arg(name);
+    }
+};
+
+TEST_F(XfceDesktopTest, TwoMonitorsShowEachNameOnEveryWorkspaceAndGetTheirOwnPicturesBack)
+{
+    StartBus();
+    m_desktop = "XFCE";
+    const QStringList monitors = { "DP-1", "HDMI-1" };
+    QStringList properties;
+    for (const QString& monitor : monitors) {
+        for (int workspace = 0; workspace < 2; ++workspace)
+            properties << Property(monitor, workspace, "last-image") << Property(monitor, workspace, "image-style");
+    }
+    for (int i = 0; i < kOddNames.size(); ++i) {
+        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+        SCOPED_TRACE(picture.toStdString());
+        // Each monitor and workspace its own picture; one shows none.
+        std::map<QString, QString> before;
+        for (const QString& monitor : monitors) {
+            for (int workspace = 0; workspace < 2; ++workspace) {
+                const QString own = Picture(QStringLiteral("%1 on %2.png").arg(workspace).arg(monitor), QColor(40 * workspace, 100, 0));
+                Set(Property(monitor, workspace, "last-image"), "string", own);
+                Set(Property(monitor, workspace, "image-style"), "int", monitor == "HDMI-1" && workspace == 1 ? "0" : "4");
+            }
+        }
+        for (const QString& property : properties)
+            before[property] = Get(property);
+
+        EXPECT_EQ(Reported(), before[Property("DP-1", 0, "last-image")]);
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        for (const QString& monitor : monitors) {
+            for (int workspace = 0; workspace < 2; ++workspace) {
+                EXPECT_EQ(Get(Property(monitor, workspace, "last-image")), picture);
+                EXPECT_EQ(Get(Property(monitor, workspace, "image-style")), monitor == "HDMI-1" && workspace == 1 ? "5" : "4");
+            }
+        }
+        EXPECT_EQ(Script(172, { before[Property("DP-1", 0, "last-image")] }).exitCode, 0);
+        for (const QString& property : properties)
+            EXPECT_EQ(Get(property), before[property]) << property.toStdString();
+
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        EXPECT_EQ(Reported(), picture);
+    }
+}
+
+// ---- feh on a plain X server ------------------------------------------------------------
+
+class FehDesktopTest : public DesktopPictureScriptsTest {
+protected:
+    void SetUp() override
+    {
+        DesktopPictureScriptsTest::SetUp();
+        StartX();
+    }
+    QColor RootColour() const
+    {
+        const QImage screen = m_x->Grab();
+        return screen.isNull() ? QColor() : screen.pixelColor(screen.width() / 2, screen.height() / 2);
+    }
+    static bool Near(const QColor& a, const QColor& b)
+    {
+        return a.isValid() && std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    }
+    // A picture of one colour in another file format, written by ImageMagick.
+    QString MagickPicture(const QString& name, const char* coder, const QColor& colour) const
+    {
+        Magick::Image image(Magick::Geometry(160, 100), Magick::Color(QStringLiteral("rgb(%1,%2,%3)")
+                                                                     .arg(colour.red()).arg(colour.green()).arg(colour.blue()).toStdString()));
+        image.magick(coder);
+        Magick::Blob blob;
+        image.write(&blob);
+        const QString path = m_dir.filePath("pictures/" + name);
+        WriteTestFile(path, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+        return path;
+    }
+    QString Fehbg() const { return m_dir.filePath("home/.fehbg"); }
+};
+
+TEST_F(FehDesktopTest, TheUsersFehBackgroundComesBackAndItsRecordIsLeftAlone)
+{
+    const QString user = Picture("user's own.png", Qt::blue);
+    for (int i = 0; i < kOddNames.size(); ++i) {
+        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+        SCOPED_TRACE(picture.toStdString());
+        // The user's background, set with feh, which records it.
+        ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+        const QByteArray record = FileBytes(Fehbg());
+        ASSERT_FALSE(record.isEmpty());
+
+        EXPECT_EQ(Reported(), user);
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        EXPECT_TRUE(Near(RootColour(), kOddColours[i])) << RootColour().name().toStdString();
+        EXPECT_EQ(Script(172, { user }).exitCode, 0);
+        EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
+        EXPECT_EQ(FileBytes(Fehbg()), record);
+
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        EXPECT_EQ(Reported(), picture);
+        EXPECT_EQ(FileBytes(Fehbg()), record);
+    }
+}
+
+TEST_F(FehDesktopTest, EveryKindOfPictureIsShownThroughACopyAndReadAsItself)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const struct {
+        const char* name;
+        const char* coder;
+        QColor colour;
+    } kinds[] = {
+        { "picture.exr", "EXR", Qt::red },
+        { "picture.psd", "PSD", Qt::green },
+        { "picture.sgi", "SGI", Qt::yellow },
+        { "picture.jp2", "JP2", Qt::magenta },
+        { "picture.tif", "TIFF", Qt::cyan },
+        { "picture.tga", "TGA", Qt::white },
+    };
+    EXPECT_EQ(Reported(), user);
+    for (const auto& kind : kinds) {
+        const QString picture = MagickPicture(QString::fromLatin1(kind.name), kind.coder, kind.colour);
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0) << kind.name;
+        EXPECT_TRUE(Near(RootColour(), kind.colour)) << kind.name << " " << RootColour().name().toStdString();
+        const Outcome read = Script(171);
+        EXPECT_EQ(read.out, "alias " + picture) << kind.name;
+        // What 171 kept is now this picture: keep the user's for the end.
+        ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+        EXPECT_EQ(Reported(), user);
+    }
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_EQ(Script(172, { user }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::blue));
+    // No copy is kept once no desktop shows it.
+    EXPECT_TRUE(QDir(StateFolder() + "/desktop-pictures").entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(FehDesktopTest, WithoutARecordTheBackgroundOnTheScreenComesBack)
+{
+    // The server's own background, then one another program painted
+    // without recording it.
+    const QImage bare = m_x->Grab();
+    ASSERT_FALSE(bare.isNull());
+    const QString reported = Reported();
+    EXPECT_TRUE(QFileInfo::exists(reported)) << reported.toStdString();
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::red));
+    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+    EXPECT_EQ(m_x->Grab(), bare);
+
+    ASSERT_EQ(Command("feh", { "--no-fehbg", "--bg-center", "--image-bg", "#336699", Picture("small.png", Qt::yellow) }).exitCode, 0);
+    const QImage painted = m_x->Grab();
+    const QString kept = Reported();
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::red));
+    EXPECT_EQ(Script(172, { kept }).exitCode, 0);
+    EXPECT_EQ(m_x->Grab(), painted);
+    EXPECT_FALSE(QFileInfo::exists(Fehbg()));
+}
+
+TEST_F(FehDesktopTest, SetRejectsAnythingButOneAbsolutePath)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Script(172, { user }).exitCode, 0);
+    for (const QStringList& arguments : QList<QStringList> { {}, { "" }, { "relative.png" }, { "-x" }, { user, user } })
+        EXPECT_EQ(Script(172, arguments).exitCode, 2) << arguments.join(' ').toStdString();
+    EXPECT_EQ(Reported(), user);
+    EXPECT_TRUE(Near(RootColour(), Qt::blue));
+}
+
+// ---- KDE Plasma ------------------------------------------------------------------------
+
+class PlasmaDesktopTest : public DesktopPictureScriptsTest {
+protected:
+    void SetUp() override
+    {
+        DesktopPictureScriptsTest::SetUp();
+        m_desktop = "KDE";
+        m_pathFirst = QStringLiteral(QUORVANE_FAKE_PLASMA_BIN);
+    }
+    QString Layout() const { return m_dir.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"); }
+    // A layout with a panel and two desktops, on screens 0 and 1, of the
+    // wallpaper plugins and images given (no image: none line).
+    void WriteLayout(const QString& plugin12, const QString& image1, const QString& image12) const
+    {
+        QString text = "[ActionPlugins][0]\nRightButton;NoModifier=org.kde.contextmenu\n\n"
+                       "[Containments][1]\nactivityId=a1\nformfactor=0\nlastScreen=0\nlocation=0\n"
+                       "plugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.image\n\n"
+                       "[Containments][1][Wallpaper][org.kde.image][General]\nImage="
+            + image1 + "\nSlidePaths=/usr/share/wallpapers/\n\n"
+                       "[Containments][2]\nformfactor=2\nlastScreen=0\nlocation=4\nplugin=org.kde.panel\n\n"
+                       "[Containments][2][Applets][3]\nplugin=org.kde.plasma.kickoff\n\n"
+                       "[Containments][12]\nactivityId=a1\nformfactor=0\nlastScreen=1\nlocation=0\n"
+                       "plugin=org.kde.plasma.folder\nwallpaperplugin="
+            + plugin12 + "\n";
+        if (!image12.isEmpty())
+            text += "\n[Containments][12][Wallpaper][org.kde.image][General]\nImage=" + image12 + "\n";
+        WriteTestFile(Layout(), text.toUtf8());
+    }
+    QList<PlasmaDesktop> Desktops() const { return PlasmaDesktops(PlasmaConfig::Parse(FileBytes(Layout()))); }
+    // The runs of the stand-in command, each its arguments.
+    QList<QStringList> Applied() const
+    {
+        QList<QStringList> out;
+        for (const QByteArray& run : FileBytes(m_dir.filePath("plasma-apply-wallpaperimage.log")).split('\001')) {
+            if (run.isEmpty())
+                continue;
+            QStringList arguments;
+            for (const QByteArray& a : run.split('\0'))
+                arguments << QString::fromUtf8(a);
+            arguments.removeLast();
+            out << arguments;
+        }
+        return out;
+    }
+};
+
+TEST_F(PlasmaDesktopTest, EveryDesktopShowsEachNameAndGetsTheUsersPictureBack)
+{
+    const QString user = Picture("user's own.png", Qt::blue);
+    const QString userUrl = QUrl::fromLocalFile(user).toString();
+    for (int i = 0; i < kOddNames.size(); ++i) {
+        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+        SCOPED_TRACE(picture.toStdString());
+        WriteLayout("org.kde.image", userUrl, userUrl);
+        const QByteArray before = FileBytes(Layout());
+
+        EXPECT_EQ(Reported(), user);
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        ASSERT_FALSE(Applied().isEmpty());
+        EXPECT_EQ(Applied().last(), QStringList { picture });
+        for (const PlasmaDesktop& d : Desktops())
+            EXPECT_EQ(QUrl(d.image).toLocalFile(), picture) << d.id.toStdString();
+
+        EXPECT_EQ(Script(172, { user }).exitCode, 0);
+        EXPECT_EQ(Applied().last(), QStringList { user });
+        EXPECT_EQ(PlasmaDesktops(PlasmaConfig::Parse(before)).size(), 2);
+        for (const PlasmaDesktop& d : Desktops()) {
+            EXPECT_EQ(d.plugin, "org.kde.image");
+            EXPECT_EQ(d.image, userUrl) << d.id.toStdString();
+        }
+
+        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        EXPECT_EQ(Reported(), picture);
+    }
+}
+
+TEST_F(PlasmaDesktopTest, DesktopsWithWallpapersOfTheirOwnGetThemBackThroughPlasmasShell)
+{
+    StartBus();
+    QProcess shell;
+    QProcessEnvironment env = Base();
+    shell.setProcessEnvironment(env);
+    const QString scripts = m_dir.filePath("plasmashell-scripts");
+    shell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { scripts });
+    ASSERT_TRUE(shell.waitForReadyRead(10000));
+    ASSERT_TRUE(shell.readAllStandardOutput().startsWith("ready"));
+
+    // The first desktop shows a picture, the second a slide show.
+    const QString first = Picture("first.png", Qt::blue);
+    const QString firstUrl = QUrl::fromLocalFile(first).toString();
+    WriteLayout("org.kde.slideshow", firstUrl, {});
+    EXPECT_EQ(Reported(), first);
+    const QString picture = Picture(kOddNames[1], Qt::red);
+    EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+    EXPECT_EQ(Script(172, { first }).exitCode, 0);
+
+    EXPECT_EQ(Applied(), QList<QStringList> { { picture } });
+    const QList<QByteArray> runs = FileBytes(scripts).split('\001');
+    ASSERT_EQ(runs.size(), 2); // one script, then nothing
+    const QRegularExpressionMatch saved
+        = QRegularExpression(QStringLiteral("^var saved = (.*);$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(runs[0]));
+    ASSERT_TRUE(saved.hasMatch()) << runs[0].toStdString();
+    const QJsonArray expected = {
+        savedDesktop("1", "org.kde.image", firstUrl),
+        savedDesktop("12", "org.kde.slideshow", QJsonValue()),
+    };
+    EXPECT_EQ(QJsonDocument::fromJson(saved.captured(1).toUtf8()).array(), expected);
+
+    shell.kill();
+    shell.waitForFinished(2000);
+}
+
+TEST_F(DesktopPictureScriptsTest, WithoutADesktopNothingIsReadOrSet)
+{
+    // No display, no known desktop: nothing to ask, nothing to paint.
+    EXPECT_EQ(Script(171).out, "");
+    const Outcome set = Script(172, { "/p/a.png" });
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_EQ(Script(171).out, "");
+    EXPECT_FALSE(QFileInfo::exists(StateFolder() + "/desktop-setting.json"));
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// What a desktop shows as its picture, and its whole picture setting as it
+// stands: everything that showing another picture changes, so that it can
+// be put back exactly.
+struct DesktopSetting {
+    QString picture;     // the file shown; "" when the desktop shows none
+    QJsonObject setting; // the backend's own record, handed back to PutBack
+};
+
+// One kind of desktop whose picture the tool reads and sets. Each backend
+// talks to its desktop through that desktop's own commands or services,
+// always with argument lists (never a shell line).
+class DesktopBackend {
+public:
+    virtual ~DesktopBackend() = default;
+
+    // The backend's name, kept with a setting so that a setting is only
+    // ever put back on the kind of desktop it was read from.
+    virtual QString Name() const = 0;
+
+    // The desktop's picture and setting now; none when the desktop cannot
+    // be asked.
+    virtual std::optional<DesktopSetting> Read() = 0;
+
+    // Shows the picture file on the desktop; false when it could not be set.
+    virtual bool Show(const QString& file) = 0;
+
+    // Puts back a setting Read gave; false when it could not be put back.
+    virtual bool PutBack(const QJsonObject& setting) = 0;
+};

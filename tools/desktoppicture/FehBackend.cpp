@@ -1,0 +1,110 @@
+#include "FehBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include "Command.h"
+#include "FehBackground.h"
+#include "RootBackground.h"
+
+namespace {
+
+const char* const kMark = "_QUORVANE_DESKTOP_PICTURE";
+
+QJsonObject withArguments(const QStringList& arguments)
+{
+    return { { QStringLiteral("feh"), QJsonArray::fromStringList(arguments) } };
+}
+
+QStringList argumentsOf(const QJsonObject& setting)
+{
+    QStringList out;
+    for (const QJsonValue& v : setting.value(QStringLiteral("feh")).toArray())
+        out << v.toString();
+    return out;
+}
+
+// The arguments of the picture this tool painted last, while the root
+// window still shows it.
+std::optional<QStringList> markedArguments(const RootBackground& root)
+{
+    const QJsonObject mark = QJsonDocument::fromJson(root.Text(kMark)).object();
+    const std::optional<unsigned long> pixmap = root.BackgroundPixmap();
+    if (mark.isEmpty() || !pixmap || mark.value(QStringLiteral("pixmap")).toString() != QString::number(*pixmap))
+        return std::nullopt;
+    const QStringList arguments = argumentsOf(mark);
+    if (FehBackground::FirstPicture(arguments).isEmpty())
+        return std::nullopt;
+    return arguments;
+}
+
+std::optional<QStringList> recordedArguments()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home))
+        return std::nullopt;
+    QFile script(home + QStringLiteral("/.fehbg"));
+    if (!script.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return FehBackground::Parse(script.read(1 << 20), home);
+}
+
+}
+
+std::optional<DesktopSetting> FehBackend::Read()
+{
+    RootBackground root;
+    if (!root.IsOpen())
+        return std::nullopt;
+    std::optional<QStringList> arguments = markedArguments(root);
+    if (!arguments)
+        arguments = recordedArguments();
+    if (!arguments && root.BackgroundPixmap() && !m_stateFolder.isEmpty()) {
+        // Another setter's background: only its pixels are left to keep.
+        const QImage pixels = root.BackgroundPicture();
+        const QString file = m_stateFolder + QStringLiteral("/desktop-background.png");
+        QSaveFile out(file);
+        if (!pixels.isNull() && QDir().mkpath(m_stateFolder) && out.open(QIODevice::WriteOnly)
+            && QImageWriter(&out, "png").write(pixels) && out.commit())
+            arguments = QStringList { QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file };
+    }
+    if (!arguments)
+        return DesktopSetting { {}, { { QStringLiteral("plain"), true } } };
+    return DesktopSetting { FehBackground::FirstPicture(*arguments), withArguments(*arguments) };
+}
+
+bool FehBackend::Show(const QString& file) { return paint({ QStringLiteral("--bg-fill"), file }); }
+
+bool FehBackend::PutBack(const QJsonObject& setting)
+{
+    if (setting.value(QStringLiteral("plain")).toBool()) {
+        RootBackground root;
+        if (!root.IsOpen())
+            return false;
+        root.ResetBackground();
+        root.Remove(kMark);
+        return true;
+    }
+    const QStringList arguments = argumentsOf(setting);
+    return !FehBackground::FirstPicture(arguments).isEmpty() && paint(arguments);
+}
+
+bool FehBackend::paint(const QStringList& arguments)
+{
+    if (!RunCommand(QStringLiteral("feh"), QStringList { QStringLiteral("--no-fehbg") } + arguments).Succeeded())
+        return false;
+    RootBackground root;
+    const std::optional<unsigned long> pixmap = root.BackgroundPixmap();
+    if (!pixmap) {
+        root.Remove(kMark);
+        return true;
+    }
+    QJsonObject mark = withArguments(arguments);
+    mark.insert(QStringLiteral("pixmap"), QString::number(*pixmap));
+    root.SetText(kMark, QJsonDocument(mark).toJson(QJsonDocument::Compact));
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DesktopBackend.h"
+
+// A plain X session (a window manager without a desktop of its own): the
+// picture is painted on the root window with feh.
+//
+// What the root window shows is read, in this order: the picture this tool
+// last painted, while the root window still shows that very pixmap (the
+// tool marks it on the root window, so the mark goes with the X server);
+// else the background the user set with feh, as ~/.fehbg records it (read,
+// never run; the tool never writes it); else the pixels of the background
+// pixmap another setter left, kept as a PNG file in the state folder; else
+// the server's own plain background. The setting put back is feh's
+// arguments for the first three, the plain background for the last.
+class FehBackend : public DesktopBackend {
+public:
+    explicit FehBackend(QString stateFolder) : m_stateFolder(std::move(stateFolder)) { }
+
+    QString Name() const override { return QStringLiteral("feh"); }
+    std::optional<DesktopSetting> Read() override;
+    bool Show(const QString& file) override;
+    bool PutBack(const QJsonObject& setting) override;
+
+private:
+    // Paints with feh and marks what was painted.
+    bool paint(const QStringList& arguments);
+
+    QString m_stateFolder;
+};

@@ -1,0 +1,38 @@
+#include "KeptSetting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+QString KeptSetting::File(const QString& stateFolder) { return stateFolder + QStringLiteral("/desktop-setting.json"); }
+
+std::optional<KeptSetting> KeptSetting::Load(const QString& stateFolder)
+{
+    if (stateFolder.isEmpty())
+        return std::nullopt;
+    QFile file(File(stateFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    if (!o.value(QStringLiteral("desktop")).isString() || !o.value(QStringLiteral("picture")).isString())
+        return std::nullopt;
+    return KeptSetting { o.value(QStringLiteral("desktop")).toString(), o.value(QStringLiteral("picture")).toString(),
+        o.value(QStringLiteral("setting")).toObject() };
+}
+
+bool KeptSetting::Save(const QString& stateFolder) const
+{
+    if (stateFolder.isEmpty() || !QDir().mkpath(stateFolder))
+        return false;
+    const QJsonObject o { { QStringLiteral("desktop"), desktop }, { QStringLiteral("picture"), picture },
+        { QStringLiteral("setting"), setting } };
+    QSaveFile file(File(stateFolder));
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(o).toJson()) >= 0 && file.commit();
+}
+
+QString KeptSetting::Text(const QString& stateFolder)
+{
+    QFile file(File(stateFolder));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}

@@ -1,0 +1,84 @@
+#include "PictureCopies.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <functional>
+
+#include "desktop/ImageDecoder.h"
+
+namespace {
+
+const QString kPathSuffix = QStringLiteral(".path");
+
+// Kinds every desktop's own loader reads, by the bytes they begin with.
+bool desktopsRead(const QByteArray& head)
+{
+    return head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8\xff") || head.startsWith("GIF87a")
+        || head.startsWith("GIF89a") || head.startsWith("BM");
+}
+
+bool writeAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && write(out) && out.commit();
+}
+
+}
+
+PictureCopies::PictureCopies(QString stateFolder)
+    : m_folder(stateFolder.isEmpty() ? QString() : stateFolder + QStringLiteral("/desktop-pictures"))
+{
+}
+
+QString PictureCopies::Showable(const QString& path) const
+{
+    QFile file(path);
+    if (m_folder.isEmpty() || !file.open(QIODevice::ReadOnly) || desktopsRead(file.peek(8)))
+        return path;
+    // One copy per version of the file: a changed file gets a new copy
+    // (and a new name, which desktops notice).
+    const QFileInfo info(path);
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(QFile::encodeName(path));
+    key.addData(QByteArray::number(info.size()) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
+    const QString copy = m_folder + QLatin1Char('/') + QString::fromLatin1(key.result().toHex()) + QStringLiteral(".png");
+    if (QFileInfo::exists(copy) && QFileInfo::exists(copy + kPathSuffix))
+        return copy;
+
+    const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+    const QImage picture = ImageDecoder::Decode(file.readAll(), dot < 0 ? QString() : info.fileName().mid(dot + 1));
+    if (picture.isNull() || !QDir().mkpath(m_folder))
+        return path;
+    const bool written = writeAtomically(copy + kPathSuffix, [&](QIODevice& out) { return out.write(QFile::encodeName(path)) >= 0; })
+        && writeAtomically(copy, [&](QIODevice& out) { return QImageWriter(&out, "png").write(picture); });
+    return written ? copy : path;
+}
+
+QString PictureCopies::OriginalOf(const QString& path) const
+{
+    if (m_folder.isEmpty() || QFileInfo(path).absolutePath() != m_folder)
+        return path;
+    QFile original(path + kPathSuffix);
+    if (!original.open(QIODevice::ReadOnly))
+        return path;
+    return QFile::decodeName(original.readAll());
+}
+
+void PictureCopies::Prune(const QString& shown, const QString& keep) const
+{
+    if (m_folder.isEmpty())
+        return;
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList({ QStringLiteral("*.png") }, QDir::Files)) {
+        const QString path = folder.filePath(name);
+        if (path == shown || keep.contains(name.chopped(4)))
+            continue;
+        QFile::remove(path);
+        QFile::remove(path + kPathSuffix);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// PNG copies of pictures that desktops cannot show themselves.
+//
+// A desktop's own loader (feh's Imlib2, GNOME's gdk-pixbuf, Plasma's Qt
+// plug-ins) reliably reads PNG, JPEG, GIF and BMP files; of every other
+// kind the program imports (JPEG 2000, OpenEXR, Photoshop, SGI, TIFF,
+// Targa) the desktop is shown a PNG copy, made with the program's own
+// decoder and kept in the "desktop-pictures" folder of the state folder
+// for as long as a desktop may show it. Each copy remembers its original,
+// so that the desktop picture is always reported by the original's path.
+class PictureCopies {
+public:
+    explicit PictureCopies(QString stateFolder);
+
+    // The file to show for the picture at path: path itself, or its copy
+    // (made now when there is none yet). path itself when no copy can be
+    // made.
+    QString Showable(const QString& path) const;
+
+    // The original of a copy; any other path unchanged.
+    QString OriginalOf(const QString& path) const;
+
+    // Removes the copies except shown and those named in keep (a text
+    // that mentions the copies still needed, such as a kept setting).
+    void Prune(const QString& shown, const QString& keep) const;
+
+private:
+    QString m_folder; // empty: no copies can be kept
+};

@@ -1,0 +1,133 @@
+// desktoppicture: reads and sets the desktop picture; the program's
+// scripts 171 and 172 are this tool.
+//
+//   desktoppicture get        prints "alias " and the absolute path of the
+//                             desktop picture, then a line end
+//   desktoppicture set PATH   makes the picture at the absolute path PATH
+//                             the desktop picture, and returns once it is set
+//
+// "get" keeps the desktop's whole picture setting in the state folder,
+// beside the path it reports: "set" with that very path puts the setting
+// back as it was (every key, monitor and workspace, an empty setting
+// staying empty) rather than showing the one picture everywhere. Where the
+// desktop shows no picture file (none at all, one that is gone, a setting
+// that is no file), "get" reports the kept setting's own file instead, so
+// that it can still be put back. Nothing is printed when the desktop cannot
+// be asked.
+//
+// The desktop is told by XDG_CURRENT_DESKTOP: KDE Plasma, GNOME (and
+// desktops built on its settings), Cinnamon, MATE and XFCE; elsewhere, on
+// an X session, feh paints the root window.
+//
+// Exit status: 0 done, 1 the picture could not be set, 2 usage error.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <cstdio>
+#include <memory>
+
+#include "FehBackend.h"
+#include "GSettingsBackend.h"
+#include "KeptSetting.h"
+#include "PictureCopies.h"
+#include "PlasmaBackend.h"
+#include "StateFolder.h"
+#include "XfceBackend.h"
+
+namespace {
+
+std::unique_ptr<DesktopBackend> desktopBackend(const QString& stateFolder)
+{
+    const QStringList names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
+    auto named = [&](std::initializer_list<const char*> any) {
+        for (const char* name : any) {
+            if (names.contains(QLatin1String(name)))
+                return true;
+        }
+        return false;
+    };
+    if (named({ "kde" }))
+        return std::make_unique<PlasmaBackend>();
+    if (named({ "x-cinnamon", "cinnamon" }))
+        return std::make_unique<GSettingsBackend>(GSettingsBackend::Cinnamon());
+    if (named({ "mate" }))
+        return std::make_unique<GSettingsBackend>(GSettingsBackend::Mate());
+    if (named({ "xfce" }))
+        return std::make_unique<XfceBackend>();
+    if (named({ "gnome", "ubuntu", "unity", "budgie", "pop" }))
+        return std::make_unique<GSettingsBackend>(GSettingsBackend::Gnome());
+    // Another Wayland desktop: the X server's root window is not what
+    // shows.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        return nullptr;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::make_unique<FehBackend>(stateFolder);
+    return nullptr;
+}
+
+int fail(int status, const char* reason)
+{
+    std::fprintf(stderr, "desktoppicture: %s\n", reason);
+    return status;
+}
+
+int get(const QString& stateFolder)
+{
+    const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
+    const std::optional<DesktopSetting> now = backend ? backend->Read() : std::nullopt;
+    if (!now)
+        return 0;
+    const PictureCopies copies(stateFolder);
+    const QString picture = now->picture.isEmpty() ? QString() : copies.OriginalOf(now->picture);
+    QString reported = QFileInfo::exists(picture) ? picture : QString();
+    const KeptSetting kept { backend->Name(), reported.isEmpty() ? KeptSetting::File(stateFolder) : reported, now->setting };
+    if (kept.Save(stateFolder))
+        reported = kept.picture;
+    else if (reported.isEmpty())
+        reported = picture;
+    if (!reported.isEmpty())
+    {
+        const QByteArray line = "alias " + QFile::encodeName(reported) + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
+    return 0;
+}
+
+int set(const QString& stateFolder, const QString& path)
+{
+    const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
+    if (!backend)
+        return fail(1, "no desktop whose picture can be set");
+    const PictureCopies copies(stateFolder);
+    const std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
+    bool done = false;
+    QString shown;
+    if (kept && kept->desktop == backend->Name() && kept->picture == path) {
+        done = backend->PutBack(kept->setting);
+    } else if (!stateFolder.isEmpty() && path == KeptSetting::File(stateFolder)) {
+        return fail(1, "the kept setting belongs to another desktop");
+    } else {
+        shown = copies.Showable(path);
+        done = backend->Show(shown);
+    }
+    if (!done)
+        return fail(1, "the desktop picture could not be set");
+    copies.Prune(shown, KeptSetting::Text(stateFolder));
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    const QString stateFolder = StateFolder();
+    if (arguments == QStringList { QStringLiteral("get") })
+        return get(stateFolder);
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("set") && QDir::isAbsolutePath(arguments.at(1)))
+        return set(stateFolder, arguments.at(1));
+    return fail(2, "usage: desktoppicture get | desktoppicture set ABSOLUTE-PATH");
+}
