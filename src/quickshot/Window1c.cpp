@@ -471,8 +471,10 @@ void Window1c::OkayButton1_Action()
     const FolderItemPtr target = m_form.Target(CheckBox5.Value());
     // Without a target (its path names no file) there is nothing to
     // capture.
-    if (!target)
+    if (!target) {
+        Beep();
         return;
+    }
     // A cancelled or failed capture is not passed off as done: no sound, no
     // reveal of an older file of that name.
     if (!CaptureWritten(RunCaptureCommand(CaptureCommandLine(*target)), target))

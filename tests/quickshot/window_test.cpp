@@ -534,6 +534,24 @@ TEST_F(QuickWindowTest, StartByTheToolsExitStatus)
     }
 }
 
+// A picture name that names no file ("/" in it): Start beeps and captures
+// nothing, as in the Folder shot window.
+TEST_F(QuickWindowTest, StartWithoutATargetBeeps)
+{
+    StartApp();
+    WindowP::instance().DestFieldD1.SetText(PictureFolder());
+    WindowP::instance().PictFieldD1.SetText("a/b");
+    Window1c& quick = Open({ Qt::red });
+    quick.CheckBox4.SetValue(true);
+    shell.lines.clear();
+    quick.OkayButton1.Push();
+    quick.Event_KeyDown(QString(QChar(13)));
+    EXPECT_TRUE(shell.lines.isEmpty());
+    EXPECT_EQ(dialogs.beeps, 2);
+    EXPECT_TRUE(desktop.sound.played.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 TEST_F(QuickWindowTest, ReturnPushesStartAndIsNotHandled)
 {
     Window1c& quick = Open({ Qt::red });
