@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -169,6 +172,37 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
         EXPECT_TRUE(bytes.startsWith(c.signature)) << bytes.left(8).toHex().constData();
         EXPECT_EQ(PictureFileSize(bytes), screenSize);
     }
+}
+
+// A PDF holds the screen without loss: the picture it embeds, as an
+// independent reader takes it out, equals the PNG capture of the same screen
+// pixel for pixel, colour edges and noise included.
+TEST_F(ScreencaptureX11, APdfHoldsTheScreenLosslessly)
+{
+    QImage noise(256, 160, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, 0xff000000u | (random.generate() & 0xffffffu));
+    QLabel label;
+    label.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    label.setPixmap(QPixmap::fromImage(noise));
+    label.setGeometry(QRect(QPoint(130, 90), noise.size()));
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    QTest::qWait(150);
+    auto red = showWindow(QRect(420, 300, 50, 40), QColor(255, 0, 0));
+    ASSERT_TRUE(red);
+
+    ASSERT_EQ(runTool({ "-tpdf", file("screen.pdf") }).status, 0);
+    ASSERT_EQ(runTool({ "-tpng", file("screen.png") }).status, 0);
+    QString why;
+    const QImage embedded = PdfEmbeddedPicture(file("screen.pdf"), &why);
+    ASSERT_FALSE(embedded.isNull()) << why.toStdString();
+    const QImage png(file("screen.png"));
+    ASSERT_EQ(png.size(), screenSize);
+    EXPECT_EQ(embedded.convertToFormat(QImage::Format_RGB888), png.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(embedded.pixelColor(130 + 17, 90 + 33), QColor(noise.pixel(17, 33)));
 }
 
 TEST_F(ScreencaptureX11, WaitsTheDelayFirst)
