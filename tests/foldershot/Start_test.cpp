@@ -95,8 +95,9 @@ TEST_F(StartTest, SoundAndRevealAfterTheCapture)
     } cases[] = {
         { "captured", false, true, "", true, "Shot.png" },
         { "captured, numbered: the numbered file", true, true, "1", true, "Shot_001.png" },
-        { "cancelled, chosen missing: sound, no reveal", false, false, "", true, "" },
-        { "cancelled, chosen there: sound and reveal", true, false, "1", true, "Shot_001.png" },
+        // The tool ended with 0 but wrote nothing: it is taken at its word.
+        { "nothing written, chosen missing: sound, no reveal", false, false, "", true, "" },
+        { "nothing written, chosen there: sound and reveal", true, false, "1", true, "Shot_001.png" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
