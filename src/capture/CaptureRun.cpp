@@ -1,12 +1,50 @@
 #include "capture/CaptureRun.h"
 
+#include <QStringList>
+
 #include "capture/ShowMyFolder.h"
 #include "core/App.h"
+#include "framework/Dialogs.h"
 #include "framework/Shell.h"
+#include "framework/Text.h"
 
 namespace {
+
 bool g_capturing = false;
+
+// The tool begins each line it writes with its name.
+const QString kToolPrefix = QStringLiteral("screencapture: ");
+
+// The shell's statuses for a command it found but could not execute, and
+// for one it did not find.
+constexpr int kCannotExecute = 126;
+constexpr int kNotFound = 127;
+
+// The tool's last line of reason on its standard error (other lines there,
+// such as library warnings, are not the tool's).
+QString toolReason(const QString& errorOutput)
+{
+    const QStringList lines = errorOutput.split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(kToolPrefix))
+            return line->mid(kToolPrefix.size()).trimmed();
+    }
+    return QString();
 }
+
+// A reason as a sentence of the message: a capital first letter and a full
+// stop at the end.
+QString asSentence(QString text)
+{
+    if (text.isEmpty())
+        return text;
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
+        text += u'.';
+    return text;
+}
+
+} // namespace
 
 CapturePass::CapturePass() : m_acquired(!g_capturing)
 {
@@ -20,11 +58,38 @@ CapturePass::~CapturePass()
         g_capturing = false;
 }
 
-void RunCaptureCommand(const QString& commandLine)
+CaptureResult RunCaptureCommand(const QString& commandLine)
 {
     Shell shell;
     shell.SetMode(0);
     shell.Execute(commandLine);
+    CaptureResult result;
+    result.status = shell.ErrorCode();
+    result.reason = toolReason(shell.ErrorOutput());
+    return result;
+}
+
+QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs)
+{
+    constexpr int kWriteFailed = 4;
+    QString message = result.status == kWriteFailed && savedAs
+        ? QStringLiteral("The screenshot could not be saved as \"") + savedAs->AbsolutePath() + QStringLiteral("\".")
+        : QStringLiteral("The screenshot could not be taken.");
+    QString why = asSentence(result.reason);
+    if (why.isEmpty() && (result.status == kCannotExecute || result.status == kNotFound))
+        why = QStringLiteral("The capture tool \"screencapture\" could not be run.");
+    if (!why.isEmpty())
+        message += EndOfLine + EndOfLine + why;
+    return message;
+}
+
+bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs)
+{
+    if (result.Written())
+        return true;
+    if (!result.Cancelled())
+        MsgBox(CaptureFailureMessage(result, savedAs));
+    return false;
 }
 
 void FinishCapture(bool playSound, bool reveal, const FolderItemPtr& chosen, const FolderItemPtr& shown)

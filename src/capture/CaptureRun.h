@@ -22,12 +22,40 @@ private:
     bool m_acquired;
 };
 
+// What one run of the capture tool came to.
+struct CaptureResult {
+    // The exit status: 0 written, 1 cancelled (by the user, or because the
+    // program that started the tool had ended), 2 usage error, 3 the screen
+    // could not be captured, 4 the file could not be written. Any other
+    // status is the shell's: the tool could not be run (126, 127), or it was
+    // killed; -1 when no shell could be started or the tool crashed.
+    int status = 0;
+    // The tool's one-line reason for failing, without the tool's name;
+    // empty when it gave none.
+    QString reason;
+
+    bool Written() const { return status == 0; }
+    bool Cancelled() const { return status == 1; }
+};
+
 // Runs one capture command line in a new synchronous shell and returns when
 // the command has ended: the event loop waits meanwhile, so the program's
-// windows neither repaint nor react. The output and exit status are not
-// looked at. Every piece of outside text in the line must have gone through
-// the shell-quoting helper (a file's ShellPath).
-void RunCaptureCommand(const QString& commandLine);
+// windows neither repaint nor react. Every piece of outside text in the line
+// must have gone through the shell-quoting helper (a file's ShellPath).
+CaptureResult RunCaptureCommand(const QString& commandLine);
+
+// The message for a run that neither wrote nor was cancelled: the
+// screenshot could not be saved as savedAs (when the tool could not write
+// it and savedAs is set), else it could not be taken; then the tool's
+// reason when it gave one.
+QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs);
+
+// What a capture window does once the tool has ended. True when the tool
+// wrote the picture: the window goes on (sound, reveal). False otherwise,
+// and the window does nothing more: a cancel is not reported, any other
+// outcome is, with CaptureFailureMessage. savedAs is the file the tool was
+// asked to write, or none for a file the user does not know of.
+bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs);
 
 // After a capture: plays the completion sound when playSound is on (the
 // program without its sound stays silent), then, when reveal is on and

@@ -1,12 +1,8 @@
 #include "desktop/ImageEncoder.h"
 
 #include "desktop/MagickCoders.h"
+#include "desktop/PdfEncoder.h"
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
@@ -18,9 +14,9 @@
 
 namespace {
 
-// The ImageMagick coder that writes the format. PDF is made by Qt (the
-// system's ImageMagick policy forbids its PDF coder) and PNG by libpng
-// directly (much faster, and no colour-type guessing).
+// The ImageMagick coder that writes the format. PDF is made by our own
+// lossless writer (the system's ImageMagick policy forbids its PDF coder)
+// and PNG by libpng directly (much faster, and no colour-type guessing).
 const char* magickCoder(ImageEncoder::Format format)
 {
     switch (format) {
@@ -38,38 +34,6 @@ const char* magickCoder(ImageEncoder::Format format)
         break;
     }
     return nullptr;
-}
-
-// One page of the picture's size in points (72 per inch), no margins, the
-// picture filling it.
-bool encodePdf(const QImage& picture, QByteArray* bytes, QString* error)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setCreator(QString());
-        const QPageSize size(QSizeF(picture.width(), picture.height()), QPageSize::Point,
-                             QString(), QPageSize::ExactMatch);
-        writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            if (error)
-                *error = QStringLiteral("the PDF page could not be made");
-            return false;
-        }
-        painter.drawImage(QRectF(0, 0, writer.width(), writer.height()),
-                          picture.convertToFormat(QImage::Format_RGB888));
-        if (!painter.end()) {
-            if (error)
-                *error = QStringLiteral("the PDF page could not be made");
-            return false;
-        }
-    }
-    *bytes = out;
-    return true;
 }
 
 void pngWrite(png_structp png, png_bytep data, png_size_t length)
@@ -212,7 +176,7 @@ bool ImageEncoder::Encode(const QImage& picture, Format format, const Options& o
         return false;
     }
     if (format == Format::Pdf)
-        return encodePdf(picture, bytes, error);
+        return PdfEncoder::Encode(picture, bytes, error);
     if (format == Format::Png)
         return encodePng(picture, options, bytes, error);
     if (!CanWrite(format)) {

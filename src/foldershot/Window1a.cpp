@@ -138,7 +138,12 @@ void Window1a::OkayButton1_Action()
 
     // The path goes in as one quoted word; the type option is the
     // table's own text.
-    RunCaptureCommand(QStringLiteral("screencapture -i -o -W ") + m_pictFormat + u' ' + target->ShellPath());
+    const CaptureResult result =
+        RunCaptureCommand(QStringLiteral("screencapture -i -o -W ") + m_pictFormat + u' ' + target->ShellPath());
+    // A cancelled or failed capture is not passed off as done: no sound, no
+    // reveal of an older file of that name.
+    if (!CaptureWritten(result, target))
+        return;
 
     FinishCapture(CheckBox2.Value(), CheckBox1.Value(), m_form.Dest1, target);
 }

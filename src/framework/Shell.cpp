@@ -1,7 +1,9 @@
 #include "framework/Shell.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
 
 #include "framework/Bundle.h"
 #include "framework/Seam.h"
@@ -32,10 +34,10 @@ public:
         const QString path = env.value(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
         if (tools)
             env.insert(QStringLiteral("PATH"), tools->AbsolutePath() + u':' + path);
+        env.insert(QString::fromLatin1(kToolOwnerVariable), QString::number(QCoreApplication::applicationPid()));
 
         QProcess process;
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), commandLine });
         ShellOutcome outcome;
@@ -45,7 +47,15 @@ public:
         }
         process.waitForFinished(-1);
         outcome.output = QString::fromUtf8(process.readAllStandardOutput());
+        const QByteArray errors = process.readAllStandardError();
+        outcome.errorOutput = QString::fromUtf8(errors);
         outcome.exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        // The program's standard error still shows what its commands said
+        // (warnings, a tool's reason for failing).
+        if (!errors.isEmpty()) {
+            std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+            std::fflush(stderr);
+        }
         return outcome;
     }
 };
@@ -64,10 +74,12 @@ void Shell::Execute(const QString& commandLine)
     const ShellOutcome outcome = Seam<ShellRunner>::get().Run(commandLine);
     m_result = outcome.output;
     m_errorCode = outcome.exitStatus;
+    m_errorOutput = outcome.errorOutput;
 }
 
 void Shell::Close()
 {
     m_result.clear();
     m_errorCode = 0;
+    m_errorOutput.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 // Quotes any text for a POSIX shell command line: the text in single quotes,
 // each single quote inside written as '\''. The result is always one word to
@@ -12,9 +13,18 @@ QString ShellQuote(const QString& text);
 
 // What running one command line gave.
 struct ShellOutcome {
-    QString output;   // the command's standard output, unchanged
-    int exitStatus = 0; // its exit status; -1 when the shell could not be started or was killed
+    ShellOutcome(QString out = QString(), int status = 0, QString errors = QString())
+        : output(std::move(out)), exitStatus(status), errorOutput(std::move(errors)) { }
+
+    QString output;      // the command's standard output, unchanged
+    int exitStatus;      // its exit status; -1 when the shell could not be started or was killed
+    QString errorOutput; // its standard error, unchanged
 };
+
+// The environment variable through which the program's tools learn the
+// program's process id, so that a tool still running when the program has
+// ended can end too.
+inline constexpr char kToolOwnerVariable[] = "QUORVANE_OWNER_PID";
 
 // The seam in front of the real shell. Tests install a fake that records the
 // command lines and answers with scripted output.
@@ -22,13 +32,16 @@ class ShellRunner {
 public:
     virtual ~ShellRunner() = default;
     // Runs commandLine with /bin/sh -c, with the bundle's tools folder first
-    // on PATH, and blocks until it ends.
+    // on PATH and the program's process id in kToolOwnerVariable, and blocks
+    // until it ends. What the command writes to its standard error is kept
+    // and also passed on to the program's own.
     virtual ShellOutcome Run(const QString& commandLine) = 0;
 };
 
 // The synchronous shell. Mode 0 (the only mode): Execute runs the line
 // through /bin/sh -c and blocks until it ends; Result is its standard output
-// (standard error is not part of it) and ErrorCode its exit status.
+// (standard error is not part of it), ErrorCode its exit status and
+// ErrorOutput its standard error.
 class Shell {
 public:
     int Mode() const { return m_mode; }
@@ -37,6 +50,7 @@ public:
     void Execute(const QString& commandLine);
     QString Result() const { return m_result; }
     int ErrorCode() const { return m_errorCode; }
+    QString ErrorOutput() const { return m_errorOutput; }
 
     // Ends the shell; a synchronous shell has nothing left running, so this
     // only clears the last result.
@@ -46,4 +60,5 @@ private:
     int m_mode = 0;
     QString m_result;
     int m_errorCode = 0;
+    QString m_errorOutput;
 };

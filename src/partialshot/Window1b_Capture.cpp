@@ -75,7 +75,9 @@ void Window1b::OkayButton1_Action()
     } else {
         line = QStringLiteral("screencapture") + TheCursor + QStringLiteral(" -tpng ") + capture->ShellPath();
     }
-    RunCaptureCommand(line);
+    // A cancel ends the pass quietly; a tool that failed says why.
+    if (!CaptureWritten(RunCaptureCommand(line), nullptr))
+        return;
 
     capture = captureFile();
     const PicturePtr screen = capture && capture->Exists() ? capture->OpenAsPicture() : nullptr;

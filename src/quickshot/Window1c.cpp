@@ -469,10 +469,16 @@ void Window1c::OkayButton1_Action()
     if (!pass.Acquired())
         return;
     const FolderItemPtr target = m_form.Target(CheckBox5.Value());
-    // Without a target (its path named no file) there is nothing to capture.
-    if (!target)
+    // Without a target (its path names no file) there is nothing to
+    // capture.
+    if (!target) {
+        Beep();
         return;
-    RunCaptureCommand(CaptureCommandLine(*target));
+    }
+    // A cancelled or failed capture is not passed off as done: no sound, no
+    // reveal of an older file of that name.
+    if (!CaptureWritten(RunCaptureCommand(CaptureCommandLine(*target)), target))
+        return;
     // The file revealed is the one just written.
     FinishCapture(CheckBox4.Value(), CheckBox3.Value(), target, target);
 }

@@ -28,6 +28,60 @@ TEST_F(CaptureRunTest, TheCommandLineReachesTheShellAsComposed)
     EXPECT_EQ(shell.lines, QStringList { "screencapture -i -o -W  -tpng '/a b/c.png'" });
 }
 
+// Each way a run of the tool can end, as the shell reports it: what the
+// window is told, and the message the user gets.
+TEST_F(CaptureRunTest, EachExitStatusByTable)
+{
+    StartApp();
+    const FolderItemPtr target = FolderItem::FromPath("/pictures/My picture.png");
+    const QString notTaken = "The screenshot could not be taken.";
+    const QString notSaved = "The screenshot could not be saved as \"/pictures/My picture.png\".";
+    const struct {
+        const char* what;
+        int status;
+        const char* errors; // the command's standard error
+        FolderItemPtr savedAs;
+        bool written;
+        QString reason;  // as read from the tool's line
+        QString message; // "" none
+    } cases[] = {
+        { "written", 0, "", target, true, "", "" },
+        { "written, with a warning", 0, "Xlib: extension missing\n", target, true, "", "" },
+        { "cancelled", 1, "", target, false, "", "" },
+        { "usage", 2, "screencapture: unknown option -q; usage: screencapture file\n", target, false,
+          "unknown option -q; usage: screencapture file",
+          notTaken + "\n\nUnknown option -q; usage: screencapture file." },
+        { "no portal", 3,
+          "screencapture: no desktop portal takes screenshots on this Wayland session (not provided)\n", target,
+          false, "no desktop portal takes screenshots on this Wayland session (not provided)",
+          notTaken + "\n\nNo desktop portal takes screenshots on this Wayland session (not provided)." },
+        { "not written", 4,
+          "qt.qpa: some warning\nscreencapture: cannot write /pictures/My picture.png: No space left on device\n",
+          target, false, "cannot write /pictures/My picture.png: No space left on device",
+          notSaved + "\n\nCannot write /pictures/My picture.png: No space left on device." },
+        { "not written, no reason", 4, "", target, false, "", notSaved },
+        { "not written, a file of the program's", 4, "screencapture: cannot write /data/Pict.png: Read-only file system\n",
+          nullptr, false, "cannot write /data/Pict.png: Read-only file system",
+          notTaken + "\n\nCannot write /data/Pict.png: Read-only file system." },
+        { "the tool is missing", 127, "sh: 1: screencapture: not found\n", target, false, "",
+          notTaken + "\n\nThe capture tool \"screencapture\" could not be run." },
+        { "the tool cannot be executed", 126, "sh: 1: screencapture: Permission denied\n", target, false, "",
+          notTaken + "\n\nThe capture tool \"screencapture\" could not be run." },
+        { "killed", 137, "", target, false, "", notTaken },
+        { "no shell", -1, "", target, false, "", notTaken },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.answer = [&c](const QString&) { return ShellOutcome { "", c.status, c.errors }; };
+        dialogs.messages.clear();
+        const CaptureResult result = RunCaptureCommand("screencapture -tpng '/pictures/My picture.png'");
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(CaptureWritten(result, c.savedAs), c.written);
+        EXPECT_EQ(dialogs.messages, c.message.isEmpty() ? QStringList() : QStringList { c.message });
+    }
+}
+
 TEST_F(CaptureRunTest, OnlyOnePassAtATime)
 {
     CapturePass outer;

@@ -3,8 +3,12 @@
 // the chosen format at that window's size; "Auto number" numbers the next.
 #include "e2e/Driver.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 #include "support/PictureFiles.h"
 #include "support/TestFiles.h"
@@ -102,6 +106,79 @@ TEST_F(FolderShotE2e, AutoNumberMakesTheNextNumberAndClosingShowsTheMainWindow)
     const XWindow main = WaitMain();
     EXPECT_EQ(main.client.left(), shot.client.left());
     QuitWithCtrlQ();
+}
+
+// A folder standing where the picture would go: the capture tool cannot
+// write it, so the program says so in a message box, and the folder is left
+// as it was.
+TEST_F(FolderShotE2e, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
+{
+    const QString blocked = Picture(QStringLiteral("My picture.png"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    const XWindow shot = OpenFolderShot();
+    ASSERT_NE(shot.id, 0u);
+    const XWindow target = ShowTarget();
+
+    Click(shot, 145, 350);
+    ASSERT_TRUE(desktop.PickWithCaptureTool(target.frame.center()));
+    // The main window is hidden meanwhile: the window of that title is the
+    // message box.
+    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(message.has_value()) << "no message appeared";
+    EXPECT_LT(message->client.height(), 300);
+    desktop.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(FolderEntries(blocked), QStringList { "inside" });
+    EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList { "My picture.png" });
+    QuitWithCtrlQ();
+}
+
+// The processes started with pid as their owner (the capture tool and the
+// shell it runs in) that have not ended.
+QList<qint64> ProcessesStartedBy(qint64 pid)
+{
+    const QByteArray mark = QByteArray("QUORVANE_OWNER_PID=") + QByteArray::number(pid);
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = entry.toLongLong(&number);
+        const QByteArray stat = number ? FileBytes(QStringLiteral("/proc/") + entry + QStringLiteral("/stat")) : QByteArray();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0 || stat.mid(close + 2, 1) == "Z")
+            continue;
+        if (FileBytes(QStringLiteral("/proc/") + entry + QStringLiteral("/environ")).split('\0').contains(mark))
+            found << id;
+    }
+    return found;
+}
+
+// The program killed while the capture tool waits for the user's pick: the
+// tool's full-screen overlay goes within a second, the tool ends, and a
+// click afterwards writes nothing.
+TEST_F(FolderShotE2e, TheCaptureToolEndsWithTheProgram)
+{
+    const XWindow shot = OpenFolderShot();
+    ASSERT_NE(shot.id, 0u);
+    const XWindow target = ShowTarget();
+    Click(shot, 145, 350);
+    ASSERT_TRUE(desktop.WaitForWindowTitled(QStringLiteral("screencapture"), 10000)) << "no window pick began";
+    const qint64 program = quorvane.Pid();
+    ASSERT_FALSE(ProcessesStartedBy(program).isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    quorvane.Kill();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.VisibleWindowsTitled(QStringLiteral("screencapture")).empty(); }, 1000))
+        << "the window pick is still up";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return ProcessesStartedBy(program).isEmpty(); },
+                                std::max(0, 1000 - int(clock.elapsed()))))
+        << "the capture tool still runs";
+
+    desktop.Click(target.frame.center());
+    e2e::Pause(500);
+    EXPECT_FALSE(QFile::exists(Picture(QStringLiteral("My picture.png"))));
 }
 
 } // namespace

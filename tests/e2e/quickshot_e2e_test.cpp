@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
@@ -80,6 +81,33 @@ TEST_F(QuickShotTest, StartWithoutDelayWritesTheWholeScreenInTheChosenFormat)
     ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(written); }, 20000)) << "no picture was written";
     EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(written, "JPEG").size() == QSize(1280, 800); }));
     EXPECT_TRUE(FileBytes(written).startsWith("\xff\xd8\xff"));
+    QuitWithCtrlQ();
+}
+
+// A folder standing where the screenshot would go: the program says so in
+// a message box, and the folder is left as it was.
+TEST_F(QuickShotTest, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
+{
+    const QString blocked = home.DataFolder() + QStringLiteral("/My picture.png");
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    const QString red = Picture(QStringLiteral("red.png"), Qt::red);
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(red));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, kSlotX, kSlotY));
+    QThread::msleep(800);
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 145, 665));
+
+    // The main window is hidden meanwhile: the window of that title is the
+    // message box.
+    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"), 20000);
+    ASSERT_TRUE(message.has_value()) << "no message appeared";
+    EXPECT_LT(message->client.height(), 300);
+    desktop.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(FolderEntries(blocked), QStringList { "inside" });
+    EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList { "My picture.png" });
     QuitWithCtrlQ();
 }
 

@@ -95,8 +95,9 @@ TEST_F(StartTest, SoundAndRevealAfterTheCapture)
     } cases[] = {
         { "captured", false, true, "", true, "Shot.png" },
         { "captured, numbered: the numbered file", true, true, "1", true, "Shot_001.png" },
-        { "cancelled, chosen missing: sound, no reveal", false, false, "", true, "" },
-        { "cancelled, chosen there: sound and reveal", true, false, "1", true, "Shot_001.png" },
+        // The tool ended with 0 but wrote nothing: it is taken at its word.
+        { "nothing written, chosen missing: sound, no reveal", false, false, "", true, "" },
+        { "nothing written, chosen there: sound and reveal", true, false, "1", true, "Shot_001.png" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +117,55 @@ TEST_F(StartTest, SoundAndRevealAfterTheCapture)
                   c.revealed.isEmpty() ? QStringList() : QStringList { InFolder(c.revealed) });
         StopApp();
         QFile::remove(InFolder("Shot_001.png"));
+    }
+}
+
+// What the tool's exit status leads to, with both options on and an older
+// file standing at the target: only a written picture plays the sound and is
+// revealed; a cancel does nothing; a failure is reported and leaves the
+// older file as it was.
+TEST_F(StartTest, EachExitStatusOfTheTool)
+{
+    const struct {
+        const char* what;
+        int status;
+        const char* errors;
+        bool done;         // sound and reveal
+        QString message;   // "" none
+    } cases[] = {
+        { "written", 0, "", true, "" },
+        { "cancelled", 1, "", false, "" },
+        { "not captured", 3, "screencapture: cannot open the X display \":9\"\n", false,
+          "The screenshot could not be taken.\n\nCannot open the X display \":9\"." },
+        { "not written", 4, "screencapture: cannot write %1: No space left on device\n", false,
+          "The screenshot could not be saved as \"%1\".\n\nCannot write %1: No space left on device." },
+        { "no tool", 127, "sh: 1: screencapture: not found\n", false,
+          "The screenshot could not be taken.\n\nThe capture tool \"screencapture\" could not be run." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTestFile(InFolder("Shot.png"), "older");
+        Settings s;
+        s.show = s.sound = "1";
+        Window1a& w = OpenInFolder(s);
+        const QString target = InFolder("Shot.png");
+        shell.answer = [&](const QString&) {
+            if (c.status == 0)
+                WriteTestFile(target, "captured");
+            return ShellOutcome { "", c.status, QString::fromLatin1(c.errors).replace("%1", target) };
+        };
+        desktop.sound.played.clear();
+        desktop.fileManager.revealed.clear();
+        dialogs.messages.clear();
+        w.OkayButton1.Push();
+        EXPECT_EQ(CaptureLines().size(), 1);
+        EXPECT_EQ(desktop.sound.played.size(), c.done ? 1 : 0);
+        EXPECT_EQ(desktop.fileManager.revealed, c.done ? QStringList { target } : QStringList());
+        EXPECT_EQ(dialogs.messages, c.message.isEmpty() ? QStringList() : QStringList { QString(c.message).replace("%1", target) });
+        EXPECT_EQ(FileBytes(target), c.done ? "captured" : "older");
+        shell.answer = nullptr;
+        StopApp();
+        shell.lines.clear();
     }
 }
 

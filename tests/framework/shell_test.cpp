@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "framework/Bundle.h"
 #include "framework/FolderItem.h"
@@ -97,6 +98,21 @@ TEST_F(ShellTest, ResultIsStandardOutputAndErrorCodeTheExitStatus)
     EXPECT_EQ(sh.ErrorCode(), 0);
 }
 
+TEST_F(ShellTest, ErrorOutputIsStandardErrorAndTheToolsKnowTheirOwner)
+{
+    Shell sh;
+    sh.Execute("printf 'out'; printf 'first\\nsecond\\n' >&2; exit 4");
+    EXPECT_EQ(sh.Result(), "out");
+    EXPECT_EQ(sh.ErrorOutput(), "first\nsecond\n");
+    EXPECT_EQ(sh.ErrorCode(), 4);
+    sh.Execute("printf '%s' \"$QUORVANE_OWNER_PID\"");
+    EXPECT_EQ(sh.Result(), QString::number(::getpid()));
+    EXPECT_EQ(sh.ErrorOutput(), "");
+    sh.Execute("printf 'why' >&2");
+    sh.Close();
+    EXPECT_EQ(sh.ErrorOutput(), "");
+}
+
 TEST_F(ShellTest, TheBundlesToolsComeFirstOnThePath)
 {
     const QString tools = m_dir.path() + "/bundle/Resources/Tools";
@@ -119,9 +135,10 @@ TEST(ShellSeam, AFakeRecordsLinesAndScriptsOutput)
     sh.Execute("defaults read com.apple.screencapture location");
     EXPECT_EQ(fake.lines, QStringList { "defaults read com.apple.screencapture location" });
     EXPECT_EQ(sh.Result(), "/home/u/Pictures\n");
-    fake.answer = { "", 1 };
+    fake.answer = { "", 1, "no such key\n" };
     sh.Execute("defaults read com.apple.screencapture type");
     EXPECT_EQ(sh.ErrorCode(), 1);
+    EXPECT_EQ(sh.ErrorOutput(), "no such key\n");
     EXPECT_EQ(fake.lines.size(), 2);
 }
 

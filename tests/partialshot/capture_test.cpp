@@ -264,6 +264,45 @@ TEST_F(CaptureTest, AMissingOrUnreadableCaptureSavesNothing)
     }
 }
 
+// A capture the tool did not make: a cancel ends the pass quietly; a
+// failure says why, in the words of the other capture windows (the capture
+// file is the program's own, so no path is named but the tool's).
+TEST_F(CaptureTest, ACaptureTheToolDidNotMakeByItsExitStatus)
+{
+    const struct {
+        const char* what;
+        int status;
+        const char* errors;
+        QStringList messages;
+    } cases[] = {
+        { "cancelled", 1, "", {} },
+        { "not captured", 3, "screencapture: cannot read the screen\n",
+          { "The screenshot could not be taken.\n\nCannot read the screen." } },
+        { "not written", 4, "screencapture: cannot write /data/Pict.png: Disk quota exceeded\n",
+          { "The screenshot could not be taken.\n\nCannot write /data/Pict.png: Disk quota exceeded." } },
+        { "no reason", 4, "", { "The screenshot could not be taken." } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTestFile(FolderFile("My picture.png"), "kept");
+        shell.answer = [&c](const QString&) { return ShellOutcome { "", c.status, c.errors }; };
+        Window1b& w = OpenPartialShot();
+        w.CheckBox3.SetValue(true);
+        w.CheckBox4.SetValue(true);
+        dialogs.messages.clear();
+        Start(w);
+        EXPECT_EQ(shell.lines.size(), 1);
+        EXPECT_EQ(dialogs.messages, c.messages);
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+        EXPECT_EQ(FileBytes(FolderFile("My picture.png")), "kept");
+        EXPECT_TRUE(desktop.sound.played.isEmpty());
+        EXPECT_TRUE(desktop.fileManager.revealed.isEmpty());
+        shell.lines.clear();
+        w.Close();
+        ProcessEvents();
+    }
+}
+
 // Makes a file impossible to remove while it lives: its folder read-only,
 // or, for the superuser (whom permissions do not bind), the file immutable.
 class PinnedFile {

@@ -509,6 +509,76 @@ TEST_F(QuickWindowTest, StartNumbersPlaysAndRevealsTheFileItWrote)
     EXPECT_EQ(desktop.fileManager.revealed, QStringList { folder + "/My picture_001.png" });
 }
 
+// What the tool's exit status leads to, with "Show screenshot" and "Play
+// audio when done" on and an older file standing at the target.
+TEST_F(QuickWindowTest, StartByTheToolsExitStatus)
+{
+    const struct {
+        const char* what;
+        int status;
+        const char* errors;
+        bool done;       // sound and reveal
+        QString message; // "" none
+    } cases[] = {
+        { "written", 0, "", true, "" },
+        { "cancelled", 1, "", false, "" },
+        { "not captured", 3, "screencapture: no desktop portal takes screenshots on this Wayland session\n", false,
+          "The screenshot could not be taken.\n\nNo desktop portal takes screenshots on this Wayland session." },
+        { "not written", 4, "screencapture: cannot write %1: it is a folder, which is left as it is\n", false,
+          "The screenshot could not be saved as \"%1\".\n\nCannot write %1: it is a folder, which is left as it is." },
+        { "crashed", -1, "", false, "The screenshot could not be taken." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartApp();
+        const QString folder = PictureFolder() + "/shots";
+        QDir().mkpath(folder);
+        const QString target = folder + "/My picture.png";
+        WriteTestFile(target, "older");
+        WindowP::instance().DestFieldD1.SetText(folder);
+        Window1c& quick = Open({ Qt::red });
+        quick.CheckBox3.SetValue(true);
+        quick.CheckBox4.SetValue(true);
+        shell.answer = [&](const QString& line) {
+            if (c.status == 0)
+                WriteTestFile(line.section(QLatin1Char('\''), -2, -2), "captured");
+            return ShellOutcome { "", c.status, QString::fromLatin1(c.errors).replace("%1", target) };
+        };
+        shell.lines.clear();
+        dialogs.messages.clear();
+        desktop.sound.played.clear();
+        desktop.fileManager.revealed.clear();
+        quick.OkayButton1.Push();
+        EXPECT_EQ(shell.lines.size(), 1);
+        EXPECT_EQ(desktop.sound.played.size(), c.done ? 1 : 0);
+        EXPECT_EQ(desktop.fileManager.revealed, c.done ? QStringList { target } : QStringList());
+        EXPECT_EQ(dialogs.messages, c.message.isEmpty() ? QStringList() : QStringList { QString(c.message).replace("%1", target) });
+        EXPECT_EQ(FileBytes(target), c.done ? "captured" : "older");
+        shell.answer = nullptr;
+        StopApp();
+        RemoveDataFolder();
+        paths.clear();
+    }
+}
+
+// A picture name that names no file ("/" in it): Start beeps and captures
+// nothing, as in the Folder shot window.
+TEST_F(QuickWindowTest, StartWithoutATargetBeeps)
+{
+    StartApp();
+    WindowP::instance().DestFieldD1.SetText(PictureFolder());
+    WindowP::instance().PictFieldD1.SetText("a/b");
+    Window1c& quick = Open({ Qt::red });
+    quick.CheckBox4.SetValue(true);
+    shell.lines.clear();
+    quick.OkayButton1.Push();
+    quick.Event_KeyDown(QString(QChar(13)));
+    EXPECT_TRUE(shell.lines.isEmpty());
+    EXPECT_EQ(dialogs.beeps, 2);
+    EXPECT_TRUE(desktop.sound.played.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 TEST_F(QuickWindowTest, ReturnPushesStartAndIsNotHandled)
 {
     Window1c& quick = Open({ Qt::red });

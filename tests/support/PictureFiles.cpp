@@ -1,7 +1,11 @@
 #include "support/PictureFiles.h"
 
 #include <Magick++.h>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <mutex>
 
 QByteArray CaptureTypeSignature(const QString& type)
@@ -44,4 +48,32 @@ QSize PictureFileSize(const QByteArray& bytes)
     } catch (const Magick::Exception&) {
         return QSize();
     }
+}
+
+QImage PdfEmbeddedPicture(const QString& pdfPath, QString* why)
+{
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QImage();
+    };
+    QTemporaryDir out;
+    if (!out.isValid())
+        return failed(QStringLiteral("no temporary folder"));
+    // -png writes each image's samples as they are stored, without any
+    // rendering in between.
+    QProcess reader;
+    reader.start(QStringLiteral("pdfimages"), { QStringLiteral("-png"), pdfPath, out.filePath(QStringLiteral("image")) });
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return failed(QStringLiteral("pdfimages failed (is poppler-utils installed?): ")
+                      + reader.errorString() + u' ' + QString::fromLocal8Bit(reader.readAllStandardError()));
+    if (!reader.readAllStandardError().isEmpty())
+        return failed(QStringLiteral("pdfimages complained about the file"));
+    const QStringList images = QDir(out.path()).entryList(QDir::Files);
+    if (images.size() != 1)
+        return failed(QStringLiteral("%1 pictures in the file").arg(images.size()));
+    QImage picture(out.filePath(images.constFirst()));
+    if (picture.isNull())
+        return failed(QStringLiteral("the picture taken out cannot be read"));
+    return picture;
 }

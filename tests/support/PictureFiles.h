@@ -14,3 +14,11 @@ QByteArray CaptureTypeSignature(const QString& type);
 // one page in points, which the tool makes one per pixel); invalid when the
 // bytes are no picture.
 QSize PictureFileSize(const QByteArray& bytes);
+
+class QImage;
+
+// The one picture a PDF file embeds, as an independent reader (poppler's
+// pdfimages) takes it out, sample for sample; a null picture when the file
+// does not hold exactly one, or the reader is missing. *why says what went
+// wrong then.
+QImage PdfEmbeddedPicture(const QString& pdfPath, QString* why = nullptr);

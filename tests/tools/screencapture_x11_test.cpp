@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -171,6 +174,37 @@ TEST_F(ScreencaptureX11, WritesEveryTypeAtTheScreensSize)
     }
 }
 
+// A PDF holds the screen without loss: the picture it embeds, as an
+// independent reader takes it out, equals the PNG capture of the same screen
+// pixel for pixel, colour edges and noise included.
+TEST_F(ScreencaptureX11, APdfHoldsTheScreenLosslessly)
+{
+    QImage noise(256, 160, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, 0xff000000u | (random.generate() & 0xffffffu));
+    QLabel label;
+    label.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    label.setPixmap(QPixmap::fromImage(noise));
+    label.setGeometry(QRect(QPoint(130, 90), noise.size()));
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    QTest::qWait(150);
+    auto red = showWindow(QRect(420, 300, 50, 40), QColor(255, 0, 0));
+    ASSERT_TRUE(red);
+
+    ASSERT_EQ(runTool({ "-tpdf", file("screen.pdf") }).status, 0);
+    ASSERT_EQ(runTool({ "-tpng", file("screen.png") }).status, 0);
+    QString why;
+    const QImage embedded = PdfEmbeddedPicture(file("screen.pdf"), &why);
+    ASSERT_FALSE(embedded.isNull()) << why.toStdString();
+    const QImage png(file("screen.png"));
+    ASSERT_EQ(png.size(), screenSize);
+    EXPECT_EQ(embedded.convertToFormat(QImage::Format_RGB888), png.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(embedded.pixelColor(130 + 17, 90 + 33), QColor(noise.pixel(17, 33)));
+}
+
 TEST_F(ScreencaptureX11, WaitsTheDelayFirst)
 {
     QElapsedTimer clock;
@@ -282,6 +316,95 @@ TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)
         EXPECT_EQ(FolderEntries(dir.path()), QStringList { "kept.png" });
         EXPECT_EQ(FileBytes(kept), "old contents");
     }
+}
+
+// The processes that name owner as the program that started them (the tool,
+// and a shell in between), leaving out those that have ended but are not
+// reaped yet.
+QList<qint64> processesOwnedBy(qint64 owner)
+{
+    const QByteArray mark = QByteArray("QUORVANE_OWNER_PID=") + QByteArray::number(owner);
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QByteArray stat = FileBytes("/proc/" + entry + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0 || stat.mid(close + 2, 1) == "Z")
+            continue;
+        if (FileBytes("/proc/" + entry + "/environ").split('\0').contains(mark))
+            found << pid;
+    }
+    return found;
+}
+
+// Started by a program (here a shell standing for it), the tool ends as soon
+// as that program has ended, also while its overlay waits for a pick: the
+// overlay goes within a second, and a click afterwards writes nothing. It
+// makes no difference whether the tool is the program's own child or runs
+// under a shell of the program's.
+TEST_F(ScreencaptureX11, EndsWhenTheProgramThatStartedItEnds)
+{
+    auto window = showWindow(QRect(100, 100, 300, 200), QColor(210, 40, 40));
+    ASSERT_TRUE(window);
+    const struct {
+        const char* what;
+        const char* script; // $0 the tool, $1 the file
+    } cases[] = {
+        { "its child", "export QUORVANE_OWNER_PID=$$; \"$0\" -i -o -W -tpng \"$1\" & wait" },
+        { "under a shell", "export QUORVANE_OWNER_PID=$$; /bin/sh -c '\"$0\" -i -o -W -tpng \"$1\"; exit $?' \"$0\" \"$1\" & wait" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess owner;
+        owner.start("/bin/sh", { "-c", c.script, toolPath(), file("picked.png") });
+        ASSERT_TRUE(owner.waitForStarted());
+        ASSERT_TRUE(waitForOverlay());
+        ASSERT_FALSE(processesOwnedBy(owner.processId()).isEmpty());
+        const qint64 ownerPid = owner.processId();
+
+        QElapsedTimer clock;
+        clock.start();
+        owner.kill();
+        ASSERT_TRUE(owner.waitForFinished(5000));
+        while (clock.elapsed() < 1000
+               && (xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" })
+                   || !processesOwnedBy(ownerPid).isEmpty()))
+            QTest::qWait(20);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(processesOwnedBy(ownerPid).isEmpty());
+        EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
+
+        // The pointer is free again: this click is the window's, not a pick.
+        ASSERT_TRUE(xdotool({ "mousemove", "200", "200" }));
+        ASSERT_TRUE(xdotool({ "click", "1" }));
+        QTest::qWait(300);
+        EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+        settle();
+    }
+}
+
+// A program named as the owner that has ended already: the tool ends at
+// once with 1 (not after its delay), writing nothing. Run by hand, without
+// an owner, it works as ever (every other test here).
+TEST_F(ScreencaptureX11, AnOwnerThatHasEndedAlreadyEndsItAtOnce)
+{
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 owner = ended.processId();
+    ASSERT_GT(owner, 1);
+    ASSERT_TRUE(ended.waitForFinished());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANE_OWNER_PID", QString::number(owner));
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramRun run = runTool({ "-T5", file("late.png") }, env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
 
 TEST_F(ScreencaptureX11, RefusesBadCommandLines)

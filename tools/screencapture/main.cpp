@@ -12,6 +12,9 @@
 // could not be encoded or written. Nothing is written on any other status
 // than 0, and an existing file is then left as it was. Nothing goes to
 // standard output; a failure says why in one line on standard error.
+//
+// Started by the program, the tool ends with 1 as soon as the program has
+// ended, whatever it waits for (see OwnerWatch).
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <thread>
 
 #include "CaptureOptions.h"
+#include "OwnerWatch.h"
 #include "PictureFile.h"
 #include "PortalScreenshot.h"
 #include "WindowPicker.h"
@@ -137,6 +141,9 @@ int main(int argc, char** argv)
     // the tool.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (!OwnerWatch::Start())
+        return Cancelled;
+
     CaptureOptions options;
     QString error;
     if (!CaptureOptions::Parse(argc, argv, &options, &error))
@@ -155,8 +162,11 @@ int main(int argc, char** argv)
         return fail(captured, error);
 
     QByteArray bytes;
-    if (!ImageEncoder::Encode(picture, options.format, encoderOptions(), &bytes, &error)
-        || !PictureFile::Write(options.file, bytes, &error))
+    if (!ImageEncoder::Encode(picture, options.format, encoderOptions(), &bytes, &error))
+        return fail(WriteFailed, error);
+    if (!OwnerWatch::BeginWrite())
+        return Cancelled;
+    if (!PictureFile::Write(options.file, bytes, &error))
         return fail(WriteFailed, error);
     return Written;
 }
