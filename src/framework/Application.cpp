@@ -22,6 +22,7 @@ namespace {
 Application* g_application = nullptr;
 int g_generation = 0;
 int g_handlerDepth = 0;
+bool g_displayGone = false;
 
 std::vector<QPointer<QObject>>& pendingDestruction()
 {
@@ -243,12 +244,13 @@ void Application::PreparePlatform()
 
 int Application::Run(const std::function<void()>& makeDefaultView)
 {
-    // Qt ends the process with exit() when the X server goes away (the
-    // session ended without a session manager): the quit still runs then.
-    static bool exitHookSet = false;
-    if (!exitHookSet) {
-        exitHookSet = true;
-        std::atexit(quitAtExit);
+    // Qt ends the process when the X server goes away (the session ended
+    // without a session manager), right after it says so: the quit runs
+    // when it says so.
+    static bool watchingTheDisplay = false;
+    if (!watchingTheDisplay) {
+        watchingTheDisplay = true;
+        s_previousMessageHandler = qInstallMessageHandler(messageHandler);
     }
     Start(makeDefaultView);
     const int result = QCoreApplication::exec();
@@ -259,15 +261,31 @@ int Application::Run(const std::function<void()>& makeDefaultView)
     return result;
 }
 
-void Application::quitAtExit()
+QtMessageHandler Application::s_previousMessageHandler = nullptr;
+
+void Application::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (s_previousMessageHandler)
+        s_previousMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+        quitWithoutDisplay();
+}
+
+void Application::quitWithoutDisplay()
 {
     Application* app = g_application;
-    // Not inside a handler (it has not returned and never will), and not
-    // twice.
-    if (!app || !app->m_opened || app->m_quitCompleted || g_handlerDepth > 0)
+    if (!app || !app->m_opened || app->m_quitCompleted)
         return;
+    // Nothing can be shown any more: the windows close without a word to
+    // the window system. A handler that was running never goes on (the
+    // process ends next), so the quit does not wait for it.
+    g_displayGone = true;
     app->carryOutQuit();
 }
+
+bool Application::DisplayGone() { return g_displayGone; }
 
 FolderItemPtr Application::ExecutableFile() const
 {

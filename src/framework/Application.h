@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +43,8 @@ public:
 // (QuitFromOutside): on SIGTERM, SIGHUP and SIGINT (once QuitSignals are
 // caught), when the X session ends (the session manager asks the program to
 // save its data or to quit), and, in Run(), when the event loop ends any
-// other way or the process ends because the X server went away.
+// other way or Qt is about to end the process because the X server went
+// away.
 class Application {
 public:
     Application();
@@ -116,6 +118,9 @@ public:
     // built as (QCoreApplication's version), "1.0.0" when none was set.
     QString LongVersion() const;
 
+    // Framework internals: true once the process ends because the X server
+    // went away; windows then change their state without showing anything.
+    static bool DisplayGone();
     // Framework internals: true while the default window is being built
     // (its opening is held back until Event_Open has run).
     bool HoldingBackOpen() const { return m_holdBackOpen; }
@@ -134,7 +139,9 @@ public:
 private:
     void carryOutQuit();
     void scheduleQuit();
-    static void quitAtExit();
+    static void quitWithoutDisplay();
+    static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    static QtMessageHandler s_previousMessageHandler;
 
     QString m_title;
     bool m_autoQuit = false;

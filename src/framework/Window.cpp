@@ -178,6 +178,8 @@ QRect Window::frameOnDisplay() const
 
 void Window::applyGeometry()
 {
+    if (Application::DisplayGone())
+        return;
     const int menuHeight = menuBarHeight();
     const QRect frame = frameOnDisplay();
     m_applyingGeometry = true;
@@ -263,7 +265,7 @@ void Window::SetVisible(bool visible)
 void Window::Show()
 {
     m_visible = true;
-    if (!m_opened || m_closing)
+    if (!m_opened || m_closing || Application::DisplayGone())
         return; // shown once opened
     applyGeometry();
     if (m_frame != Frame::Document && !isVisible()) {
@@ -288,7 +290,8 @@ void Window::Show()
 void Window::Hide()
 {
     m_visible = false;
-    hide();
+    if (!Application::DisplayGone())
+        hide();
 }
 
 void Window::bringToFront()
@@ -314,7 +317,8 @@ void Window::Close()
         Application::Guard([this] { Event_Close(); });
     forgetInstance();
     forget(this);
-    hide();
+    if (!Application::DisplayGone())
+        hide();
     Application::DestroyAfterHandlers(this);
 
     Application* app = Application::Instance();

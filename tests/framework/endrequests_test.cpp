@@ -146,9 +146,9 @@ TEST_F(EndRequestsTest, ASignalTheProgramWasStartedIgnoringStaysIgnored)
         ::testing::ExitedWithCode(0), "");
 }
 
-// Qt ends the process with exit() when the X server goes away; the quit
-// runs on the way out.
-TEST_F(EndRequestsTest, AnExitFromTheEventLoopStillRunsTheQuit)
+// Qt ends the process with exit() when the X server goes away, right
+// after it says so; the quit runs in between.
+TEST_F(EndRequestsTest, WhenTheDisplayIsGoneTheQuitRunsBeforeQtEndsTheProcess)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -156,7 +156,10 @@ TEST_F(EndRequestsTest, AnExitFromTheEventLoopStillRunsTheQuit)
     EXPECT_EXIT(
         {
             TestApp app;
-            QTimer::singleShot(0, [] { std::exit(1); });
+            QTimer::singleShot(0, [] {
+                qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+                std::exit(1);
+            });
             app.Run([] { MainWindow::instance(); });
             std::exit(3);
         },
