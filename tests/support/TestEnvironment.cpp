@@ -3,8 +3,6 @@
 #include <QDir>
 #include <cstdlib>
 
-#include "desktop/SessionBus.h"
-
 namespace {
 QString g_root;
 
@@ -39,9 +37,6 @@ void isolate(const QString& root)
     // portal from a test started inside one.
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("XDG_SESSION_TYPE");
-    // Nor does a test's toolkit start a session bus of its own (and leave
-    // it running) for want of one.
-    SessionBus::NeverStartOne();
 }
 
 QString root() { return g_root; }
