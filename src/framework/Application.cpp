@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "framework/Dialogs.h"
 #include "framework/QuitSignals.h"
@@ -283,6 +282,9 @@ void Application::quitWithoutDisplay()
     // process ends next), so the quit does not wait for it.
     g_displayGone = true;
     app->carryOutQuit();
+    // Nothing is written from here on: the next launch need not wait for
+    // the rest of the way out.
+    SingleInstance::Release();
 }
 
 bool Application::DisplayGone() { return g_displayGone; }
