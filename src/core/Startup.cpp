@@ -3,6 +3,9 @@
 #include "core/App.h"
 #include "core/FileTypes.h"
 #include "core/MenuBar1.h"
+#include "framework/Dialogs.h"
+#include "framework/SingleInstance.h"
+#include "framework/SpecialFolder.h"
 #include "framework/Window.h"
 #include "mainwindow/Window1.h"
 
@@ -45,10 +48,44 @@ void _EndApplication()
     Window::DestroyAll();
     if (App::Exists())
         delete &App::instance();
+    SingleInstance::Release();
+}
+
+SingleInstance::Outcome _ClaimDataFolder()
+{
+    // Without an application-data folder there is nothing to share: the
+    // start-up then reports that it cannot create the database files.
+    const FolderItemPtr applicationData = SpecialFolder::ApplicationData();
+    const FolderItemPtr folder = applicationData ? applicationData->Child(App::AppFolderName) : nullptr;
+    if (!folder)
+        return SingleInstance::Outcome::Owner;
+    if (!folder->Exists())
+        folder->CreateAsFolder();
+    return SingleInstance::Claim(QStringLiteral("quorvane"), folder->AbsolutePath(), [] {
+        if (Application* app = Application::Instance())
+            app->ComeForward();
+    });
 }
 
 int _Main()
 {
+    switch (_ClaimDataFolder()) {
+    case SingleInstance::Outcome::Owner:
+        break;
+    case SingleInstance::Outcome::Forwarded:
+        return 0;
+    case SingleInstance::Outcome::NotAnswering: {
+        MessageDialog box;
+        box.Icon = 1;
+        box.Title = App::AppFolderName;
+        box.Message = QStringLiteral("Quorvane is already running for this user, but it does not answer.");
+        box.Explanation = QStringLiteral("It may be running on another computer that shares this home folder. "
+                                         "Quit it there, or wait until it answers, and open Quorvane again.");
+        box.ShowModal();
+        return 1;
+    }
+    }
+
     // Only the start-up itself is a handler: the event loop must run outside
     // the guard, or the framework would believe a handler is running for the
     // life of the process and a quit request or a closed window would wait

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "framework/SingleInstance.h"
+
 class App;
 
 // The start-up routines, from the process entry to the event loop.
 //
-// _Main: _Startup, then the framework's start-up with _MakeDefaultView as the
-// default view (the main window is built, the application's Event_Open
-// runs, then the main window opens), then the event loop; after it ends the
-// application object is released. Returns the process's exit status.
+// _Main: _ClaimDataFolder (a launch while the program runs brings the
+// running one forward and ends here with 0, or with 1 after saying that it
+// does not answer), _Startup, then the framework's start-up with
+// _MakeDefaultView as the default view (the main window is built, the
+// application's Event_Open runs, then the main window opens), then the event
+// loop; after it ends the application object is released. Returns the
+// process's exit status.
 int _Main();
 
 // Everything before the application's Open event: _InitFileTypes,
@@ -28,5 +33,10 @@ void _ApplicationAddMenuHandlers();
 void _MakeDefaultView();
 
 // Releases the application object and every window still live, without
-// running any event.
+// running any event, then lets the data folder go.
 void _EndApplication();
+
+// One program per user: claims the data folder (made when missing) before
+// anything in it is read or written. As its owner, this process brings its
+// front window forward when another launch asks.
+SingleInstance::Outcome _ClaimDataFolder();

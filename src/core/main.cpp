@@ -2,10 +2,17 @@
 #include <QApplication>
 
 #include "core/Startup.h"
+#include "desktop/SessionBus.h"
 #include "framework/Application.h"
+#include "framework/QuitSignals.h"
 
 int main(int argc, char** argv)
 {
+    // A quit signal that comes while the program starts waits until the
+    // program can quit.
+    QuitSignals::Catch();
+    // Neither the program nor anything it starts ever starts a session bus.
+    SessionBus::NeverStartOne();
     // Windows are placed by their global position, which needs X11.
     Application::PreparePlatform();
     QApplication runtime(argc, argv);

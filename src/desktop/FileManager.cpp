@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "desktop/SessionBus.h"
 #include "framework/Seam.h"
 
 namespace {
@@ -14,8 +15,8 @@ namespace {
 const char* const kService = "org.freedesktop.FileManager1";
 
 // Asks the file manager over D-Bus (org.freedesktop.FileManager1.ShowItems);
-// when no file manager offers that interface, opens the enclosing folder
-// with the desktop's default application instead.
+// when there is no session bus, or no file manager offers that interface,
+// opens the enclosing folder with the desktop's default application instead.
 class DesktopFileManager : public FileManager {
 public:
     void ShowItem(const QString& absolutePath) override
@@ -31,6 +32,8 @@ public:
 private:
     static bool showItemsOverDBus(const QString& absolutePath)
     {
+        if (!SessionBus::Present())
+            return false;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface())
             return false;

@@ -1,26 +1,92 @@
 #include "framework/Application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 #include "framework/Dialogs.h"
+#include "framework/QuitSignals.h"
+#include "framework/SingleInstance.h"
 #include "framework/Window.h"
 
 namespace {
 Application* g_application = nullptr;
 int g_generation = 0;
 int g_handlerDepth = 0;
+bool g_displayGone = false;
 
 std::vector<QPointer<QObject>>& pendingDestruction()
 {
     static std::vector<QPointer<QObject>> objects;
     return objects;
 }
+
+// Closes what waits for an answer: an open pop-up menu, then the modal
+// dialog on top (as Escape would; its handler then goes on and returns).
+void dismissModalDialogs()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+// Turns the system's requests to end into the application's quit: a quit
+// signal's byte in the pipe, the session manager's request to save (the
+// session is ending), and Qt's own quit event (sent when the session
+// manager tells the program to die), which would otherwise close the
+// windows in no particular order and end the loop under the framework's
+// feet.
+class EndWatch : public QObject {
+public:
+    explicit EndWatch(Application* app)
+        : m_app(app)
+    {
+        QCoreApplication* core = QCoreApplication::instance();
+        core->installEventFilter(this);
+        if (QuitSignals::ReadEnd() >= 0) {
+            m_signals = new QSocketNotifier(QuitSignals::ReadEnd(), QSocketNotifier::Read, this);
+            connect(m_signals, &QSocketNotifier::activated, this, [this] {
+                if (QuitSignals::Drain())
+                    m_app->QuitFromOutside();
+            });
+        }
+#ifndef QT_NO_SESSIONMANAGER
+        if (auto* gui = qobject_cast<QGuiApplication*>(core)) {
+            // Only the request is made here: the quit runs once the session
+            // manager's call has returned, and is done before it tells the
+            // program to die.
+            connect(gui, &QGuiApplication::commitDataRequest, this, [this] { m_app->QuitFromOutside(); });
+        }
+#endif
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            m_app->QuitFromOutside();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Application* m_app;
+    QSocketNotifier* m_signals = nullptr;
+};
 
 // Hands the objects waiting for the last handler to Qt's deferred deletion.
 void releasePending()
@@ -41,6 +107,8 @@ Application::Application()
     // Quitting is ours: the last window closing quits only with AutoQuit.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);
+    if (QCoreApplication::instance())
+        m_endWatch = std::make_unique<EndWatch>(this);
 }
 
 Application::~Application()
@@ -76,6 +144,33 @@ void Application::Quit()
     scheduleQuit();
 }
 
+void Application::QuitFromOutside()
+{
+    m_quitFromOutside = true;
+    if (ModalDialogOpen())
+        dismissModalDialogs();
+    Quit();
+}
+
+void Application::ComeForward()
+{
+    // A modal dialog first: it is what the program waits for.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal->isMinimized())
+            modal->showNormal();
+        modal->show();
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    Window* front = Window::Front();
+    if (!front)
+        return;
+    if (front->isMinimized())
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->Show();
+}
+
 void Application::scheduleQuit()
 {
     const int generation = g_generation;
@@ -86,6 +181,8 @@ void Application::scheduleQuit()
         // Never inside a modal dialog's loop or any other loop a handler
         // runs: that handler has not returned yet.
         if (ModalDialogOpen() || HandlerRunning()) {
+            if (app->m_quitFromOutside && ModalDialogOpen())
+                dismissModalDialogs();
             QTimer::singleShot(50, QCoreApplication::instance(), [app, generation] {
                 if (generation == g_generation && g_application == app)
                     app->scheduleQuit();
@@ -101,6 +198,8 @@ void Application::carryOutQuit()
 {
     if (m_quitCompleted)
         return;
+    // Another launch from now on waits for this process to end.
+    SingleInstance::StopAnswering();
     std::vector<Window*> windows = Window::All();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         // A window closed by an earlier window's close handler is gone.
@@ -144,11 +243,51 @@ void Application::PreparePlatform()
 
 int Application::Run(const std::function<void()>& makeDefaultView)
 {
+    // Qt ends the process when the X server goes away (the session ended
+    // without a session manager), right after it says so: the quit runs
+    // when it says so.
+    static bool watchingTheDisplay = false;
+    if (!watchingTheDisplay) {
+        watchingTheDisplay = true;
+        s_previousMessageHandler = qInstallMessageHandler(messageHandler);
+    }
     Start(makeDefaultView);
     const int result = QCoreApplication::exec();
+    // Ended by something else than the quit (it always runs).
+    if (!m_quitCompleted)
+        carryOutQuit();
     Window::DestroyAll();
     return result;
 }
+
+QtMessageHandler Application::s_previousMessageHandler = nullptr;
+
+void Application::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (s_previousMessageHandler)
+        s_previousMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+        quitWithoutDisplay();
+}
+
+void Application::quitWithoutDisplay()
+{
+    Application* app = g_application;
+    if (!app || !app->m_opened || app->m_quitCompleted)
+        return;
+    // Nothing can be shown any more: the windows close without a word to
+    // the window system. A handler that was running never goes on (the
+    // process ends next), so the quit does not wait for it.
+    g_displayGone = true;
+    app->carryOutQuit();
+    // Nothing is written from here on: the next launch need not wait for
+    // the rest of the way out.
+    SingleInstance::Release();
+}
+
+bool Application::DisplayGone() { return g_displayGone; }
 
 FolderItemPtr Application::ExecutableFile() const
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 class QObject;
@@ -36,6 +38,13 @@ public:
 // A quit requested while Event_Open is still running marks the start-up as
 // failed: StartupFailed() then stays true, the default window is never
 // opened, and windows' close handlers can check it to write nothing.
+//
+// The same quit runs when the system asks the program to end
+// (QuitFromOutside): on SIGTERM, SIGHUP and SIGINT (once QuitSignals are
+// caught), when the X session ends (the session manager asks the program to
+// save its data or to quit), and, in Run(), when the event loop ends any
+// other way or Qt is about to end the process because the X server went
+// away.
 class Application {
 public:
     Application();
@@ -77,6 +86,13 @@ public:
 
     // The quit request (see above).
     void Quit();
+    // The system asks the program to end: the quit above. A modal dialog
+    // open now, or opened by a handler while the quit waits, is dismissed
+    // without an answer (as Escape would): nobody may be there to answer it.
+    void QuitFromOutside();
+    // Brings the window in front, or the modal dialog open over it, to the
+    // front of the screen (a second launch of the program asks for this).
+    void ComeForward();
     bool QuitRequested() const { return m_quitRequested; }
     // True once the quit has been carried out completely.
     bool QuitCompleted() const { return m_quitCompleted; }
@@ -102,6 +118,9 @@ public:
     // built as (QCoreApplication's version), "1.0.0" when none was set.
     QString LongVersion() const;
 
+    // Framework internals: true once the process ends because the X server
+    // went away; windows then change their state without showing anything.
+    static bool DisplayGone();
     // Framework internals: true while the default window is being built
     // (its opening is held back until Event_Open has run).
     bool HoldingBackOpen() const { return m_holdBackOpen; }
@@ -120,6 +139,9 @@ public:
 private:
     void carryOutQuit();
     void scheduleQuit();
+    static void quitWithoutDisplay();
+    static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    static QtMessageHandler s_previousMessageHandler;
 
     QString m_title;
     bool m_autoQuit = false;
@@ -131,4 +153,7 @@ private:
     bool m_opened = false;
     bool m_inOpen = false;
     bool m_holdBackOpen = false;
+    bool m_quitFromOutside = false;
+    // Watches for the system's requests to end (signals, the session).
+    std::unique_ptr<QObject> m_endWatch;
 };

@@ -182,6 +182,8 @@ QRect Window::frameOnDisplay() const
 
 void Window::applyGeometry()
 {
+    if (Application::DisplayGone())
+        return;
     const int menuHeight = menuBarHeight();
     const QRect frame = frameOnDisplay();
     m_applyingGeometry = true;
@@ -308,7 +310,7 @@ void Window::SetVisible(bool visible)
 void Window::Show()
 {
     m_visible = true;
-    if (!m_opened || m_closing)
+    if (!m_opened || m_closing || Application::DisplayGone())
         return; // shown once opened
     applyGeometry();
     if (m_frame != Frame::Document && !isVisible()) {
@@ -334,7 +336,8 @@ void Window::Hide()
 {
     m_visible = false;
     m_fitPending = false;
-    hide();
+    if (!Application::DisplayGone())
+        hide();
 }
 
 void Window::bringToFront()
@@ -361,7 +364,8 @@ void Window::Close()
         Application::Guard([this] { Event_Close(); });
     forgetInstance();
     forget(this);
-    hide();
+    if (!Application::DisplayGone())
+        hide();
     Application::DestroyAfterHandlers(this);
 
     Application* app = Application::Instance();

@@ -369,6 +369,45 @@ bool Desktop::PickWithCaptureTool(QPoint at) const
     return WaitUntil([&] { return VisibleWindowsTitled(overlay).empty(); });
 }
 
+namespace {
+
+// The window ids of a root window property of type WINDOW, as xprop prints
+// them ("... window id # 0x400006, 0x600030").
+std::vector<quint64> windowIds(const QByteArray& xprop)
+{
+    std::vector<quint64> ids;
+    const int hash = xprop.indexOf('#');
+    if (hash < 0)
+        return ids;
+    for (const QByteArray& item : xprop.mid(hash + 1).split(',')) {
+        bool ok = false;
+        const quint64 id = item.trimmed().toULongLong(&ok, 0);
+        if (ok && id != 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+}
+
+quint64 Desktop::ActiveWindow() const
+{
+    const std::vector<quint64> ids = windowIds(
+        Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") }).out);
+    return ids.empty() ? 0 : ids.front();
+}
+
+std::vector<quint64> Desktop::Stacking() const
+{
+    return windowIds(Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") }).out);
+}
+
+void Desktop::EndDisplay()
+{
+    stopProcess(m_wm);
+    stopProcess(m_xvfb);
+}
+
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
 {
     const int titleHeight = w.client.top() - w.frame.top();
@@ -534,6 +573,12 @@ int Program::ExitStatus() const
     if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
+}
+
+void Program::Signal(int signalNumber)
+{
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(m_pid), signalNumber);
 }
 
 void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }

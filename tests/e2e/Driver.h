@@ -119,6 +119,15 @@ public:
     // no overlay came or it did not go.
     bool PickWithCaptureTool(QPoint at) const;
 
+    // The window the window manager made active (_NET_ACTIVE_WINDOW; 0 for
+    // none), and its stacking of the windows it manages, bottom first
+    // (_NET_CLIENT_LIST_STACKING).
+    quint64 ActiveWindow() const;
+    std::vector<quint64> Stacking() const;
+    // Ends the X server, as the end of a session without a session manager
+    // does: every client's connection breaks.
+    void EndDisplay();
+
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
     // Clicks the window manager's close button of w.
@@ -190,6 +199,8 @@ public:
     void Kill();
     // The exit status once it ended normally (-1 otherwise).
     int ExitStatus() const;
+    // Sends it a signal (SIGTERM as `kill` does, SIGSTOP, SIGCONT ...).
+    void Signal(int signalNumber);
     // Takes over a process this one did not start (a relaunched instance),
     // so that it is killed too when the driver goes.
     void Adopt(qint64 pid);

@@ -149,10 +149,18 @@ TEST_F(ScriptsTest, LogOutAsksTheSessionManagerWithoutForcing)
 
 TEST_F(ScriptsTest, LogOutWithoutASessionBusDoesNothing)
 {
-    QProcessEnvironment env = environment();
-    env.remove("DISPLAY");
-    EXPECT_EQ(run("170", {}, env).exitCode, 0);
-    EXPECT_TRUE(calls("dbus-send").isEmpty());
+    // No address at all, and the one the program gives what it starts
+    // when there is no bus.
+    for (const char* address : { "", "disabled:" }) {
+        SCOPED_TRACE(address);
+        QProcessEnvironment env = environment();
+        env.remove("DISPLAY");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        if (*address)
+            env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        EXPECT_EQ(run("170", {}, env).exitCode, 0);
+        EXPECT_TRUE(calls("dbus-send").isEmpty());
+    }
 }
 
 }

@@ -33,6 +33,7 @@
 #include "WindowPicker.h"
 #include "X11Screen.h"
 #include "desktop/ImageEncoder.h"
+#include "desktop/SessionBus.h"
 
 namespace {
 
@@ -140,6 +141,9 @@ int main(int argc, char** argv)
     // A pipe closed early by its reader is a failed write, not the end of
     // the tool.
     std::signal(SIGPIPE, SIG_IGN);
+    // Only the desktop portal is asked over D-Bus; without a session bus the
+    // tool says so and starts none.
+    SessionBus::NeverStartOne();
 
     if (!OwnerWatch::Start())
         return Cancelled;

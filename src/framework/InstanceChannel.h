@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QSocketNotifier;
+
+// How a second launch reaches the running program on this machine: a local
+// stream socket in the abstract namespace (no file to leave behind after a
+// crash), whose name the owner of a folder takes.
+//
+// The owner answers on a thread of its own, so that a launch learns at once
+// that the program runs even while the program is busy (a capture that
+// waits for the user's pick, a script); the request itself is handed to the
+// main thread, which acts on it when it is free. Both ends check that the
+// other is a process of the same user.
+//
+// One request: "forward" (bring the front window forward). Answers: "yes"
+// (it will), "ending" (the owner is quitting: the launch should wait for it
+// to end and then start).
+class InstanceChannel {
+public:
+    enum class Answer {
+        Yes,          // the running program comes forward
+        Ending,       // it is quitting
+        NoListener,   // nobody of this user listens here
+        NoAnswer,     // somebody listens but did not answer in time
+    };
+
+    // name: the socket's name in the abstract namespace (at most 100 bytes).
+    explicit InstanceChannel(const QByteArray& name);
+    ~InstanceChannel();
+    InstanceChannel(const InstanceChannel&) = delete;
+    InstanceChannel& operator=(const InstanceChannel&) = delete;
+
+    // The owner's side. Starts listening; false when the name cannot be
+    // taken. comeForward runs on the main thread (in its event loop) for
+    // each request answered "yes". A QCoreApplication must exist.
+    bool Listen(std::function<void()> comeForward);
+    // From now on requests are answered "ending".
+    void StopAnswering();
+    // Stops listening and ends the thread.
+    void Close();
+
+    // A launch's side: asks the owner to come forward, waiting at most
+    // timeoutMs for its answer.
+    static Answer Ask(const QByteArray& name, int timeoutMs);
+
+private:
+    void serve();
+
+    QByteArray m_name;
+    int m_listener = -1;
+    int m_stop[2] = { -1, -1 };   // written to end the thread
+    int m_wake[2] = { -1, -1 };   // the thread tells the main thread
+    std::unique_ptr<std::thread> m_thread;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void()> m_comeForward;
+    std::atomic<bool> m_ending { false };
+};

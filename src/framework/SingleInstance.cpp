@@ -1,0 +1,108 @@
+#include "framework/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "framework/InstanceChannel.h"
+#include "framework/InstanceLock.h"
+
+const QString SingleInstance::LockFileName = QStringLiteral(".lock");
+
+namespace {
+
+// How long a launch waits for an owner that does not answer, and for one
+// that is quitting.
+constexpr qint64 kSilentMs = 3000;
+constexpr qint64 kEndingMs = 30000;
+constexpr int kAnswerMs = 1000;
+constexpr unsigned long kRetryMs = 50;
+
+// The owner's lock and channel live until the process ends; they are never
+// destroyed by the C++ runtime (an exit() from elsewhere must not wait for
+// the channel's thread).
+InstanceLock* g_lock = nullptr;
+InstanceChannel* g_channel = nullptr;
+
+}
+
+QByteArray SingleInstance::ChannelName(const QString& name, const QString& folder)
+{
+    // The folder as the file system names it, so that every spelling of
+    // the path reaches the same owner; hashed to fit a socket's name.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash((canonical.isEmpty() ? folder : canonical).toUtf8(),
+                                                       QCryptographicHash::Sha256).toHex().left(32);
+    return name.toUtf8().left(40) + '-' + QByteArray::number(::getuid()) + '-' + digest;
+}
+
+SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString& folder,
+                                              std::function<void()> comeForward)
+{
+    if (g_lock || folder.isEmpty() || !QFileInfo(folder).isDir())
+        return Outcome::Owner;
+    auto lock = std::make_unique<InstanceLock>(folder + u'/' + LockFileName);
+    const QByteArray channelName = ChannelName(name, folder);
+
+    QElapsedTimer waiting;
+    waiting.start();
+    QElapsedTimer silent; // since the owner last answered anything
+    silent.start();
+    for (;;) {
+        switch (lock->TryAcquire()) {
+        case InstanceLock::State::Owned: {
+            g_lock = lock.release();
+            g_channel = new InstanceChannel(channelName);
+            if (!g_channel->Listen(std::move(comeForward)))
+                std::fprintf(stderr, "%s: other launches cannot reach this one (its channel is taken)\n",
+                             qPrintable(name));
+            return Outcome::Owner;
+        }
+        case InstanceLock::State::Unavailable:
+            std::fprintf(stderr, "%s: cannot lock %s (%s); running without the check for a second copy\n",
+                         qPrintable(name), qPrintable(lock->Path()), qPrintable(lock->Error()));
+            return Outcome::Owner;
+        case InstanceLock::State::HeldByAnother:
+            break;
+        }
+        switch (InstanceChannel::Ask(channelName, kAnswerMs)) {
+        case InstanceChannel::Answer::Yes:
+            return Outcome::Forwarded;
+        case InstanceChannel::Answer::Ending:
+            silent.restart();
+            if (waiting.elapsed() > kEndingMs)
+                return Outcome::NotAnswering;
+            break;
+        case InstanceChannel::Answer::NoListener:
+        case InstanceChannel::Answer::NoAnswer:
+            if (silent.elapsed() > kSilentMs)
+                return Outcome::NotAnswering;
+            break;
+        }
+        QThread::msleep(kRetryMs);
+    }
+}
+
+void SingleInstance::StopAnswering()
+{
+    if (g_channel)
+        g_channel->StopAnswering();
+}
+
+void SingleInstance::Release()
+{
+    if (g_channel) {
+        g_channel->Close();
+        delete g_channel;
+        g_channel = nullptr;
+    }
+    if (g_lock) {
+        g_lock->Release();
+        delete g_lock;
+        g_lock = nullptr;
+    }
+}

@@ -1,0 +1,128 @@
+// The program is asked to end from outside: `kill` (SIGTERM), a closed
+// terminal (SIGHUP), Ctrl+C (SIGINT), the X server going away. Each runs
+// the program's own quit: the window's place is stored (the next start
+// opens there) and the process ends by itself.
+#include "e2e/Driver.h"
+
+#include <QProcess>
+#include <csignal>
+
+#include "support/TestFiles.h"
+
+using e2e::XWindow;
+
+namespace {
+
+class EndE2e : public ProgramTest {
+protected:
+    // The Quick shot window, moved by its title bar to a place of its own;
+    // its place once it stands there.
+    QPoint OpenAndMoveQuickShot()
+    {
+        const XWindow quick = OpenQuickShot();
+        EXPECT_NE(quick.id, 0u);
+        desktop.DragTitleBar(quick, 150, 10);
+        const QPoint moved = quick.client.topLeft() + QPoint(150, 10);
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            std::optional<XWindow> now = desktop.Window(quick.id);
+            return now && now->client.topLeft() == moved;
+        })) << "the Quick shot window did not move";
+        return moved;
+    }
+
+    // The next start (a launch of its own) opens the main window where the
+    // last window stood.
+    void ExpectTheNextStartAt(QPoint place)
+    {
+        e2e::Program next(desktop, home);
+        ASSERT_TRUE(next.Start());
+        std::optional<XWindow> main = desktop.WaitForWindow(next.Pid(), QStringLiteral("Quorvane"));
+        ASSERT_TRUE(main.has_value()) << "no main window";
+        EXPECT_EQ(main->client.topLeft(), place);
+        desktop.Key(QStringLiteral("ctrl+q"));
+        EXPECT_TRUE(next.WaitForExit());
+        EXPECT_EQ(next.ExitStatus(), 0);
+    }
+};
+
+TEST_F(EndE2e, QuitSignalsWithQuickShotOpenStoreItsPlaceAndEndWithZero)
+{
+    const std::pair<int, const char*> quitSignals[] = { { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" }, { SIGINT, "SIGINT" } };
+    for (const auto& [signalNumber, name] : quitSignals) {
+        SCOPED_TRACE(name);
+        const QPoint moved = OpenAndMoveQuickShot();
+        quorvane.Signal(signalNumber);
+        EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+        EXPECT_EQ(quorvane.ExitStatus(), 0);
+        ExpectTheNextStartAt(moved);
+    }
+}
+
+// Nobody may be there to answer a dialog: it is dismissed and the quit
+// goes on.
+TEST_F(EndE2e, SigtermWhileAFileDialogIsOpenStillQuits)
+{
+    const QPoint moved = OpenAndMoveQuickShot();
+    desktop.Key(QStringLiteral("ctrl+o"));
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) << "no import window";
+    desktop.Key(QStringLiteral("ctrl+i"));
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) << "no file dialog";
+
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    ExpectTheNextStartAt(moved);
+}
+
+// The session manager ends the session: it asks the program to save its
+// data, then tells it to die.
+TEST_F(EndE2e, TheSessionEndingRunsTheQuitAndTheProgramEndsWithZero)
+{
+    QProcess manager;
+    manager.start(QStringLiteral(QUORVANE_FAKE_SESSION_MANAGER), {});
+    ASSERT_TRUE(manager.waitForStarted());
+    QByteArray said;
+    const auto waitFor = [&](const QByteArray& line) {
+        return e2e::WaitUntil([&] {
+            manager.waitForReadyRead(50);
+            said += manager.readAllStandardOutput();
+            return said.contains(line);
+        });
+    };
+    ASSERT_TRUE(waitFor("\n")) << "the session manager does not listen";
+    const QString address = QString::fromUtf8(said.left(said.indexOf('\n')).mid(int(qstrlen("SESSION_MANAGER="))));
+    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), address);
+
+    const QPoint moved = OpenAndMoveQuickShot();
+    ASSERT_TRUE(waitFor("registered")) << "the program did not join the session";
+    manager.write("end\n");
+    manager.waitForBytesWritten(2000);
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_TRUE(waitFor("closed")) << said.toStdString();
+    manager.closeWriteChannel();
+    EXPECT_TRUE(manager.waitForFinished(5000));
+    ExpectTheNextStartAt(moved);
+}
+
+// The session ends without a session manager: the X server goes, and with
+// it every connection to it. The place is stored all the same.
+TEST_F(EndE2e, TheXServerGoingAwayStillStoresThePlace)
+{
+    const QPoint moved = OpenAndMoveQuickShot();
+    desktop.EndDisplay();
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+    EXPECT_NE(quorvane.ExitStatus(), -1) << "it crashed";
+    EXPECT_EQ(FolderEntries(home.DataFolder()), QStringList({ "Data", "Preferences1", "Preferences2" }));
+
+    e2e::Desktop next;
+    e2e::Program again(next, home);
+    ASSERT_TRUE(again.Start());
+    std::optional<XWindow> main = next.WaitForWindow(again.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->client.topLeft(), moved);
+    again.Signal(SIGTERM);
+    EXPECT_TRUE(again.WaitForExit());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The system's requests to end (SIGTERM, SIGHUP, SIGINT, the session
+// ending, the X server going away) run the same quit as File > Quit.
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "framework/Application.h"
+#include "framework/QuitSignals.h"
+#include "framework/Window.h"
+#include "framework/WidgetSupport.h"
+#include "UiFakes.h"
+
+namespace {
+
+QStringList g_log;
+// Where a forked child's close handlers leave their note.
+QString g_notes;
+
+void note(const QString& line)
+{
+    g_log << line;
+    if (g_notes.isEmpty())
+        return;
+    QFile file(g_notes);
+    if (file.open(QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
+}
+
+class MainWindow : public ImplicitWindow<MainWindow> {
+public:
+    MainWindow() { SetSize(451, 160); }
+
+protected:
+    void Event_Close() override { note("MainWindow Close"); }
+};
+
+class CaptureWindow : public ImplicitWindow<CaptureWindow> {
+public:
+    CaptureWindow() { SetSize(290, 380); }
+
+protected:
+    void Event_Close() override { note("CaptureWindow Close"); }
+};
+
+class TestApp : public Application {
+protected:
+    void Event_Open() override { SetAutoQuit(true); }
+    void Event_Close() override
+    {
+        note("App Close");
+        Quit();
+    }
+};
+
+// Opens the main window and a capture window over it, as a user would
+// have them when the session ends.
+void startWithCaptureWindow(TestApp& app)
+{
+    app.Start([] { MainWindow::instance(); });
+    MainWindow::instance().Hide();
+    CaptureWindow::instance();
+}
+
+const QStringList kQuit { "CaptureWindow Close", "MainWindow Close", "App Close" };
+
+class EndRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_log.clear(); }
+    void TearDown() override { RunPendingEvents(); }
+    FakeScreen screen;
+    FakeDialogs dialogs;
+};
+
+TEST_F(EndRequestsTest, TheSessionManagersQuitRunsTheQuitInItsOrder)
+{
+    TestApp app;
+    startWithCaptureWindow(app);
+    // What Qt sends when the session manager tells the program to die.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_TRUE(g_log.isEmpty()) << "not inside the request";
+    RunPendingEvents();
+    EXPECT_TRUE(app.QuitCompleted());
+    EXPECT_EQ(g_log, kQuit);
+}
+
+TEST_F(EndRequestsTest, ModalDialogsNobodyAnswersAreDismissedAndTheQuitGoesOn)
+{
+    TestApp app;
+    startWithCaptureWindow(app);
+    int first = -1;
+    int second = -1;
+    Application::Guard([&] {
+        ModalScope modal;
+        QDialog box;
+        QTimer::singleShot(0, [&] { app.QuitFromOutside(); });
+        first = box.exec();
+        // The handler goes on and asks again while the quit waits.
+        QDialog again;
+        QTimer::singleShot(2000, &again, [&] { again.done(7); }); // never needed
+        second = again.exec();
+    });
+    for (int i = 0; i < 200 && !app.QuitCompleted(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(first, QDialog::Rejected);
+    EXPECT_EQ(second, QDialog::Rejected);
+    EXPECT_TRUE(app.QuitCompleted());
+    EXPECT_EQ(g_log, kQuit);
+}
+
+// In a child process of its own: the signal handlers stay there.
+TEST_F(EndRequestsTest, QuitSignalsRunTheQuitAndTheProgramEndsWithZero)
+{
+    for (int signalNumber : { SIGTERM, SIGHUP, SIGINT }) {
+        SCOPED_TRACE(signalNumber);
+        EXPECT_EXIT(
+            {
+                QuitSignals::Catch();
+                TestApp app;
+                // Arrives before the loop runs: it waits in the pipe.
+                std::raise(signalNumber);
+                const int status = app.Run([] { MainWindow::instance(); });
+                std::exit(status == 0 && g_log == QStringList({ "MainWindow Close", "App Close" }) ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(EndRequestsTest, ASignalTheProgramWasStartedIgnoringStaysIgnored)
+{
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN); // nohup
+            QuitSignals::Catch();
+            std::raise(SIGHUP);
+            struct sigaction now = {};
+            ::sigaction(SIGHUP, nullptr, &now);
+            std::exit(now.sa_handler == SIG_IGN && !QuitSignals::Drain() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Qt ends the process with exit() when the X server goes away, right
+// after it says so; the quit runs in between.
+TEST_F(EndRequestsTest, WhenTheDisplayIsGoneTheQuitRunsBeforeQtEndsTheProcess)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    g_notes = dir.filePath("notes");
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            QTimer::singleShot(0, [] {
+                qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+                std::exit(1);
+            });
+            app.Run([] { MainWindow::instance(); });
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(1), "");
+    QFile notes(g_notes);
+    g_notes.clear();
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(notes.readAll()), "MainWindow Close\nApp Close\n");
+}
+
+} // namespace
