@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QUrl>
+#include <csignal>
 #include <memory>
 
 #include "support/PrivateSessionBus.h"
@@ -59,16 +60,24 @@ protected:
     {
         return a.isValid() && std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
     }
+
+    // Sets the user's own background, blue, with feh, which records it in
+    // ~/.fehbg; returns that record.
+    QByteArray SetUsersFehBackground()
+    {
+        const QString own = Picture(QStringLiteral("my background.png"), QColor(0, 0, 255));
+        EXPECT_EQ(quorvane.RunAsUser(QStringLiteral("feh"), { QStringLiteral("--bg-fill"), own }).exitCode, 0);
+        const QByteArray record = FileBytes(FehRecord());
+        EXPECT_FALSE(record.isEmpty());
+        return record;
+    }
+    QString FehRecord() const { return home.Home() + QStringLiteral("/.fehbg"); }
 };
 
 TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
 {
-    // The user's own background, set with feh, which records it in ~/.fehbg.
-    const QString own = Picture(QStringLiteral("my background.png"), QColor(0, 0, 255));
-    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("feh"), { QStringLiteral("--bg-fill"), own }).exitCode, 0);
-    const QString fehbg = home.Home() + QStringLiteral("/.fehbg");
-    const QByteArray record = FileBytes(fehbg);
-    ASSERT_FALSE(record.isEmpty());
+    const QByteArray record = SetUsersFehBackground();
+    const QString fehbg = FehRecord();
     const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
     const QString exr = OpenExrPicture(QStringLiteral("green.exr"), QColor(0, 255, 0));
 
@@ -124,6 +133,23 @@ TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotClo
     EXPECT_TRUE(e2e::WaitUntil([&] { return get(QStringLiteral("picture-uri")) == light; })) << get(QStringLiteral("picture-uri")).toStdString();
     EXPECT_EQ(get(QStringLiteral("picture-uri-dark")), dark);
     QuitWithCtrlQ();
+}
+
+TEST_F(DesktopPictureTest, EndingTheProgramWithSigtermPaintsTheUsersBackgroundAgain)
+{
+    // `kill`, or the session ending, with a slot's picture on the desktop.
+    const QByteArray record = SetUsersFehBackground();
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
+    EXPECT_EQ(FileBytes(FehRecord()), record);
 }
 
 } // namespace
