@@ -159,17 +159,54 @@ Result readWithMagick(const QByteArray& bytes, const char* coder, const QSize& a
     return result;
 }
 
+// A PNG file with only the chunks that make its pixels (header, palette,
+// transparency, image data, end): Qt's reader lets libpng allocate every
+// chunk at the length it claims and inflate compressed text and colour
+// profiles without bound, so those chunks never reach it. Empty when the
+// chunks do not lie within the file.
+QByteArray plainPng(const QByteArray& bytes)
+{
+    static const char* const kept[] = { "IHDR", "PLTE", "tRNS", "IDAT", "IEND" };
+    QByteArray plain = bytes.left(8);
+    qint64 at = 8;
+    bool first = true;
+    while (at + 12 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+        const qint64 length = qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | qint64(p[3]);
+        if (length > bytes.size() - at - 12)
+            return QByteArray();
+        const QByteArray type = bytes.mid(qsizetype(at + 4), 4);
+        if (first != (type == "IHDR"))
+            return QByteArray();
+        first = false;
+        for (const char* name : kept) {
+            if (type == name)
+                plain.append(bytes.constData() + at, qsizetype(length + 12));
+        }
+        at += length + 12;
+        if (type == "IEND")
+            return plain;
+    }
+    return QByteArray();
+}
+
+Result readQtBytes(const QByteArray& bytes, const char* format, const QSize& atLeast)
+{
+    QByteArray shared = std::strcmp(format, "png") == 0 ? plainPng(bytes) : bytes;
+    if (shared.isEmpty())
+        return Result();
+    QBuffer buffer(&shared);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return Result();
+    return readWithQt(buffer, format, atLeast);
+}
+
 // Bytes already read, of the format of signature.
 Result decodeBytes(const QByteArray& bytes, const Signature& signature, const QSize& atLeast)
 {
     switch (signature.kind) {
-    case Kind::QtReadable: {
-        QByteArray shared = bytes;
-        QBuffer buffer(&shared);
-        if (!buffer.open(QIODevice::ReadOnly))
-            return Result();
-        return readWithQt(buffer, signature.coder, atLeast);
-    }
+    case Kind::QtReadable:
+        return readQtBytes(bytes, signature.coder, atLeast);
     case Kind::Jpeg2000:
         return Jpeg2000Decoder::Decode(bytes, std::strcmp(signature.coder, "J2K") == 0, atLeast);
     case Kind::Magick:
@@ -239,8 +276,9 @@ Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
     const Signature* signature = formatOf(head, dot < 0 ? QString() : name.mid(dot + 1));
     if (!signature)
         return refused(Status::NotAPicture);
-    // Qt's readers read the file as they go; the others need its bytes.
-    if (signature->kind == Kind::QtReadable)
+    // Qt's readers read the file as they go (PNG's chunks are sifted
+    // first); the others need its bytes.
+    if (signature->kind == Kind::QtReadable && std::strcmp(signature->coder, "png") != 0)
         return readWithQt(in, signature->coder, atLeast);
     if (st.st_size > PictureLimits::MaxFileBytes)
         return refused(Status::TooLarge);

@@ -1,5 +1,6 @@
 #include "desktop/Jpeg2000Decoder.h"
 
+#include <QThread>
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -93,6 +94,8 @@ struct Decoding {
         opj_set_default_decoder_parameters(&parameters);
         if (!opj_setup_decoder(codec.get(), &parameters))
             return false;
+        // As ImageMagick does, the decoder may use the machine's cores.
+        opj_codec_set_threads(codec.get(), std::clamp(QThread::idealThreadCount(), 1, 4));
         opj_image_t* header = nullptr;
         const bool read = opj_read_header(stream.get(), codec.get(), &header);
         image.reset(header);
@@ -117,9 +120,15 @@ struct Decoding {
         return std::max<OPJ_UINT32>(fewest, 1);
     }
 
-    bool decode(OPJ_UINT32 reduction)
+    // Decodes the picture at that reduction, or only the rows from top to
+    // bottom of the reference grid when bottom > top.
+    bool decode(OPJ_UINT32 reduction, OPJ_UINT32 top = 0, OPJ_UINT32 bottom = 0)
     {
         if (reduction > 0 && !opj_set_decoded_resolution_factor(codec.get(), reduction))
+            return false;
+        if (bottom > top
+            && !opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(image->x0), OPJ_INT32(top),
+                                    OPJ_INT32(image->x1), OPJ_INT32(bottom)))
             return false;
         return opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
     }
@@ -169,73 +178,154 @@ int clamp255(double v)
     return int(std::clamp(v + 0.5, 0.0, 255.0));
 }
 
-QImage toImage(const opj_image_t& image)
-{
-    for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
-        if (!image.comps[c].data || image.comps[c].w == 0 || image.comps[c].h == 0)
-            return QImage();
+// The picture made of decoded areas (the whole, or bands of rows one after
+// the other), every block of factor x factor samples averaged into one
+// pixel.
+class Output {
+public:
+    Output(qint64 width, qint64 height, qint64 factor, bool alpha)
+        : m_width(width), m_height(height), m_factor(factor), m_alpha(alpha),
+          m_image(int((width + factor - 1) / factor), int((height + factor - 1) / factor),
+                  alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32),
+          m_sums(size_t(m_image.width()) * 4), m_counts(size_t(m_image.width()))
+    {
     }
-    // The output has the size of the largest component (the others, when
-    // subsampled, are stretched over it).
-    qint64 width = 0, height = 0;
-    for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
-        width = std::max<qint64>(width, image.comps[c].w);
-        height = std::max<qint64>(height, image.comps[c].h);
-    }
-    if (!PictureLimits::Allowed(width, height))
-        return QImage();
 
-    const OPJ_UINT32 n = image.numcomps;
-    const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
-    const bool colour = n >= 3;
-    const bool ycc = colour && !cmyk
-        && (image.color_space == OPJ_CLRSPC_SYCC || image.color_space == OPJ_CLRSPC_EYCC
-            || (image.color_space == OPJ_CLRSPC_UNSPECIFIED
-                && (image.comps[1].dx > 1 || image.comps[1].dy > 1)));
-    const OPJ_UINT32 alphaIndex = cmyk ? 4 : colour ? 3 : 1;
-    const bool alpha = n > alphaIndex;
-    const OPJ_UINT32 used = std::min<OPJ_UINT32>(n, colour ? (cmyk ? 4 : 3) : 1);
-    std::vector<Channel> ch;
-    for (OPJ_UINT32 c = 0; c < used; ++c)
-        ch.emplace_back(&image.comps[c], width, height);
-    Channel a;
-    if (alpha)
-        a = Channel(&image.comps[alphaIndex], width, height);
+    bool valid() const { return !m_image.isNull(); }
 
-    QImage out(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull())
-        return QImage();
-    for (qint64 y = 0; y < height; ++y) {
-        for (Channel& c : ch)
-            c.row(y);
+    // Adds the rows of a decoded area, whose components cover all of the
+    // output's width and the given number of its rows.
+    bool add(const opj_image_t& image, qint64 rows)
+    {
+        for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+            if (!image.comps[c].data || image.comps[c].w == 0 || image.comps[c].h == 0)
+                return false;
+        }
+        if (rows <= 0 || m_row + rows > m_height)
+            return false;
+        const OPJ_UINT32 n = image.numcomps;
+        const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
+        const bool colour = n >= 3;
+        const bool ycc = colour && !cmyk
+            && (image.color_space == OPJ_CLRSPC_SYCC || image.color_space == OPJ_CLRSPC_EYCC
+                || (image.color_space == OPJ_CLRSPC_UNSPECIFIED
+                    && (image.comps[1].dx > 1 || image.comps[1].dy > 1)));
+        const OPJ_UINT32 alphaIndex = cmyk ? 4 : colour ? 3 : 1;
+        const bool alpha = m_alpha && n > alphaIndex;
+        const OPJ_UINT32 used = std::min<OPJ_UINT32>(n, colour ? (cmyk ? 4 : 3) : 1);
+        std::vector<Channel> ch;
+        for (OPJ_UINT32 c = 0; c < used; ++c)
+            ch.emplace_back(&image.comps[c], m_width, rows);
+        Channel a;
         if (alpha)
-            a.row(y);
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
-        for (qint64 x = 0; x < width; ++x) {
-            int r, g, b;
-            if (!colour) {
-                r = g = b = ch[0].at(x);
-            } else if (cmyk) {
-                const double k = 1.0 - ch[3].at(x) / 255.0;
-                r = clamp255((255 - ch[0].at(x)) * k);
-                g = clamp255((255 - ch[1].at(x)) * k);
-                b = clamp255((255 - ch[2].at(x)) * k);
-            } else if (ycc) {
-                const double luma = ch[0].at(x);
-                const double cb = ch[1].at(x) - 128.0;
-                const double cr = ch[2].at(x) - 128.0;
-                r = clamp255(luma + 1.402 * cr);
-                g = clamp255(luma - 0.344136 * cb - 0.714136 * cr);
-                b = clamp255(luma + 1.772 * cb);
-            } else {
-                r = ch[0].at(x);
-                g = ch[1].at(x);
-                b = ch[2].at(x);
+            a = Channel(&image.comps[alphaIndex], m_width, rows);
+
+        for (qint64 y = 0; y < rows; ++y) {
+            for (Channel& c : ch)
+                c.row(y);
+            if (alpha)
+                a.row(y);
+            for (qint64 x = 0; x < m_width; ++x) {
+                int r, g, b;
+                if (!colour) {
+                    r = g = b = ch[0].at(x);
+                } else if (cmyk) {
+                    const double k = 1.0 - ch[3].at(x) / 255.0;
+                    r = clamp255((255 - ch[0].at(x)) * k);
+                    g = clamp255((255 - ch[1].at(x)) * k);
+                    b = clamp255((255 - ch[2].at(x)) * k);
+                } else if (ycc) {
+                    const double luma = ch[0].at(x);
+                    const double cb = ch[1].at(x) - 128.0;
+                    const double cr = ch[2].at(x) - 128.0;
+                    r = clamp255(luma + 1.402 * cr);
+                    g = clamp255(luma - 0.344136 * cb - 0.714136 * cr);
+                    b = clamp255(luma + 1.772 * cb);
+                } else {
+                    r = ch[0].at(x);
+                    g = ch[1].at(x);
+                    b = ch[2].at(x);
+                }
+                const size_t o = size_t(x / m_factor);
+                m_sums[4 * o] += quint64(r);
+                m_sums[4 * o + 1] += quint64(g);
+                m_sums[4 * o + 2] += quint64(b);
+                m_sums[4 * o + 3] += quint64(alpha ? a.at(x) : 255);
+                ++m_counts[o];
             }
-            line[x] = qRgba(r, g, b, alpha ? a.at(x) : 255);
+            ++m_row;
+            if (m_row % m_factor == 0 || m_row == m_height)
+                flush();
+        }
+        return true;
+    }
+
+    // The picture, once every row has been added.
+    QImage image() const { return m_row == m_height ? m_image : QImage(); }
+
+private:
+    void flush()
+    {
+        QRgb* line = reinterpret_cast<QRgb*>(m_image.scanLine(int((m_row - 1) / m_factor)));
+        for (size_t o = 0; o < m_counts.size(); ++o) {
+            const quint64 n = std::max<quint64>(m_counts[o], 1);
+            line[o] = qRgba(int(m_sums[4 * o] / n), int(m_sums[4 * o + 1] / n), int(m_sums[4 * o + 2] / n),
+                            int(m_sums[4 * o + 3] / n));
+            m_sums[4 * o] = m_sums[4 * o + 1] = m_sums[4 * o + 2] = m_sums[4 * o + 3] = 0;
+            m_counts[o] = 0;
         }
     }
-    return out;
+
+    qint64 m_width, m_height, m_factor;
+    bool m_alpha;
+    QImage m_image;
+    std::vector<quint64> m_sums;
+    std::vector<quint64> m_counts;
+    qint64 m_row = 0;
+};
+
+// OpenJPEG holds every sample of what it decodes as 32 bits: a picture whose
+// samples would take more than this is decoded in bands of rows.
+constexpr qint64 kBandBytes = qint64(128) * 1024 * 1024;
+
+// The picture at that reduction, averaged down further to what atLeast
+// needs; header: a decoding whose header is read (it decodes the whole, or
+// the first band).
+QImage decodeAt(Decoding& header, const QByteArray& bytes, bool codestream, OPJ_UINT32 reduction,
+                const QSize& atLeast)
+{
+    const opj_image_t& header0 = *header.image;
+    const qint64 top = ceilShift(header0.y0, reduction);
+    const qint64 reducedWidth = ceilShift(header0.x1, reduction) - ceilShift(header0.x0, reduction);
+    const qint64 reducedHeight = ceilShift(header0.y1, reduction) - top;
+    // What is left to reduce is averaged down in whole blocks.
+    qint64 factor = 1;
+    if (atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0)
+        factor = std::max<qint64>(1, std::min(reducedWidth / atLeast.width(), reducedHeight / atLeast.height()));
+    const bool alpha = header0.numcomps == 2 || header0.numcomps >= 4;
+    Output output(reducedWidth, reducedHeight, factor, alpha);
+    if (!output.valid())
+        return QImage();
+
+    const qint64 rowBytes = reducedWidth * std::max<qint64>(header0.numcomps, 1) * 4;
+    qint64 bandRows = std::max<qint64>(factor, kBandBytes / std::max<qint64>(rowBytes, 1) / factor * factor);
+    if (bandRows >= reducedHeight) {
+        if (!header.decode(reduction) || !output.add(*header.image, reducedHeight))
+            return QImage();
+    } else {
+        // Band by band, each a decoding of its own rows of the reference grid.
+        const qint64 y0 = header0.y0, y1 = header0.y1;
+        for (qint64 done = 0; done < reducedHeight; done += bandRows) {
+            const qint64 rows = std::min(bandRows, reducedHeight - done);
+            const qint64 from = std::max(y0, (top + done) << reduction);
+            const qint64 to = std::min(y1, (top + done + rows) << reduction);
+            Decoding band;
+            if (!band.open(bytes, codestream) || !band.decode(reduction, OPJ_UINT32(from), OPJ_UINT32(to))
+                || !output.add(*band.image, rows))
+                return QImage();
+        }
+    }
+    return output.image();
 }
 
 }
@@ -275,18 +365,15 @@ ImageDecoder::Result Decode(const QByteArray& bytes, bool codestream, const QSiz
                && ceilShift(height, reduction + 1) >= atLeast.height())
             ++reduction;
     }
-    bool decoded = first.decode(reduction);
-    Decoding again;
-    opj_image_t* image = first.image.get();
-    if (!decoded && reduction > 0) {
-        // A tile with fewer levels than the main header promised: the whole
-        // picture, then.
-        decoded = again.open(bytes, codestream) && again.decode(0);
-        image = again.image.get();
+    QImage image = decodeAt(first, bytes, codestream, reduction, atLeast);
+    if (image.isNull() && reduction > 0) {
+        // A tile with fewer levels than the main header promised: all of
+        // them, then.
+        Decoding again;
+        if (again.open(bytes, codestream))
+            image = decodeAt(again, bytes, codestream, 0, atLeast);
     }
-    if (!decoded)
-        return result;
-    result.image = toImage(*image);
+    result.image = image;
     if (!result.image.isNull())
         result.status = ImageDecoder::Status::Read;
     return result;

@@ -132,12 +132,72 @@ std::optional<Size> tga(const Bytes& b)
     return Size { *width, *height };
 }
 
+// OpenEXR's attributes of fixed size, as OpenEXR reads them.
+struct FixedType {
+    const char* name;
+    quint32 size;
+};
+const FixedType kExrFixed[] = {
+    { "box2i", 16 }, { "box2f", 16 }, { "compression", 1 }, { "lineOrder", 1 }, { "envmap", 1 },
+    { "deepImageState", 1 }, { "float", 4 }, { "int", 4 }, { "double", 8 }, { "v2i", 8 }, { "v2f", 8 },
+    { "v2d", 16 }, { "v3i", 12 }, { "v3f", 12 }, { "v3d", 24 }, { "m33f", 36 }, { "m44f", 64 }, { "m33d", 72 },
+    { "m44d", 128 }, { "rational", 8 }, { "timecode", 8 }, { "keycode", 28 }, { "chromaticities", 32 },
+    { "tiledesc", 9 },
+};
+
+// Whether an attribute's value of that type and size reads as OpenEXR reads
+// it: exactly its size, no more and no less, and nothing inside it that
+// makes OpenEXR allocate more than the file holds. An attribute read
+// otherwise would put OpenEXR's reading of the header out of step with
+// this one.
+bool exrValueFits(const Bytes& b, const QByteArray& type, qint64 at, qint64 size)
+{
+    for (const FixedType& fixed : kExrFixed) {
+        if (type == fixed.name)
+            return size == fixed.size;
+    }
+    const qint64 end = at + size;
+    if (type == "chlist") {
+        // Channels (a name, then 16 bytes), up to an empty name: the last byte.
+        while (at < end - 1) {
+            const std::optional<QByteArray> name = b.text(at, 255);
+            if (!name || name->isEmpty())
+                return false;
+            at += name->size() + 1 + 16;
+        }
+        return at == end - 1 && b.byte(at) == 0;
+    }
+    if (type == "stringvector") {
+        while (at < end) {
+            const std::optional<quint32> length = b.u32(at, false);
+            if (!length || qint64(*length) > end - at - 4)
+                return false;
+            at += 4 + qint64(*length);
+        }
+        return at == end;
+    }
+    if (type == "floatvector")
+        return size % 4 == 0;
+    if (type == "preview") {
+        const std::optional<quint32> width = b.u32(at, false);
+        const std::optional<quint32> height = b.u32(at + 4, false);
+        return size >= 8 && width && height && (size - 8) % 4 == 0
+            && quint64(*width) * quint64(*height) == quint64(size - 8) / 4;
+    }
+    // Text, and types OpenEXR does not know (kept as so many bytes).
+    return true;
+}
+
 // OpenEXR: the header's attributes (name, type name, size, value) up to an
-// empty name; dataWindow and displayWindow are box2i (four int32).
+// empty name; dataWindow and displayWindow are box2i (four int32). Only a
+// plain one-part header is taken (no deep data, no several parts), every
+// attribute as OpenEXR reads it, and tiles of at least 64 pixels: a header
+// that OpenEXR would read otherwise, or that makes it allocate more than
+// the picture needs, is none.
 std::optional<Size> exr(const Bytes& b)
 {
     const std::optional<quint32> version = b.u32(4, false);
-    if (!version)
+    if (!version || (*version & 0xff) != 2 || (*version & ~quint32(0x6ff)) != 0)
         return std::nullopt;
     const qint64 maxName = (*version & 0x400) ? 255 : 31;
     std::optional<Size> data, display;
@@ -150,14 +210,16 @@ std::optional<Size> exr(const Bytes& b)
         if (name->isEmpty())
             break;
         const std::optional<QByteArray> type = b.text(at, maxName);
-        if (!type)
+        if (!type || type->isEmpty())
             return std::nullopt;
         at += type->size() + 1;
         const std::optional<quint32> size = b.u32(at, false);
         if (!size || !b.has(at + 4, *size))
             return std::nullopt;
         at += 4;
-        if ((*name == "dataWindow" || *name == "displayWindow") && *type == "box2i" && *size == 16) {
+        if (!exrValueFits(b, *type, at, *size))
+            return std::nullopt;
+        if ((*name == "dataWindow" || *name == "displayWindow") && *type == "box2i") {
             qint64 box[4];
             for (int i = 0; i < 4; ++i)
                 box[i] = qint32(*b.u32(at + 4 * i, false));
@@ -165,6 +227,9 @@ std::optional<Size> exr(const Bytes& b)
                 return std::nullopt;
             (*name == "dataWindow" ? data : display) = Size { box[2] - box[0] + 1, box[3] - box[1] + 1 };
         }
+        if (*name == "tiles" && *type == "tiledesc"
+            && quint64(*b.u32(at, false)) * quint64(*b.u32(at + 4, false)) < 64)
+            return std::nullopt;
         at += *size;
     }
     if (!data || !display)

@@ -5,6 +5,7 @@
 #include <Magick++.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "desktop/ImageDecoder.h"
 #include "desktop/ImageEncoder.h"
@@ -223,6 +225,68 @@ TEST_F(DecoderTest, AReducedReadKeepsTheWholePictureAndItsOwnSize)
         EXPECT_GT(at(0.75, 0.75).red(), 200);
         EXPECT_GT(at(0.75, 0.75).blue(), 200);
     }
+}
+
+// A PNG chunk: length, type, data, and its check sum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data, qint64 claimedLength = -1)
+{
+    QByteArray chunk;
+    const quint32 length = quint32(claimedLength < 0 ? data.size() : claimedLength);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char(length >> shift));
+    const QByteArray body = type + data;
+    chunk += body;
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char(crc >> shift));
+    return chunk;
+}
+
+TEST_F(DecoderTest, OnlyThePixelsOfAPngReachItsReader)
+{
+    const QByteArray png = Encoded(Quarters(64, 40), Format::Png);
+    const qsizetype end = png.indexOf("IEND") - 4;
+    ASSERT_GT(end, 0);
+    // Text that inflates to 32 MB, and a profile that does too: the
+    // picture is read without either ever being inflated.
+    const QByteArray zeros(32 * 1024 * 1024, '\0');
+    QByteArray packed(int(compressBound(uLong(zeros.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(zeros.constData()), uLong(zeros.size()), 9), Z_OK);
+    packed.resize(qsizetype(packedSize));
+    const QByteArray bomb = png.left(33) + pngChunk("iCCP", QByteArray("icc\0\0", 5) + packed) + png.mid(33, end - 33)
+        + pngChunk("zTXt", QByteArray("Comment\0\0", 9) + packed) + png.mid(end);
+    const ImageDecoder::Result read = Read(Write("inflating.png", bomb));
+    ASSERT_EQ(read.status, Status::Read);
+    EXPECT_EQ(read.image.size(), QSize(64, 40));
+    EXPECT_TRUE(read.image.text().isEmpty());
+
+    // A chunk that claims more than the file holds.
+    const QByteArray lying = png.left(end) + pngChunk("tEXt", "a", 700 * 1024 * 1024) + png.mid(end);
+    EXPECT_EQ(Read(Write("lying.png", lying)).status, Status::NotAPicture);
+}
+
+TEST_F(DecoderTest, EveryFuzzSeedOfAPictureTypeIsAPictureOfIt)
+{
+    // The fuzzer starts from these: one of every type the import offers
+    // (and a bare JPEG 2000 codestream and a big-endian TIFF), each a
+    // picture its decoder reads, so that fuzzing reaches every decoder.
+    const QDir seeds(QStringLiteral(QUORVANE_TEST_SOURCE_DIR "/fuzz/corpus/import"));
+    QStringList types;
+    for (const QString& name : seeds.entryList(QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString type = QFileInfo(name).suffix();
+        types << type;
+        // The fuzzer names every input as a Targa file.
+        const QString path = Write(QStringLiteral("picture.tga"), FileBytes(seeds.filePath(name)));
+        const ImageDecoder::Result result = Read(path, QSize(256, 160));
+        // A PDF is offered, but holds no picture the program reads.
+        EXPECT_EQ(result.status == Status::Read, type != QLatin1String("pdf"));
+    }
+    types.removeDuplicates();
+    types.sort();
+    EXPECT_EQ(types, (QStringList { "bmp", "exr", "gif", "j2k", "jp2", "jpg", "pdf", "png", "psd", "sgi", "tga", "tif" }));
 }
 
 TEST(ReducedSizeTest, TheLeastSizeThatCoversWhatIsNeeded)
