@@ -276,12 +276,12 @@ Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
     const Signature* signature = formatOf(head, dot < 0 ? QString() : name.mid(dot + 1));
     if (!signature)
         return refused(Status::NotAPicture);
+    if (st.st_size > PictureLimits::MaxFileBytes)
+        return refused(Status::TooLarge);
     // Qt's readers read the file as they go (PNG's chunks are sifted
     // first); the others need its bytes.
     if (signature->kind == Kind::QtReadable && std::strcmp(signature->coder, "png") != 0)
         return readWithQt(in, signature->coder, atLeast);
-    if (st.st_size > PictureLimits::MaxFileBytes)
-        return refused(Status::TooLarge);
     QByteArray bytes;
     if (!readAll(fd, st.st_size, &bytes))
         return refused(Status::Unreadable);

@@ -144,6 +144,18 @@ TEST_F(DecoderTest, APictureBeyondTheLimitsIsRefusedFromItsHeaderInEveryFormat)
     }
 }
 
+TEST_F(DecoderTest, AFileLargerThanAnyPictureNeedsIsNotRead)
+{
+    // A small picture at the start of a file of 600 MiB (sparse: it takes
+    // no room on the disk).
+    for (const Named& f : { kFormats[1], kFormats[7] }) {
+        SCOPED_TRACE(f.extension);
+        const QString path = Write(QStringLiteral("huge.") + f.extension, Encoded(Quarters(64, 40), f.format));
+        ASSERT_TRUE(QFile::resize(path, qint64(600) << 20));
+        EXPECT_EQ(Read(path).status, Status::TooLarge);
+    }
+}
+
 TEST(PictureLimitsTest, SixteenThousandThreeHundredEightyFourASideAndSixtyFourMegapixels)
 {
     struct Case {
@@ -179,7 +191,8 @@ TEST_F(DecoderTest, ImageMagicksOwnLimitsAreTheProgramsWhateverThePolicySays)
     using namespace MagickCore;
     EXPECT_EQ(GetMagickResourceLimit(WidthResource), MagickSizeType(PictureLimits::MaxSide));
     EXPECT_EQ(GetMagickResourceLimit(HeightResource), MagickSizeType(PictureLimits::MaxSide));
-    EXPECT_EQ(GetMagickResourceLimit(AreaResource), MagickSizeType(PictureLimits::MaxPixels));
+    // ImageMagick refuses an area that reaches its limit.
+    EXPECT_EQ(GetMagickResourceLimit(AreaResource), MagickSizeType(PictureLimits::MaxPixels) + 1);
     EXPECT_EQ(GetMagickResourceLimit(MemoryResource), MagickSizeType(768) << 20);
     EXPECT_EQ(GetMagickResourceLimit(MapResource), 0u);
     EXPECT_EQ(GetMagickResourceLimit(DiskResource), 0u);

@@ -43,7 +43,8 @@ void setLimits()
     using namespace MagickCore;
     SetMagickResourceLimit(WidthResource, MagickSizeType(PictureLimits::MaxSide));
     SetMagickResourceLimit(HeightResource, MagickSizeType(PictureLimits::MaxSide));
-    SetMagickResourceLimit(AreaResource, MagickSizeType(PictureLimits::MaxPixels));
+    // The area is refused when it reaches the limit (the sides only beyond).
+    SetMagickResourceLimit(AreaResource, MagickSizeType(PictureLimits::MaxPixels) + 1);
     SetMagickResourceLimit(MemoryResource, MagickSizeType(kMemoryLimit));
     SetMagickResourceLimit(MapResource, 0);
     SetMagickResourceLimit(DiskResource, 0);
@@ -62,7 +63,7 @@ void initializeMagick()
             QFile policy(folder.filePath(QStringLiteral("policy.xml")));
             const QByteArray text = QString::fromLatin1(kPolicy)
                                         .arg(PictureLimits::MaxSide)
-                                        .arg(PictureLimits::MaxPixels)
+                                        .arg(PictureLimits::MaxPixels + 1)
                                         .arg(kMemoryLimit)
                                         .toLatin1();
             ours = policy.open(QIODevice::WriteOnly) && policy.write(text) == text.size() && policy.flush();
@@ -101,7 +102,7 @@ bool encode(const MagickEncodeRequest& request, QByteArray* bytes, QString* erro
     if (request.width <= 0 || request.height <= 0
         || MagickSizeType(request.width) > GetMagickResourceLimit(WidthResource)
         || MagickSizeType(request.height) > GetMagickResourceLimit(HeightResource)
-        || MagickSizeType(request.width) * MagickSizeType(request.height) > GetMagickResourceLimit(AreaResource)) {
+        || MagickSizeType(request.width) * MagickSizeType(request.height) >= GetMagickResourceLimit(AreaResource)) {
         if (error)
             *error = QStringLiteral("the %1 encoder takes no picture of %2 x %3 pixels")
                          .arg(coder)
