@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include "framework/FolderItem.h"
@@ -9,21 +10,54 @@
 // Reads picture files of outside origin (pictures the user imports).
 //
 // The format is told by the bytes themselves, from a fixed list: BMP, GIF,
-// JPEG, PNG (decoded by Qt), JPEG 2000, OpenEXR, Photoshop, TIFF and SGI
-// (decoded by ImageMagick with that one coder named). Only Targa files carry
-// no signature: they are read as Targa when the file's extension says so.
-// ImageMagick is only ever handed bytes and the coder chosen here, never a
-// file name and never bytes whose kind it would have to guess, so no name
-// or content can reach any other of its coders. Of a file with several
-// pictures (pages, frames, layers) the first is read.
+// JPEG, PNG (decoded by Qt), JPEG 2000 (decoded by OpenJPEG), OpenEXR,
+// Photoshop, TIFF and SGI (decoded by ImageMagick with that one coder
+// named). Only Targa files carry no signature: they are read as Targa when
+// the file's extension says so. ImageMagick is only ever handed bytes and
+// the coder chosen here, never a file name and never bytes whose kind it
+// would have to guess, so no name or content can reach any other of its
+// coders. Of a file with several pictures (pages, frames, layers) the first
+// is read.
+//
+// Every read keeps to PictureLimits: a picture's size is taken from its
+// header first, and a picture larger than the limits is refused before any
+// of it is decoded. Only regular files are read: a folder, pipe, device or
+// socket is refused at once, never waited on.
 class ImageDecoder {
 public:
+    enum class Status {
+        Read,        // the picture was read
+        NotAFile,    // missing, or not a regular file
+        Unreadable,  // the file could not be opened or read
+        NotAPicture, // no picture of the list, or it could not be decoded
+        TooLarge,    // larger than PictureLimits allow
+    };
+
+    struct Result {
+        Status status = Status::NotAPicture;
+        // The picture; reduced when a smaller one was asked for.
+        QImage image;
+        // The picture's own size, as its file gives it (also when refused
+        // as too large); empty when unknown.
+        QSize size;
+    };
+
+    // Reads a picture file. atLeast, when valid, is the least size the
+    // caller needs: the picture may then come reduced, its proportions kept,
+    // to no less than atLeast's width and height (or its own, when
+    // smaller), and where the format allows only that much of it is
+    // decoded (JPEG's and JPEG 2000's reduced decoding), so that a large
+    // photo is read fast and in little memory.
+    static Result Read(const FolderItem& file, const QSize& atLeast = QSize());
+
     // The picture, or a null image when the bytes hold no picture of the
-    // list or it cannot be decoded. extension: the file's extension (without
-    // the dot), consulted for Targa only.
+    // list, it cannot be decoded or it is larger than the limits.
+    // extension: the file's extension (without the dot), consulted for
+    // Targa only.
     static QImage Decode(const QByteArray& bytes, const QString& extension = QString());
 
-    // Reads the file's bytes and decodes them; no picture when the file
-    // cannot be read or holds no picture of the list.
+    // Reads the file and decodes it at its own size; no picture when the
+    // file cannot be read or holds no picture of the list that the limits
+    // allow.
     static PicturePtr OpenPicture(const FolderItem& file);
 };

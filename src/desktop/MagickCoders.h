@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // ImageMagick's encoders and decoders, kept out of the program until an export needs one:
@@ -27,8 +28,15 @@ struct MagickCoderApi {
     // The file's bytes; false with a reason in *error when it fails.
     bool (*encode)(const MagickEncodeRequest& request, QByteArray* bytes, QString* error);
     // The first picture of bytes, read by that coder and no other; a null
-    // image when it cannot be read.
+    // image when it cannot be read. Every read keeps to PictureLimits
+    // (ImageMagick's resource limits are set from them, above whatever a
+    // policy file of the system or the user says).
     QImage (*decode)(const QByteArray& bytes, const char* coder);
+    // The same, reduced to PictureLimits::ReducedSize(size, atLeast) when
+    // atLeast is valid: the picture is decoded whole (these coders cannot
+    // do less) and averaged down before it is handed over, so that only the
+    // small picture leaves the module.
+    QImage (*decodeReduced)(const QByteArray& bytes, const char* coder, const QSize& atLeast);
 };
 
 // The coders, or nullptr when they cannot be loaded.

@@ -227,7 +227,7 @@ FolderItemPtr SelectFolderDialog::ShowModal() const
 
 FolderItemPtr OpenFileDialog::ShowModal() const
 {
-    return itemFor(Seam<Dialogs>::get().OpenFile(*this, FileType::NameFilters(Filter)));
+    return itemFor(Seam<Dialogs>::get().OpenFile(*this, FileType::OpenNameFilters(Filter)));
 }
 
 FolderItemPtr SaveFileDialog::ShowModal() const

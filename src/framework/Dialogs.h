@@ -45,7 +45,8 @@ public:
 
 // Choosing an existing file. Filter: file type names separated by ";"
 // (e.g. "image/png;image/jpeg;"), resolved through the registered FileTypes;
-// names of no registered type are ignored.
+// names of no registered type are ignored. With several types the dialog
+// first offers all of them at once, then each alone.
 class OpenFileDialog {
 public:
     QString Title;

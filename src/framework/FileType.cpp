@@ -73,3 +73,14 @@ QString FileType::NameFilters(const QString& typeNames)
     }
     return filters.join(QStringLiteral(";;"));
 }
+
+QString FileType::OpenNameFilters(const QString& typeNames)
+{
+    const QString each = NameFilters(typeNames);
+    if (!each.contains(QStringLiteral(";;")))
+        return each;
+    QStringList patterns;
+    for (const QString& ext : ExtensionsOf(typeNames))
+        patterns << QStringLiteral("*.") + ext;
+    return QStringLiteral("All supported files (%1);;").arg(patterns.join(QLatin1Char(' '))) + each;
+}

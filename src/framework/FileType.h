@@ -31,4 +31,9 @@ public:
     // type ("image/png (*.png)", a type named twice once), joined by ";;";
     // "" when none is known.
     static QString NameFilters(const QString& typeNames);
+    // The filters of an open dialog: when more than one known type is named,
+    // first all of them together ("All supported files (*.bmp *.gif ...)"),
+    // so that every file the dialog accepts shows at once, then each type
+    // as NameFilters gives it.
+    static QString OpenNameFilters(const QString& typeNames);
 };

@@ -82,18 +82,24 @@ QImage Picture::Image() const
     return out;
 }
 
+QByteArray Picture::JPEGData(int quality) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(std::clamp(quality, -1, 100));
+    if (!writer.write(Image().convertToFormat(QImage::Format_RGB32)))
+        return QByteArray();
+    return bytes;
+}
+
 bool Picture::SaveAsJPEG(const FolderItem& file, int quality) const
 {
     // Encode to memory first, then write the file whole or not at all.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(std::clamp(quality, -1, 100));
-        if (!writer.write(Image().convertToFormat(QImage::Format_RGB32)))
-            return false;
-    }
+    const QByteArray bytes = JPEGData(quality);
+    if (bytes.isEmpty())
+        return false;
     QSaveFile out(file.AbsolutePath());
     if (!out.open(QIODevice::WriteOnly))
         return false;

@@ -41,6 +41,8 @@ public:
     // encoder's default. The file is written whole or not at all. False when
     // it could not be written.
     bool SaveAsJPEG(const FolderItem& file, int quality = -1) const;
+    // The bytes of that JPEG file; empty when the picture cannot be encoded.
+    QByteArray JPEGData(int quality = -1) const;
 
     // Reads a picture file (by content); no picture when it cannot be read.
     static PicturePtr Open(const FolderItem& file);

@@ -3,10 +3,10 @@
 #include <QVariant>
 
 #include "core/App.h"
-#include "desktop/ImageDecoder.h"
 #include "framework/Database.h"
 #include "framework/Date.h"
 #include "framework/Picture.h"
+#include "framework/ScratchFile.h"
 
 namespace QuickPictures {
 
@@ -28,18 +28,22 @@ QVariant rowNumber(const QString& rowId)
 
 }
 
-ImportOutcome Import(const FolderItem& file)
+ImportOutcome Import(const FolderItem& file, QString* error)
 {
-    PicturePtr picture = ImageDecoder::OpenPicture(file);
-    if (!picture)
+    PicturePtr thumbnail = ThumbnailOf(file);
+    if (!thumbnail)
         return ImportOutcome::NotAPicture;
-    PicturePtr thumbnail = MakeThumbnail(*picture);
 
+    // The thumbnail goes through "Temp0.jpg"; a thumbnail that cannot make
+    // that way is not stored at all, rather than stored without a picture.
     const FolderItemPtr dataFolder = App::instance().dFdr;
-    const FolderItemPtr temp = dataFolder ? dataFolder->Child(QStringLiteral("Temp0.jpg")) : nullptr;
-    BinaryStreamPtr stream;
-    if (temp && thumbnail->SaveAsJPEG(*temp))
-        stream = temp->OpenAsBinaryFile(false);
+    ScratchFile temp(dataFolder ? dataFolder->Child(QStringLiteral("Temp0.jpg")) : nullptr);
+    QByteArray bytes;
+    if (!temp.Write(thumbnail->JPEGData()) || !temp.ReadBack(&bytes)) {
+        if (error)
+            *error = temp.ErrorMessage();
+        return ImportOutcome::ThumbnailNotWritten;
+    }
 
     const ::Date now;
     DatabaseRecord record;
@@ -47,10 +51,7 @@ ImportOutcome Import(const FolderItem& file)
     // The path exactly as it is, so that it still names the file when the
     // file's name ends with a blank (the name shown is trimmed).
     record.SetColumn(QStringLiteral("x2"), file.AbsolutePath());
-    if (stream) {
-        record.SetBlobColumn(QStringLiteral("x3"), stream->Read(stream->Length()));
-        stream->Close();
-    }
+    record.SetBlobColumn(QStringLiteral("x3"), bytes);
     record.SetColumn(QStringLiteral("x4"), QString());
     record.SetColumn(QStringLiteral("x5"), QString());
     record.SetColumn(QStringLiteral("theDate"), now.ShortDate());
@@ -58,8 +59,7 @@ ImportOutcome Import(const FolderItem& file)
     Database* db = data();
     const bool stored = db && db->InsertRecord(QStringLiteral("Quick"), record);
 
-    if (temp && temp->Exists())
-        temp->Delete();
+    temp.Delete();
     return stored ? ImportOutcome::Imported : ImportOutcome::NotStored;
 }
 

@@ -27,13 +27,17 @@ constexpr int SlotCount = 9;
 enum Cell { Name = 0, Path = 1, ThumbnailBytes = 2, Date = 5, Time = 6, RowId = 7 };
 
 // How an import ended.
-enum class ImportOutcome { Imported, NotAPicture, NotStored };
+enum class ImportOutcome { Imported, NotAPicture, ThumbnailNotWritten, NotStored };
 
 // Imports the picture file: decodes it, saves its thumbnail as "Temp0.jpg"
 // in the data folder, reads the bytes back, inserts the row and deletes
-// "Temp0.jpg". A file that holds no readable picture writes nothing.
-// NotStored: the insert failed (the data file's error tells why).
-ImportOutcome Import(const FolderItem& file);
+// "Temp0.jpg". A file that holds no readable picture (a folder, a pipe or
+// device, a picture beyond the size limits) writes nothing.
+// ThumbnailNotWritten: "Temp0.jpg" could not be written or read back
+// (something else stands at its name, say; *error tells what); nothing is
+// stored. NotStored: the insert failed (the data file's error tells why).
+// Only the "Temp0.jpg" the import wrote itself is ever removed.
+ImportOutcome Import(const FolderItem& file, QString* error = nullptr);
 
 // Every row, in the order of import: x1, x2, x3, x4, x5, theDate, theTime,
 // and the row number. None when the select fails.

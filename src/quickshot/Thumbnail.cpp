@@ -19,13 +19,30 @@ QSize ThumbnailSize(int width, int height)
 
 PicturePtr MakeThumbnail(const Picture& picture)
 {
+    return MakeThumbnail(picture, QSize(picture.Width(), picture.Height()));
+}
+
+PicturePtr MakeThumbnail(const Picture& picture, const QSize& size)
+{
     // A new picture is filled when it is made, so the strip the picture
     // does not cover holds no stray pixels.
     auto thumbnail = std::make_shared<Picture>(ThumbnailWidth, ThumbnailHeight, 32);
-    const QSize size = ThumbnailSize(picture.Width(), picture.Height());
-    thumbnail->GetGraphics().DrawPicture(picture, 0, 0, size.width(), size.height(),
+    const QSize drawn = ThumbnailSize(size.width(), size.height());
+    thumbnail->GetGraphics().DrawPicture(picture, 0, 0, drawn.width(), drawn.height(),
                                          0, 0, picture.Width(), picture.Height());
     return thumbnail;
+}
+
+PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status)
+{
+    const ImageDecoder::Result read
+        = ImageDecoder::Read(file, QSize(4 * ThumbnailWidth, 4 * ThumbnailHeight));
+    if (status)
+        *status = read.status;
+    if (read.status != ImageDecoder::Status::Read)
+        return nullptr;
+    const Picture picture(read.image);
+    return MakeThumbnail(picture, read.size.isValid() ? read.size : read.image.size());
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+#include "desktop/ImageDecoder.h"
 #include "framework/FolderItem.h"
 
 class Picture;
@@ -19,5 +20,14 @@ QSize ThumbnailSize(int width, int height);
 // The thumbnail of the picture: a new 64 x 40 picture (filled before
 // anything is drawn on it) with the picture drawn at ThumbnailSize.
 PicturePtr MakeThumbnail(const Picture& picture);
+// The same for a picture read reduced: all of picture is drawn at the
+// ThumbnailSize of size, the picture's own size.
+PicturePtr MakeThumbnail(const Picture& picture, const QSize& size);
+
+// The thumbnail of a picture file, read no larger than the thumbnail needs
+// (four times its size, so that each of its pixels still averages many of
+// the picture's). None when the file holds no picture that can be read;
+// status, when given, tells why.
+PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status = nullptr);
 
 }

@@ -16,6 +16,7 @@
 #include "framework/MenuItem.h"
 #include "framework/Picture.h"
 #include "framework/RecordSet.h"
+#include "framework/ScratchFile.h"
 #include "framework/Text.h"
 #include "mainwindow/PopulateListBox.h"
 #include "preferences/DelayField.h"
@@ -323,19 +324,15 @@ void Window1c::UpdateButton1_Action()
         const QString time = ListboxC0.Cell(i, QuickPictures::Time).trimmed();
         const QByteArray bytes = QuickPictures::Thumbnail(ListboxC0.Cell(i, QuickPictures::RowId), date, time);
         // The bytes pass through "Temp1.jpg", which is made anew (a file
-        // left by an interrupted run is replaced) and deleted again.
+        // left by an interrupted run is replaced) and deleted again; what
+        // else may stand at that name is left alone, and the slot then shows
+        // no picture.
         PicturePtr thumbnail;
-        const FolderItemPtr temp = dataFolder ? dataFolder->Child(QStringLiteral("Temp1.jpg")) : nullptr;
-        if (temp) {
-            if (BinaryStreamPtr stream = temp->CreateBinaryFile()) {
-                const bool written = stream->Write(bytes);
-                stream->Close();
-                if (written)
-                    thumbnail = temp->OpenAsPicture();
-            }
-            if (temp->Exists())
-                temp->Delete();
-        }
+        ScratchFile temp(dataFolder ? dataFolder->Child(QStringLiteral("Temp1.jpg")) : nullptr);
+        QByteArray readBack;
+        if (temp.Write(bytes) && temp.ReadBack(&readBack))
+            thumbnail = Picture::FromData(readBack);
+        temp.Delete();
         PictButton1[i].SetIcon(thumbnail);
     }
 }

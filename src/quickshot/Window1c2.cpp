@@ -107,10 +107,15 @@ bool Window1c2::_FileImport_Action()
 
 void Window1c2::ImportQuickPicture(const FolderItem& file)
 {
-    switch (QuickPictures::Import(file)) {
+    QString error;
+    switch (QuickPictures::Import(file, &error)) {
     case QuickPictures::ImportOutcome::NotAPicture:
         MsgBox(QStringLiteral("An error occured") + EndOfLine + EndOfLine
                + QStringLiteral("The file could not be found."));
+        return;
+    case QuickPictures::ImportOutcome::ThumbnailNotWritten:
+        MsgBox(QStringLiteral("An error occured") + EndOfLine + EndOfLine
+               + QStringLiteral("The thumbnail could not be written to ") + error);
         return;
     case QuickPictures::ImportOutcome::NotStored:
         App::instance().DisplayDatabaseError2(false);

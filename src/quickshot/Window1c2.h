@@ -45,8 +45,9 @@ public:
 
     // The import both ways share: the picture becomes a quick picture, the
     // Quick shot window reloads its slots and this window closes. A file
-    // that holds no readable picture, or a row that could not be stored, is
-    // reported and leaves everything as it was, this window open.
+    // that holds no readable picture, a thumbnail that could not be written
+    // or a row that could not be stored is reported and leaves everything as
+    // it was, this window open.
     void ImportQuickPicture(const FolderItem& file);
 
 protected:

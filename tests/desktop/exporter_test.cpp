@@ -246,6 +246,19 @@ TEST(ImageEncoder, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "old.png", "taken.png" }));
 }
 
+TEST(ImageEncoder, APictureBeyondImageMagicksLimitsIsAnErrorNotACrash)
+{
+    QImage wide(16385, 2, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (const ImageEncoder::Format format : { ImageEncoder::Format::Tiff, ImageEncoder::Format::Sgi }) {
+        QByteArray bytes;
+        QString error;
+        EXPECT_FALSE(ImageEncoder::Encode(wide, format, {}, &bytes, &error));
+        EXPECT_TRUE(error.contains("16385 x 2")) << error.toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+}
+
 TEST(ImageEncoder, AMissingFolderGivesNoFile)
 {
     QTemporaryDir dir;

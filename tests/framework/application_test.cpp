@@ -224,8 +224,16 @@ TEST_F(ApplicationTest, FileDialogFiltersResolveTypeNames)
     OpenFileDialog open;
     open.Filter = "image/x-unknown;image/tiff;image/jpeg;";
     EXPECT_FALSE(open.ShowModal());
-    EXPECT_EQ(dialogs.openFilters.first(), "image/tiff (*.tif *.jfx *.tiff);;image/jpeg (*.jpg *.jfif *.jpe *.jpeg)");
+    // Every accepted type at once first, then each type alone.
+    EXPECT_EQ(dialogs.openFilters.first(), "All supported files (*.tif *.jfx *.tiff *.jpg *.jfif *.jpe *.jpeg);;"
+                                           "image/tiff (*.tif *.jfx *.tiff);;image/jpeg (*.jpg *.jfif *.jpe *.jpeg)");
     EXPECT_EQ(FileType::ExtensionsOf("image/tiff"), (QStringList { "tif", "jfx", "tiff" }));
+
+    // One type alone needs no filter of all.
+    OpenFileDialog single;
+    single.Filter = "image/jpeg;image/x-unknown";
+    EXPECT_FALSE(single.ShowModal());
+    EXPECT_EQ(dialogs.openFilters.last(), "image/jpeg (*.jpg *.jfif *.jpe *.jpeg)");
 }
 
 TEST_F(ApplicationTest, ScreenThroughTheSeam)

@@ -1,7 +1,9 @@
 // The picture import window: its place, its keys, drops and File > Import.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
@@ -11,6 +13,7 @@
 #include "quickshot/QuickFixture.h"
 #include "quickshot/Window1c.h"
 #include "quickshot/Window1c2.h"
+#include "support/PictureBombs.h"
 
 namespace {
 
@@ -107,6 +110,14 @@ TEST_F(ImportWindowTest, FileImportOffersThePictureTypesFromTheDefaultOpenFolder
     const OpenFileDialog& dialog = dialogs.openFileDialogs[0];
     EXPECT_EQ(dialog.Title, "Seleting a desktop picture...");
     EXPECT_EQ(dialog.Filter, FileTypes::All());
+    // Every picture type at once first, then each alone as the types name
+    // them.
+    const QStringList filters = dialogs.openFileFilters.value(0).split(";;");
+    ASSERT_EQ(filters.size(), 12);
+    EXPECT_EQ(filters[0], "All supported files (*.bmp *.dib *.gif *.jpg *.jfif *.jpe *.jpeg *.jp2 *.exr *.pdf "
+                          "*.psd *.tif *.jfx *.tiff *.png *.sgi *.rgb *.tga *.targa)");
+    EXPECT_EQ(filters[1], "image/x-bmp (*.bmp *.dib)");
+    EXPECT_EQ(filters[11], "image/x-targa (*.tga *.targa)");
     EXPECT_EQ(dialog.PromptText, "");
     ASSERT_TRUE(dialog.InitialDirectory);
     EXPECT_EQ(dialog.InitialDirectory->AbsolutePath(), folder);
@@ -125,6 +136,31 @@ TEST_F(ImportWindowTest, FileImportOffersThePictureTypesFromTheDefaultOpenFolder
     EXPECT_EQ(QuickRows().size(), 1);
     EXPECT_FALSE(Window1c2::HasInstance());
     EXPECT_EQ(Window1c::instance().ListboxC0.ListCount(), 1);
+}
+
+TEST_F(ImportWindowTest, APipeOrAPictureBeyondTheLimitsGetsTheMessageAtOnce)
+{
+    Window1c2& import = OpenImport();
+    const QString pipe = PictureFolder() + "/waiting.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    dialogs.openFileAnswers.push_back(pipe);
+    EXPECT_FALSE(import._FileImport_Action());
+    import.Canvas1.Drop({ MakeFile("huge.png", ClaimingSize(ImageEncoder::Format::Png, 16385, 16385)) });
+    EXPECT_EQ(dialogs.messages, (QStringList { kUnreadable, kUnreadable }));
+    EXPECT_TRUE(QuickRows().isEmpty());
+    EXPECT_TRUE(Window1c2::HasInstance());
+}
+
+TEST_F(ImportWindowTest, AThumbnailThatCannotBeWrittenIsReportedAndStoresNothing)
+{
+    Window1c2& import = OpenImport();
+    ASSERT_TRUE(QDir().mkdir(DataFilePath("Temp0.jpg")));
+    import.Canvas1.Drop({ MakePicture("beach.png") });
+    EXPECT_EQ(dialogs.messages, QStringList { "An error occured\n\nThe thumbnail could not be written to \""
+                                              + DataFilePath("Temp0.jpg") + "\": Is a directory" });
+    EXPECT_TRUE(QuickRows().isEmpty());
+    EXPECT_TRUE(Window1c2::HasInstance());
+    EXPECT_TRUE(QFileInfo(DataFilePath("Temp0.jpg")).isDir());
 }
 
 TEST_F(ImportWindowTest, AFailedInsertIsReportedAndTheWindowStaysOpen)

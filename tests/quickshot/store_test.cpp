@@ -2,7 +2,12 @@
 // an import writes, and the identity of pictures imported in one second.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QImageWriter>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/App.h"
 #include "desktop/ImageDecoder.h"
@@ -10,6 +15,7 @@
 #include "framework/Picture.h"
 #include "quickshot/QuickFixture.h"
 #include "quickshot/QuickPictures.h"
+#include "support/PictureBombs.h"
 
 namespace {
 
@@ -154,6 +160,110 @@ TEST_F(StoreTest, WhatHoldsNoReadablePictureWritesNothing)
     EXPECT_EQ(QuickPictures::Import(*FolderItem::FromPath(misnamed)), QuickPictures::ImportOutcome::Imported);
     const QString targa = MakeFile("targa.png", FileBytes(MakePicture("real.tga")));
     EXPECT_EQ(QuickPictures::Import(*FolderItem::FromPath(targa)), QuickPictures::ImportOutcome::NotAPicture);
+}
+
+TEST_F(StoreTest, ALargePhotoAndALargePngAreImportedWithTheirThumbnails)
+{
+    StartApp();
+    // A 50-megapixel phone photo and a PNG of 48 megapixels, red on their
+    // left half and blue on their right.
+    const auto halves = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, width / 2, height, Qt::red);
+        painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+        return image;
+    };
+    const QString photo = PictureFolder() + "/photo.jpg";
+    ASSERT_TRUE(QImageWriter(photo, "jpeg").write(halves(8160, 6120)));
+    const QString png = PictureFolder() + "/wallpaper.png";
+    ImageEncoder::Options fast;
+    fast.pngForSpeed = true;
+    ASSERT_TRUE(ImageEncoder::Save(halves(8000, 6000), png, ImageEncoder::Format::Png, fast));
+
+    for (const QString& path : { photo, png }) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_EQ(QuickPictures::Import(*FolderItem::FromPath(path)), QuickPictures::ImportOutcome::Imported);
+    }
+    // Both are 4:3: drawn 53 x 40 from the left, the strip beside white.
+    EXPECT_EQ(QuickPictures::ThumbnailSize(8160, 6120), QSize(53, 40));
+    EXPECT_EQ(QuickPictures::ThumbnailSize(8000, 6000), QSize(53, 40));
+    RecordSetPtr records = QuickPictures::SelectAll();
+    ASSERT_TRUE(records);
+    for (int row = 0; row < 2; ++row, records->MoveNext()) {
+        ASSERT_FALSE(records->Eof());
+        const QImage thumbnail = QImage::fromData(records->Field("x3")->BinaryValue(), "JPEG");
+        ASSERT_EQ(thumbnail.size(), QSize(64, 40)) << row;
+        const QColor left = thumbnail.pixelColor(12, 20), right = thumbnail.pixelColor(40, 20),
+                     strip = thumbnail.pixelColor(60, 20);
+        EXPECT_GT(left.red(), 200) << row;
+        EXPECT_LT(left.blue(), 60) << row;
+        EXPECT_GT(right.blue(), 200) << row;
+        EXPECT_LT(right.red(), 60) << row;
+        EXPECT_GT(strip.lightness(), 240) << row;
+    }
+    EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
+}
+
+TEST_F(StoreTest, APictureBeyondTheLimitsWritesNothing)
+{
+    const MagickPolicy permissive = MagickPolicy::Permissive();
+    StartApp();
+    const struct {
+        const char* name;
+        ImageEncoder::Format format;
+    } bombs[] = { { "bomb.png", ImageEncoder::Format::Png }, { "bomb.jpg", ImageEncoder::Format::Jpeg },
+                  { "bomb.tif", ImageEncoder::Format::Tiff }, { "bomb.jp2", ImageEncoder::Format::Jp2 } };
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        const QString path = MakeFile(bomb.name, ClaimingSize(bomb.format, 20000, 20000));
+        EXPECT_EQ(QuickPictures::Import(*FolderItem::FromPath(path)), QuickPictures::ImportOutcome::NotAPicture);
+    }
+    EXPECT_TRUE(QuickRows().isEmpty());
+    EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
+}
+
+TEST_F(StoreTest, OnlyTheTemp0ItWroteItselfIsRemoved)
+{
+    StartApp();
+    const QString picture = MakePicture("beach.png");
+    const QString temp = DataFilePath("Temp0.jpg");
+    const QString victim = PictureFolder() + "/keep.txt";
+    WriteTestFile(victim, "the user's");
+    // What may stand at the name, put there by someone else: none is
+    // written over or removed, and nothing is stored.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } others[] = {
+        { "a folder", [&] { ASSERT_TRUE(QDir().mkdir(temp)); } },
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0); } },
+        { "a link to a file", [&] { ASSERT_TRUE(QFile::link(victim, temp)); } },
+        { "a dangling link", [&] { ASSERT_TRUE(QFile::link(PictureFolder() + "/gone", temp)); } },
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        other.make();
+        QString error;
+        EXPECT_EQ(QuickPictures::Import(*FolderItem::FromPath(picture), &error),
+                  QuickPictures::ImportOutcome::ThumbnailNotWritten);
+        EXPECT_TRUE(error.contains(temp)) << error.toStdString();
+        EXPECT_TRUE(QuickRows().isEmpty());
+        const QFileInfo still(temp);
+        EXPECT_TRUE(still.exists() || still.isSymLink());
+        EXPECT_EQ(FileBytes(victim), "the user's");
+        // Taken away for the next case.
+        if (still.isDir() && !still.isSymLink())
+            QDir().rmdir(temp);
+        else
+            QFile::remove(temp);
+    }
+    // A plain file is a leftover of an interrupted import: replaced, and
+    // gone again afterwards.
+    WriteTestFile(temp, "left over");
+    EXPECT_EQ(QuickPictures::Import(*FolderItem::FromPath(picture)), QuickPictures::ImportOutcome::Imported);
+    EXPECT_EQ(QuickRows().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
 TEST_F(StoreTest, AFailedInsertIsReportedAsNotStored)

@@ -3,10 +3,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
@@ -251,6 +253,30 @@ TEST_F(QuickWindowTest, TheSlotsShowTheStoredThumbnails)
     for (int i = 3; i < 9; ++i)
         EXPECT_EQ(quick.PictButton1[i].Icon(), OpenPict1()) << i;
     EXPECT_FALSE(QFile::exists(DataFilePath("Temp1.jpg")));
+}
+
+TEST_F(QuickWindowTest, WhatElseStandsAtTemp1IsLeftAloneAndNeverWaitedOn)
+{
+    StartApp();
+    const QString temp = DataFilePath("Temp1.jpg");
+    AddQuickPicture(MakePicture("a.png"), Qt::red);
+    for (const bool pipe : { false, true }) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(temp));
+        Window1c& quick = Window1c::instance();
+        quick.UpdateButton1.Push();
+        ASSERT_EQ(quick.ListboxC0.ListCount(), 1);
+        EXPECT_FALSE(quick.PictButton1[0].Icon()); // the slot shows no picture
+        const QFileInfo still(temp);
+        EXPECT_TRUE(pipe ? still.exists() && !still.isDir() && !still.isFile() : still.isDir());
+        if (pipe)
+            QFile::remove(temp);
+        else
+            QDir().rmdir(temp);
+    }
 }
 
 TEST_F(QuickWindowTest, AClickMakesThePictureTheDesktopPictureAndSelectsTheSlot)

@@ -1,0 +1,233 @@
+// The picture import measured: one import per process, so that the
+// process's peak resident memory is the import's own (with the program's
+// start-up under it).
+//
+//   quorvane_bench_import make FORMAT WIDTH HEIGHT KIND PATH
+//       writes a picture of that size: FORMAT one of png jpg gif bmp jp2
+//       exr psd tif sgi tga; KIND "photo" (texture all over, as hard to
+//       pack and unpack as a photograph) or "flat" (areas of one colour
+//       with a band of texture), or for jp2 "onelevel" (flat, without
+//       resolution levels); ImageMagick writes under the policy of
+//       MAGICK_CONFIGURE_PATH
+//   quorvane_bench_import claim FORMAT WIDTH HEIGHT PATH
+//       writes a small picture whose header claims that size (a
+//       decompression bomb)
+//   quorvane_bench_import import BUNDLE_DIR PATH
+//       starts the program as main does (its data in the HOME and XDG
+//       folders the caller sets), imports the file as File > Import does
+//       and prints "outcome MS RSS_BEFORE_MIB PEAK_MIB"
+#include <Magick++.h>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "core/App.h"
+#include "core/Startup.h"
+#include "desktop/ImageEncoder.h"
+#include "framework/Application.h"
+#include "framework/Bundle.h"
+#include "framework/Dialogs.h"
+#include "framework/Seam.h"
+#include "quickshot/QuickPictures.h"
+#include "support/ClaimedSize.h"
+
+namespace {
+
+class GivenBundle : public BundleLocation {
+public:
+    explicit GivenBundle(QString root) : m_root(std::move(root)) { }
+    QString RootPath() override { return m_root; }
+
+private:
+    QString m_root;
+};
+
+// A message would wait for a person: the bench stops instead.
+class FailOnMessage : public Dialogs {
+public:
+    [[noreturn]] static void fail(const QString& what)
+    {
+        std::fprintf(stderr, "bench: the program said: %s\n", qPrintable(what));
+        std::exit(1);
+    }
+    void ShowMessage(const QString& text) override { fail(text); }
+    MessageDialog::Button ShowMessageDialog(const MessageDialog& d) override { fail(d.Message); }
+    QString SelectFolder(const SelectFolderDialog&) override { fail("a folder dialog"); }
+    QString OpenFile(const OpenFileDialog&, const QString&) override { fail("an open dialog"); }
+    QString SaveFile(const SaveFileDialog&, const QString&) override { fail("a save dialog"); }
+    MenuItem* PopUpMenu(MenuItem&) override { fail("a menu"); }
+    void Beep() override { }
+};
+
+// A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+std::optional<ImageEncoder::Format> formatNamed(const QString& name)
+{
+    if (name == QLatin1String("sgi"))
+        return ImageEncoder::Format::Sgi;
+    if (name == QLatin1String("tga"))
+        return ImageEncoder::Format::Tga;
+    return ImageEncoder::CaptureType(name);
+}
+
+QImage picture(int width, int height, bool photo)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height, QColor(200, 60, 40));
+    painter.fillRect(width / 2, 0, width - width / 2, height, QColor(40, 90, 200));
+    painter.end();
+    // Texture: every pixel (a photo), or a band of a tenth of the height.
+    const int from = photo ? 0 : height / 2;
+    const int to = photo ? height : std::min(height, from + height / 10);
+    quint32 seed = 12345;
+    for (int y = from; y < to; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 27) - 16; // small noise, as a sensor's
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n + (x * 64 / width), 0, 255),
+                           std::clamp(qBlue(p) - n + (y * 64 / height), 0, 255));
+        }
+    }
+    return image;
+}
+
+// A picture written as a user's picture would come: PNG through libpng,
+// JPEG and BMP through Qt, the others through ImageMagick itself (under the
+// policy the caller sets: the program's own limits would refuse to write
+// the largest of them), with the compression their makers use.
+bool writePicture(const QImage& image, const QString& format, const QString& kind, const QString& path,
+                  QString* error)
+{
+    if (format == QLatin1String("png")) {
+        ImageEncoder::Options options;
+        options.pngForSpeed = true;
+        return ImageEncoder::Save(image, path, ImageEncoder::Format::Png, options, error);
+    }
+    if (format == QLatin1String("jpg") || format == QLatin1String("bmp"))
+        return image.save(path, format == QLatin1String("jpg") ? "JPEG" : "BMP", 90);
+    static const struct {
+        const char* format;
+        const char* coder;
+        Magick::CompressionType compression;
+    } magick[] = {
+        { "gif", "GIF", Magick::LZWCompression }, { "jp2", "JP2", Magick::JPEG2000Compression },
+        { "exr", "EXR", Magick::ZipCompression }, { "psd", "PSD", Magick::RLECompression },
+        { "tif", "TIFF", Magick::LZWCompression }, { "sgi", "SGI", Magick::RLECompression },
+        { "tga", "TGA", Magick::RLECompression },
+    };
+    for (const auto& m : magick) {
+        if (format != QLatin1String(m.format))
+            continue;
+        try {
+            Magick::InitializeMagick(nullptr);
+            const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+            QByteArray packed;
+            packed.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+            for (int y = 0; y < rgb.height(); ++y)
+                packed.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+            Magick::Image out(size_t(rgb.width()), size_t(rgb.height()), "RGB", Magick::CharPixel, packed.constData());
+            out.depth(8);
+            out.magick(m.coder);
+            out.compressType(m.compression);
+            // JPEG 2000 without resolution levels: nothing to decode less of.
+            if (kind == QLatin1String("onelevel"))
+                out.defineValue("jp2", "number-resolutions", "1");
+            out.write(QFile::encodeName(path).toStdString());
+            return true;
+        } catch (const Magick::Exception& e) {
+            *error = QString::fromLocal8Bit(e.what());
+            return false;
+        }
+    }
+    *error = QStringLiteral("no such format");
+    return false;
+}
+
+int make(const QStringList& args, bool claim)
+{
+    const std::optional<ImageEncoder::Format> format = formatNamed(args.value(0));
+    const int width = args.value(1).toInt(), height = args.value(2).toInt();
+    if (!format || width <= 0 || height <= 0)
+        return 2;
+    QString error;
+    if (!claim) {
+        if (!writePicture(picture(width, height, args.value(3) == QLatin1String("photo")), args.value(0),
+                          args.value(3), args.last(), &error)) {
+            std::fprintf(stderr, "bench: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    // A small picture, as the program's encoder writes it, whose header
+    // then claims the size.
+    QByteArray bytes;
+    if (!ImageEncoder::Encode(picture(64, 40, false), *format, {}, &bytes, &error)
+        || !RewriteClaimedSize(bytes, *format, quint32(width), quint32(height))) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    QFile out(args.last());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return 1;
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Application::PreparePlatform();
+    QApplication runtime(argc, argv);
+    QStringList args = runtime.arguments().mid(1);
+    const QString mode = args.value(0);
+    args.removeFirst();
+    if (mode == QLatin1String("make") && args.size() == 5)
+        return make(args, false);
+    if (mode == QLatin1String("claim") && args.size() == 4)
+        return make(args, true);
+    if (mode != QLatin1String("import") || args.size() != 2) {
+        std::fprintf(stderr, "usage: %s make FORMAT WIDTH HEIGHT photo|flat PATH\n"
+                             "       %s claim FORMAT WIDTH HEIGHT PATH\n"
+                             "       %s import BUNDLE_DIR PATH\n", argv[0], argv[0], argv[0]);
+        return 2;
+    }
+
+    GivenBundle location(QDir(args.value(0)).absolutePath());
+    ScopedFake<BundleLocation> bundleFake(&location);
+    FailOnMessage messages;
+    ScopedFake<Dialogs> dialogsFake(&messages);
+    App& app = _Startup();
+    app.Start(_MakeDefaultView);
+    QCoreApplication::processEvents();
+
+    const FolderItemPtr file = FolderItem::FromPath(QDir(args.value(1)).absolutePath());
+    const double before = statusMiB("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    const QuickPictures::ImportOutcome outcome = QuickPictures::Import(*file);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const double peak = statusMiB("VmHWM:");
+    const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored" };
+    std::printf("%s %.1f %.0f %.0f\n", names[int(outcome)], ms, before, peak);
+    return 0;
+}

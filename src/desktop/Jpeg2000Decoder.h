@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include "desktop/ImageDecoder.h"
+
+// JPEG 2000 pictures (JP2 files and bare codestreams), decoded by OpenJPEG.
+// Its resolution levels let a picture be decoded at a half, a quarter ...
+// of its size without decoding the rest, which a thumbnail of a large
+// picture needs.
+namespace Jpeg2000Decoder {
+
+// The picture of bytes (codestream: a bare J2K codestream, else a JP2
+// file), checked against PictureLimits from its header first; atLeast as
+// for ImageDecoder::Read.
+ImageDecoder::Result Decode(const QByteArray& bytes, bool codestream, const QSize& atLeast);
+
+}

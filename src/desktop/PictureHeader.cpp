@@ -1,0 +1,307 @@
+#include "desktop/PictureHeader.h"
+
+#include <climits>
+#include <cstring>
+
+namespace PictureHeader {
+
+namespace {
+
+// Bounds-checked reads of unsigned integers at an offset.
+class Bytes {
+public:
+    explicit Bytes(const QByteArray& bytes) : m_bytes(bytes) { }
+
+    bool has(qint64 offset, qint64 length) const
+    {
+        return offset >= 0 && length >= 0 && offset <= m_bytes.size() && length <= m_bytes.size() - offset;
+    }
+    quint32 byte(qint64 offset) const { return quint8(m_bytes.at(qsizetype(offset))); }
+    std::optional<quint32> u16(qint64 offset, bool bigEndian) const
+    {
+        if (!has(offset, 2))
+            return std::nullopt;
+        return bigEndian ? (byte(offset) << 8 | byte(offset + 1)) : (byte(offset + 1) << 8 | byte(offset));
+    }
+    std::optional<quint32> u32(qint64 offset, bool bigEndian) const
+    {
+        if (!has(offset, 4))
+            return std::nullopt;
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= byte(offset + i) << (bigEndian ? 8 * (3 - i) : 8 * i);
+        return value;
+    }
+    // A text ending in NUL, at most maxLength characters before it.
+    std::optional<QByteArray> text(qint64 offset, qint64 maxLength) const
+    {
+        for (qint64 i = offset; has(i, 1) && i - offset <= maxLength; ++i) {
+            if (m_bytes.at(qsizetype(i)) == '\0')
+                return m_bytes.mid(qsizetype(offset), qsizetype(i - offset));
+        }
+        return std::nullopt;
+    }
+
+private:
+    const QByteArray& m_bytes;
+};
+
+// The first picture of a TIFF file: the ImageWidth and ImageLength entries
+// of its first directory.
+std::optional<Size> tiff(const Bytes& b)
+{
+    const std::optional<quint32> order = b.u16(0, true);
+    if (!order || (*order != 0x4949 && *order != 0x4d4d))
+        return std::nullopt;
+    const bool big = *order == 0x4d4d;
+    const std::optional<quint32> directory = b.u32(4, big);
+    const std::optional<quint32> count = directory ? b.u16(*directory, big) : std::nullopt;
+    if (!count)
+        return std::nullopt;
+    std::optional<quint32> width, height;
+    for (quint32 i = 0; i < *count; ++i) {
+        const qint64 entry = qint64(*directory) + 2 + 12 * qint64(i);
+        const std::optional<quint32> tag = b.u16(entry, big);
+        const std::optional<quint32> type = b.u16(entry + 2, big);
+        if (!tag || !type)
+            return std::nullopt;
+        if (*tag != 256 && *tag != 257)
+            continue;
+        // SHORT or LONG, one value, held in the entry itself.
+        std::optional<quint32> value;
+        if (*type == 3)
+            value = b.u16(entry + 8, big);
+        else if (*type == 4)
+            value = b.u32(entry + 8, big);
+        if (!value)
+            return std::nullopt;
+        (*tag == 256 ? width : height) = value;
+    }
+    if (!width || !height)
+        return std::nullopt;
+    return Size { *width, *height };
+}
+
+// Photoshop: the rows and columns of the document (the composite picture).
+std::optional<Size> psd(const Bytes& b)
+{
+    const std::optional<quint32> rows = b.u32(14, true);
+    const std::optional<quint32> columns = b.u32(18, true);
+    if (!rows || !columns)
+        return std::nullopt;
+    return Size { *columns, *rows };
+}
+
+// SGI: x and y sizes, read as they stand whatever the dimension count.
+std::optional<Size> sgi(const Bytes& b)
+{
+    const std::optional<quint32> x = b.u16(6, true);
+    const std::optional<quint32> y = b.u16(8, true);
+    if (!x || !y)
+        return std::nullopt;
+    return Size { *x, *y };
+}
+
+// BMP: the info header's width and height (negative for a picture stored
+// top down); the old 12-byte header holds them in 16 bits.
+std::optional<Size> bmp(const Bytes& b)
+{
+    const std::optional<quint32> info = b.u32(14, false);
+    if (!info)
+        return std::nullopt;
+    if (*info == 12) {
+        const std::optional<quint32> width = b.u16(18, false);
+        const std::optional<quint32> height = b.u16(20, false);
+        if (!width || !height)
+            return std::nullopt;
+        return Size { *width, *height };
+    }
+    const std::optional<quint32> width = b.u32(18, false);
+    const std::optional<quint32> height = b.u32(22, false);
+    if (!width || !height)
+        return std::nullopt;
+    return Size { qAbs(qint64(qint32(*width))), qAbs(qint64(qint32(*height))) };
+}
+
+std::optional<Size> tga(const Bytes& b)
+{
+    const std::optional<quint32> width = b.u16(12, false);
+    const std::optional<quint32> height = b.u16(14, false);
+    if (!width || !height || !b.has(0, 18))
+        return std::nullopt;
+    return Size { *width, *height };
+}
+
+// OpenEXR's attributes of fixed size, as OpenEXR reads them.
+struct FixedType {
+    const char* name;
+    quint32 size;
+};
+const FixedType kExrFixed[] = {
+    { "box2i", 16 }, { "box2f", 16 }, { "compression", 1 }, { "lineOrder", 1 }, { "envmap", 1 },
+    { "deepImageState", 1 }, { "float", 4 }, { "int", 4 }, { "double", 8 }, { "v2i", 8 }, { "v2f", 8 },
+    { "v2d", 16 }, { "v3i", 12 }, { "v3f", 12 }, { "v3d", 24 }, { "m33f", 36 }, { "m44f", 64 }, { "m33d", 72 },
+    { "m44d", 128 }, { "rational", 8 }, { "timecode", 8 }, { "keycode", 28 }, { "chromaticities", 32 },
+    { "tiledesc", 9 },
+};
+
+// Whether an attribute's value of that type and size reads as OpenEXR reads
+// it: exactly its size, no more and no less, and nothing inside it that
+// makes OpenEXR allocate more than the file holds. An attribute read
+// otherwise would put OpenEXR's reading of the header out of step with
+// this one.
+bool exrValueFits(const Bytes& b, const QByteArray& type, qint64 at, qint64 size)
+{
+    for (const FixedType& fixed : kExrFixed) {
+        if (type == fixed.name)
+            return size == fixed.size;
+    }
+    const qint64 end = at + size;
+    if (type == "chlist") {
+        // Channels (a name, then 16 bytes), up to an empty name: the last byte.
+        while (at < end - 1) {
+            const std::optional<QByteArray> name = b.text(at, 255);
+            if (!name || name->isEmpty())
+                return false;
+            at += name->size() + 1 + 16;
+        }
+        return at == end - 1 && b.byte(at) == 0;
+    }
+    if (type == "stringvector") {
+        while (at < end) {
+            const std::optional<quint32> length = b.u32(at, false);
+            if (!length || qint64(*length) > end - at - 4)
+                return false;
+            at += 4 + qint64(*length);
+        }
+        return at == end;
+    }
+    if (type == "floatvector")
+        return size % 4 == 0;
+    if (type == "preview") {
+        const std::optional<quint32> width = b.u32(at, false);
+        const std::optional<quint32> height = b.u32(at + 4, false);
+        return size >= 8 && width && height && (size - 8) % 4 == 0
+            && quint64(*width) * quint64(*height) == quint64(size - 8) / 4;
+    }
+    // Text, and types OpenEXR does not know (kept as so many bytes).
+    return true;
+}
+
+// OpenEXR: the header's attributes (name, type name, size, value) up to an
+// empty name; dataWindow and displayWindow are box2i (four int32). Only a
+// plain one-part header is taken (no deep data, no several parts), every
+// attribute as OpenEXR reads it, and tiles of at least 64 pixels: a header
+// that OpenEXR would read otherwise, or that makes it allocate more than
+// the picture needs, is none.
+std::optional<Size> exr(const Bytes& b)
+{
+    const std::optional<quint32> version = b.u32(4, false);
+    if (!version || (*version & 0xff) != 2 || (*version & ~quint32(0x6ff)) != 0)
+        return std::nullopt;
+    const qint64 maxName = (*version & 0x400) ? 255 : 31;
+    std::optional<Size> data, display;
+    qint64 at = 8;
+    for (;;) {
+        const std::optional<QByteArray> name = b.text(at, maxName);
+        if (!name)
+            return std::nullopt;
+        at += name->size() + 1;
+        if (name->isEmpty())
+            break;
+        const std::optional<QByteArray> type = b.text(at, maxName);
+        if (!type || type->isEmpty())
+            return std::nullopt;
+        at += type->size() + 1;
+        const std::optional<quint32> size = b.u32(at, false);
+        if (!size || !b.has(at + 4, *size))
+            return std::nullopt;
+        at += 4;
+        if (!exrValueFits(b, *type, at, *size))
+            return std::nullopt;
+        if ((*name == "dataWindow" || *name == "displayWindow") && *type == "box2i") {
+            qint64 box[4];
+            for (int i = 0; i < 4; ++i)
+                box[i] = qint32(*b.u32(at + 4 * i, false));
+            if (box[2] < box[0] || box[3] < box[1])
+                return std::nullopt;
+            (*name == "dataWindow" ? data : display) = Size { box[2] - box[0] + 1, box[3] - box[1] + 1 };
+        }
+        if (*name == "tiles" && *type == "tiledesc"
+            && quint64(*b.u32(at, false)) * quint64(*b.u32(at + 4, false)) < 64)
+            return std::nullopt;
+        at += *size;
+    }
+    if (!data || !display)
+        return std::nullopt;
+    return Size { qMax(data->width, display->width), qMax(data->height, display->height) };
+}
+
+// A JPEG 2000 codestream at offset: the image area of its SIZ marker
+// segment, which follows the start of codestream.
+std::optional<Size> j2k(const Bytes& b, qint64 at)
+{
+    if (b.u16(at, true) != 0xff4fu || b.u16(at + 2, true) != 0xff51u)
+        return std::nullopt;
+    const std::optional<quint32> x1 = b.u32(at + 8, true);
+    const std::optional<quint32> y1 = b.u32(at + 12, true);
+    const std::optional<quint32> x0 = b.u32(at + 16, true);
+    const std::optional<quint32> y0 = b.u32(at + 20, true);
+    if (!x1 || !y1 || !x0 || !y0 || *x0 >= *x1 || *y0 >= *y1)
+        return std::nullopt;
+    return Size { qint64(*x1) - *x0, qint64(*y1) - *y0 };
+}
+
+// A JP2 file: its boxes, up to the one holding the codestream.
+std::optional<Size> jp2(const Bytes& b)
+{
+    qint64 at = 0;
+    while (b.has(at, 8)) {
+        qint64 length = *b.u32(at, true);
+        qint64 header = 8;
+        if (length == 1) {
+            const std::optional<quint32> high = b.u32(at + 8, true);
+            const std::optional<quint32> low = b.u32(at + 12, true);
+            if (!high || !low || *high != 0)
+                return std::nullopt;
+            length = *low;
+            header = 16;
+        } else if (length == 0) {
+            length = LLONG_MAX - at;
+        }
+        if (length < header)
+            return std::nullopt;
+        if (b.u32(at + 4, true) == 0x6a703263u) // "jp2c"
+            return j2k(b, at + header);
+        if (length > LLONG_MAX - at)
+            return std::nullopt;
+        at += length;
+    }
+    return std::nullopt;
+}
+
+}
+
+std::optional<Size> Read(const QByteArray& bytes, const char* coder)
+{
+    const Bytes b(bytes);
+    if (std::strcmp(coder, "TIFF") == 0)
+        return tiff(b);
+    if (std::strcmp(coder, "PSD") == 0)
+        return psd(b);
+    if (std::strcmp(coder, "SGI") == 0)
+        return sgi(b);
+    if (std::strcmp(coder, "TGA") == 0)
+        return tga(b);
+    if (std::strcmp(coder, "BMP") == 0)
+        return bmp(b);
+    if (std::strcmp(coder, "EXR") == 0)
+        return exr(b);
+    if (std::strcmp(coder, "JP2") == 0)
+        return jp2(b);
+    if (std::strcmp(coder, "J2K") == 0)
+        return j2k(b, 0);
+    return std::nullopt;
+}
+
+}

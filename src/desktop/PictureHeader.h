@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <optional>
+
+// The size a picture file's header gives, read from the bytes alone, for
+// the formats ImageMagick and OpenJPEG decode, and BMP (whose header Qt's
+// reader does not report when the size is absurd): the size is known, and
+// checked, before the file is handed to a decoder.
+namespace PictureHeader {
+
+struct Size {
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+// The size of the first picture of a file of that coder ("TIFF", "PSD",
+// "SGI", "TGA", "EXR", "JP2", "J2K", "BMP"); none when the header is cut short or
+// holds no size. For OpenEXR the larger of the data and display windows
+// in each direction (both are allocated by the decoder).
+std::optional<Size> Read(const QByteArray& bytes, const char* coder);
+
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSize>
+#include <QtGlobal>
+
+// The largest picture the program reads, whatever its format: at most
+// 16384 pixels a side and 64 megapixels in all (8K wallpapers, 60-megapixel
+// camera photos). A larger one is refused from its header, before any of
+// it is decoded, so that no file can make a read take long or use much
+// memory. The program's own rule: the decoders' limits are set from it, not
+// from whatever a system's policy files allow.
+namespace PictureLimits {
+
+constexpr qint64 MaxSide = 16384;
+constexpr qint64 MaxPixels = 64'000'000;
+
+// A picture file larger than this is not read at all (no picture within the
+// limits needs a bigger file: 64 megapixels of 16-bit RGBA, uncompressed,
+// take 488 MiB).
+constexpr qint64 MaxFileBytes = qint64(512) * 1024 * 1024;
+
+// True when a picture of that size may be read.
+constexpr bool Allowed(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && width * height <= MaxPixels;
+}
+
+// The size a picture of that size is reduced to for a reader that needs
+// atLeast: its proportions kept, the least size no smaller than atLeast in
+// either direction; the size itself when it is not larger than that (or
+// atLeast is not valid).
+inline QSize ReducedSize(const QSize& size, const QSize& atLeast)
+{
+    if (!atLeast.isValid() || atLeast.isEmpty() || size.width() <= atLeast.width()
+        || size.height() <= atLeast.height())
+        return size;
+    const qint64 w = size.width(), h = size.height();
+    // The direction that reaches its least first decides the scale.
+    if (w * atLeast.height() <= h * atLeast.width())
+        return QSize(atLeast.width(), int((h * atLeast.width() + w - 1) / w));
+    return QSize(int((w * atLeast.height() + h - 1) / h), atLeast.height());
+}
+
+}

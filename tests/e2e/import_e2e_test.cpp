@@ -1,0 +1,106 @@
+// The picture import on the built program, with files no import can use: a
+// named pipe and a picture beyond the size limits are refused with the
+// message at once, nothing is stored, and the program goes on answering.
+#include "e2e/Driver.h"
+
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <sys/stat.h>
+
+using e2e::XWindow;
+
+namespace {
+
+class ImportTest : public ProgramTest {
+protected:
+    // File > Open... in the Quick shot window, then File > Import... and the
+    // file's path typed into the file dialog.
+    void ChooseInImportWindow(const QString& path)
+    {
+        desktop.Key(QStringLiteral("ctrl+o"));
+        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) << "no import window";
+        desktop.Key(QStringLiteral("ctrl+i"));
+        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture...")))
+            << "no file dialog";
+        QThread::msleep(300);
+        desktop.Type(path);
+        desktop.Key(QStringLiteral("Return"));
+    }
+
+    // The message box comes (the main window, of the same title, is hidden
+    // while the Quick shot window is open), Return dismisses it, and the
+    // import window is still there and still answers: Escape closes it.
+    void ExpectTheMessageAndAnAnsweringProgram()
+    {
+        std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"), 5000);
+        ASSERT_TRUE(message.has_value()) << "no message came";
+        EXPECT_LT(message->client.height(), 300);
+        desktop.Key(QStringLiteral("Return"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
+        desktop.Key(QStringLiteral("Escape"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
+        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+        QuitWithCtrlQ();
+    }
+
+    int QuickPictures() const
+    {
+        DatabasePtr data = home.OpenDatabase(QStringLiteral("Data"));
+        if (!data)
+            return -1;
+        RecordSetPtr rows = data->SQLSelect(QStringLiteral("SELECT count(*) FROM Quick"));
+        return rows && !rows->Eof() ? rows->IdxField(1)->StringValue().toInt() : -1;
+    }
+};
+
+TEST_F(ImportTest, ANamedPipeGetsTheMessageAtOnceAndTheProgramGoesOn)
+{
+    const QString pipe = home.Home() + QStringLiteral("/waiting.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    OpenQuickShot();
+    ChooseInImportWindow(pipe);
+    ExpectTheMessageAndAnAnsweringProgram();
+    EXPECT_EQ(QuickPictures(), 0);
+}
+
+TEST_F(ImportTest, APictureBeyondTheLimitsIsRefusedWithTheMessage)
+{
+    // One pixel wider than any picture the program reads.
+    const QString wide = home.Home() + QStringLiteral("/panorama.png");
+    QImage picture(16385, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(wide));
+    OpenQuickShot();
+    ChooseInImportWindow(wide);
+    ExpectTheMessageAndAnAnsweringProgram();
+    EXPECT_EQ(QuickPictures(), 0);
+}
+
+TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)
+{
+    // A folder holding one PNG picture: the dialog shows it from the start,
+    // and choosing it from the list imports it.
+    QImage meadow(160, 100, QImage::Format_RGB32);
+    meadow.fill(Qt::green);
+    ASSERT_TRUE(meadow.save(home.Desktop() + QStringLiteral("/meadow.png")));
+    OpenQuickShot();
+    // Into the folder, as a user types one.
+    ChooseInImportWindow(home.Desktop() + QLatin1Char('/'));
+    QThread::msleep(500);
+    // From the name field back to the list, its first file chosen, opened.
+    for (const char* key : { "shift+Tab", "Down", "space", "Return" }) {
+        desktop.Key(QString::fromLatin1(key));
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")))
+        << "the picture was not there to choose";
+    EXPECT_EQ(QuickPictures(), 1);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    QuitWithCtrlQ();
+}
+
+} // namespace
