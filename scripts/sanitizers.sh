@@ -11,16 +11,19 @@
 # to standard error only, which the tests pass on to ctest's log (the
 # end-to-end driver forwards the program's), and the log must hold none.
 #
-# Leaks are reported too, with nothing suppressed: the whole suite, Qt,
-# fontconfig and the X libraries included, runs without a leak report. A
-# library's own leak that turns up later goes into a suppressions file
-# (LSAN_OPTIONS) naming that library only, never a frame of ours.
+# Leaks are reported too. A library's own leak goes into tests/lsan.supp
+# (LSAN_OPTIONS), naming that library only, never a frame of ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 QUORVANE_BUILD_DIR=build-asan scripts/build.sh -DQUORVANE_TESTS=ON -DQUORVANE_WERROR=ON -DQUORVANE_SANITIZE=ON
 reports=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-sanitizers-XXXXXX")
 trap 'rm -rf "$reports"' EXIT
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan"
+# intercept_tls_get_addr=0: this runtime guesses the size of a dynamically
+# loaded library's thread-local block (libjpeg's, through Qt's image plugin)
+# from glibc's allocation, gets a range of gigabytes, and LeakSanitizer's
+# scan then crashes at exit; without the guess it scans what it knows for sure.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0:log_path=$reports/asan"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 echo "Second configuration: the suite with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
 status=0

@@ -125,13 +125,16 @@ TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotClo
     ASSERT_TRUE(ImportQuickPicture(slot));
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
     const QString slotUri = QLatin1Char('\'') + QUrl::fromLocalFile(slot).toString(QUrl::FullyEncoded) + QLatin1Char('\'');
-    EXPECT_TRUE(e2e::WaitUntil([&] { return get(QStringLiteral("picture-uri")) == slotUri; })) << get(QStringLiteral("picture-uri")).toStdString();
-    EXPECT_EQ(get(QStringLiteral("picture-uri-dark")), slotUri);
+    // The two keys are set one after the other.
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        return get(QStringLiteral("picture-uri")) == slotUri && get(QStringLiteral("picture-uri-dark")) == slotUri;
+    })) << get(QStringLiteral("picture-uri")).toStdString() << " " << get(QStringLiteral("picture-uri-dark")).toStdString();
 
     desktop.Key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return get(QStringLiteral("picture-uri")) == light; })) << get(QStringLiteral("picture-uri")).toStdString();
-    EXPECT_EQ(get(QStringLiteral("picture-uri-dark")), dark);
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        return get(QStringLiteral("picture-uri")) == light && get(QStringLiteral("picture-uri-dark")) == dark;
+    })) << get(QStringLiteral("picture-uri")).toStdString() << " " << get(QStringLiteral("picture-uri-dark")).toStdString();
     QuitWithCtrlQ();
 }
 

@@ -130,6 +130,7 @@ int main()
     }
     if (local.empty()) {
         std::fprintf(stderr, "fake session manager: no local transport\n");
+        IceFreeListenObjs(count, listeners);
         return 1;
     }
     char* address = IceComposeNetworkIdList(int(local.size()), local.data());
@@ -151,8 +152,13 @@ int main()
         if (fds[0].revents) {
             char buffer[64];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0)
+            if (n <= 0) {
+                // The test is done with it.
+                for (IceConn connection : connections)
+                    IceCloseConnection(connection);
+                IceFreeListenObjs(count, listeners);
                 return 0;
+            }
             input.append(buffer, size_t(n));
             for (size_t end; (end = input.find('\n')) != std::string::npos;) {
                 const std::string command = input.substr(0, end);
@@ -163,6 +169,9 @@ int main()
                 }
             }
         }
+        // Connections accepted below have no entry in fds yet: they are
+        // first polled on the next round.
+        const size_t polled = connections.size();
         for (size_t i = 0; i < local.size(); ++i) {
             if (!fds[1 + i].revents)
                 continue;
@@ -181,7 +190,7 @@ int main()
         std::vector<IceConn> open;
         for (size_t i = 0; i < connections.size(); ++i) {
             IceConn connection = connections[i];
-            if (!fds[first + i].revents) {
+            if (i >= polled || !fds[first + i].revents) {
                 open.push_back(connection);
                 continue;
             }
