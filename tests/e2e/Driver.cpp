@@ -12,6 +12,7 @@
 
 #include "framework/DatabaseKeys.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace e2e {
 
@@ -619,4 +620,47 @@ QString ProgramTest::DesktopPicture() const
     if (reply.endsWith(QLatin1Char('\n')))
         reply.chop(1);
     return reply;
+}
+
+QString ProgramTest::UseLogOutNote()
+{
+    const QString note = home.Root() + QStringLiteral("/log-out-asked");
+    quorvane.SetExecutable(e2e::CopyOfBundle(home.Root()));
+    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
+                  QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
+    return note;
+}
+
+bool ProgramTest::ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QString& folder)
+{
+    QDir().mkpath(folder);
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 434, 43)); // System files
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 562, 230)); // Set
+    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
+    if (!desktop.WaitForWindow(quorvane.Pid(), dialogTitle)) {
+        ADD_FAILURE() << "no folder dialog";
+        return false;
+    }
+    desktop.Type(folder);
+    desktop.Key(QStringLiteral("Return"));
+    if (!desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle)) {
+        ADD_FAILURE() << "the folder dialog did not close";
+        return false;
+    }
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 375, 305)); // PNG
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 108, 360)); // Change
+    return true;
+}
+
+std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
+{
+    std::optional<e2e::XWindow> prompt;
+    e2e::WaitUntil([&] {
+        for (const e2e::XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
+            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
+                prompt = w;
+        }
+        return prompt.has_value();
+    });
+    return prompt;
 }
