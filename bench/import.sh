@@ -28,11 +28,10 @@ runs=${QUORVANE_BENCH_RUNS:-3}
 
 tmp=$(mktemp -d /tmp/quorvane-bench-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp"/{home/Desktop,data,config,cache,state,runtime,pictures}
-chmod 700 "$tmp/runtime"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config \
-       XDG_CACHE_HOME=$tmp/cache XDG_STATE_HOME=$tmp/state \
-       XDG_RUNTIME_DIR=$tmp/runtime XDG_DESKTOP_DIR=$tmp/home/Desktop QT_QPA_PLATFORM=offscreen
+source "$root/bench/home.sh"
+quorvane_use_home "$tmp"
+mkdir -p "$tmp/pictures"
+export QT_QPA_PLATFORM=offscreen
 unset DBUS_SESSION_BUS_ADDRESS MAGICK_CONFIGURE_PATH
 pictures=$tmp/pictures
 

@@ -38,11 +38,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Never the real home, data, config or desktop folders, and no session bus.
-mkdir -p "$tmp"/{home/Desktop,data,config,cache,state,runtime,out}
-chmod 700 "$tmp/runtime"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config \
-       XDG_CACHE_HOME=$tmp/cache XDG_STATE_HOME=$tmp/state \
-       XDG_RUNTIME_DIR=$tmp/runtime XDG_DESKTOP_DIR=$tmp/home/Desktop
+source "$root/bench/home.sh"
+quorvane_use_home "$tmp"
+mkdir -p "$tmp/out"
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER
 
 for screen in busy plain; do

@@ -57,17 +57,9 @@ trap cleanup EXIT
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER
 
 # use_home NAME: points HOME and the XDG folders at $tmp/NAME (made when
-# missing). Never the real home, data, config or desktop folders.
-use_home() {
-  local h=$tmp/$1
-  if [[ ! -d $h ]]; then
-    mkdir -p "$h"/{home/Desktop,data,config,cache,state,runtime}
-    chmod 700 "$h/runtime"
-  fi
-  export HOME=$h/home XDG_DATA_HOME=$h/data XDG_CONFIG_HOME=$h/config \
-         XDG_CACHE_HOME=$h/cache XDG_STATE_HOME=$h/state \
-         XDG_RUNTIME_DIR=$h/runtime XDG_DESKTOP_DIR=$h/home/Desktop
-}
+# missing).
+source "$root/bench/home.sh"
+use_home() { quorvane_use_home "$tmp/$1"; }
 
 # stop PID: ends a program this script started and waits until it is gone.
 stop() {

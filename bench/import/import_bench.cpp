@@ -27,43 +27,13 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/App.h"
-#include "core/Startup.h"
+#include "BenchProgram.h"
 #include "desktop/ImageEncoder.h"
 #include "framework/Application.h"
-#include "framework/Bundle.h"
-#include "framework/Dialogs.h"
-#include "framework/Seam.h"
 #include "quickshot/QuickPictures.h"
 #include "support/ClaimedSize.h"
 
 namespace {
-
-class GivenBundle : public BundleLocation {
-public:
-    explicit GivenBundle(QString root) : m_root(std::move(root)) { }
-    QString RootPath() override { return m_root; }
-
-private:
-    QString m_root;
-};
-
-// A message would wait for a person: the bench stops instead.
-class FailOnMessage : public Dialogs {
-public:
-    [[noreturn]] static void fail(const QString& what)
-    {
-        std::fprintf(stderr, "bench: the program said: %s\n", qPrintable(what));
-        std::exit(1);
-    }
-    void ShowMessage(const QString& text) override { fail(text); }
-    MessageDialog::Button ShowMessageDialog(const MessageDialog& d) override { fail(d.Message); }
-    QString SelectFolder(const SelectFolderDialog&) override { fail("a folder dialog"); }
-    QString OpenFile(const OpenFileDialog&, const QString&) override { fail("an open dialog"); }
-    QString SaveFile(const SaveFileDialog&, const QString&) override { fail("a save dialog"); }
-    MenuItem* PopUpMenu(MenuItem&) override { fail("a menu"); }
-    void Beep() override { }
-};
 
 // A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
 double statusMiB(const char* name)
@@ -212,12 +182,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    GivenBundle location(QDir(args.value(0)).absolutePath());
-    ScopedFake<BundleLocation> bundleFake(&location);
-    FailOnMessage messages;
-    ScopedFake<Dialogs> dialogsFake(&messages);
-    App& app = _Startup();
-    app.Start(_MakeDefaultView);
+    BenchProgram program(QDir(args.value(0)).absolutePath());
     QCoreApplication::processEvents();
 
     const FolderItemPtr file = FolderItem::FromPath(QDir(args.value(1)).absolutePath());

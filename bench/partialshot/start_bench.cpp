@@ -28,45 +28,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/App.h"
+#include "BenchProgram.h"
 #include "core/Startup.h"
 #include "framework/Application.h"
-#include "framework/Bundle.h"
-#include "framework/Dialogs.h"
 #include "framework/Screen.h"
-#include "framework/Seam.h"
 #include "framework/Text.h"
 #include "mainwindow/Window1.h"
 #include "partialshot/Window1b.h"
 #include "preferences/WindowP.h"
 
 namespace {
-
-class GivenBundle : public BundleLocation {
-public:
-    explicit GivenBundle(QString root) : m_root(std::move(root)) { }
-    QString RootPath() override { return m_root; }
-
-private:
-    QString m_root;
-};
-
-// A message would wait for a person: the bench stops instead.
-class FailOnMessage : public Dialogs {
-public:
-    [[noreturn]] static void fail(const QString& what)
-    {
-        std::fprintf(stderr, "bench: the program said: %s\n", qPrintable(what));
-        std::exit(1);
-    }
-    void ShowMessage(const QString& text) override { fail(text); }
-    MessageDialog::Button ShowMessageDialog(const MessageDialog& d) override { fail(d.Message); }
-    QString SelectFolder(const SelectFolderDialog&) override { fail("a folder dialog"); }
-    QString OpenFile(const OpenFileDialog&, const QString&) override { fail("an open dialog"); }
-    QString SaveFile(const SaveFileDialog&, const QString&) override { fail("a save dialog"); }
-    MenuItem* PopUpMenu(MenuItem&) override { fail("a menu"); }
-    void Beep() override { }
-};
 
 // What the screen shows behind the window, made here so that the bench
 // needs no other program: a gradient, a block of noise (hard to compress),
@@ -129,13 +100,7 @@ int main(int argc, char** argv)
     const bool noise = argc == 4;
     const QString tool = bundle + QStringLiteral("/Resources/Tools/screencapture");
 
-    GivenBundle location(bundle);
-    ScopedFake<BundleLocation> bundleFake(&location);
-    FailOnMessage messages;
-    ScopedFake<Dialogs> dialogsFake(&messages);
-
-    App& app = _Startup();
-    app.Start(_MakeDefaultView);
+    BenchProgram program(bundle);
 
     // The Partial shot defaults: the whole main screen from its top-left
     // corner, PNG, no delay, nothing after the save.

@@ -32,6 +32,16 @@ public:
             value |= byte(offset + i) << (bigEndian ? 8 * (3 - i) : 8 * i);
         return value;
     }
+    // A size held as two unsigned integers of 2 or 4 bytes: the width at
+    // widthAt, the height at heightAt.
+    std::optional<Size> size(qint64 widthAt, qint64 heightAt, int bytes, bool bigEndian) const
+    {
+        const std::optional<quint32> width = bytes == 2 ? u16(widthAt, bigEndian) : u32(widthAt, bigEndian);
+        const std::optional<quint32> height = bytes == 2 ? u16(heightAt, bigEndian) : u32(heightAt, bigEndian);
+        if (!width || !height)
+            return std::nullopt;
+        return Size { *width, *height };
+    }
     // A text ending in NUL, at most maxLength characters before it.
     std::optional<QByteArray> text(qint64 offset, qint64 maxLength) const
     {
@@ -83,24 +93,10 @@ std::optional<Size> tiff(const Bytes& b)
 }
 
 // Photoshop: the rows and columns of the document (the composite picture).
-std::optional<Size> psd(const Bytes& b)
-{
-    const std::optional<quint32> rows = b.u32(14, true);
-    const std::optional<quint32> columns = b.u32(18, true);
-    if (!rows || !columns)
-        return std::nullopt;
-    return Size { *columns, *rows };
-}
+std::optional<Size> psd(const Bytes& b) { return b.size(18, 14, 4, true); }
 
 // SGI: x and y sizes, read as they stand whatever the dimension count.
-std::optional<Size> sgi(const Bytes& b)
-{
-    const std::optional<quint32> x = b.u16(6, true);
-    const std::optional<quint32> y = b.u16(8, true);
-    if (!x || !y)
-        return std::nullopt;
-    return Size { *x, *y };
-}
+std::optional<Size> sgi(const Bytes& b) { return b.size(6, 8, 2, true); }
 
 // BMP: the info header's width and height (negative for a picture stored
 // top down); the old 12-byte header holds them in 16 bits.
@@ -109,28 +105,16 @@ std::optional<Size> bmp(const Bytes& b)
     const std::optional<quint32> info = b.u32(14, false);
     if (!info)
         return std::nullopt;
-    if (*info == 12) {
-        const std::optional<quint32> width = b.u16(18, false);
-        const std::optional<quint32> height = b.u16(20, false);
-        if (!width || !height)
-            return std::nullopt;
-        return Size { *width, *height };
-    }
-    const std::optional<quint32> width = b.u32(18, false);
-    const std::optional<quint32> height = b.u32(22, false);
-    if (!width || !height)
+    if (*info == 12)
+        return b.size(18, 20, 2, false);
+    const std::optional<Size> stored = b.size(18, 22, 4, false);
+    if (!stored)
         return std::nullopt;
-    return Size { qAbs(qint64(qint32(*width))), qAbs(qint64(qint32(*height))) };
+    return Size { qAbs(qint64(qint32(stored->width))), qAbs(qint64(qint32(stored->height))) };
 }
 
-std::optional<Size> tga(const Bytes& b)
-{
-    const std::optional<quint32> width = b.u16(12, false);
-    const std::optional<quint32> height = b.u16(14, false);
-    if (!width || !height || !b.has(0, 18))
-        return std::nullopt;
-    return Size { *width, *height };
-}
+// TGA: the width and height of its 18-byte header.
+std::optional<Size> tga(const Bytes& b) { return b.has(0, 18) ? b.size(12, 14, 2, false) : std::nullopt; }
 
 // OpenEXR's attributes of fixed size, as OpenEXR reads them.
 struct FixedType {

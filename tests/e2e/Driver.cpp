@@ -11,7 +11,9 @@
 #include <sys/types.h>
 
 #include "framework/DatabaseKeys.h"
+#include "support/HelperProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace e2e {
 
@@ -36,17 +38,6 @@ void killProcess(qint64 pid)
 {
     if (processAlive(pid))
         ::kill(static_cast<pid_t>(pid), SIGKILL);
-}
-
-void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(2000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
 }
 
 // Runs a program to its end: its output and exit code; a program that
@@ -105,25 +96,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 Desktop::Desktop(const QString& screen)
 {
-    m_xvfb.setProgram(QStringLiteral("Xvfb"));
-    m_xvfb.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-        screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-        QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
-    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-    m_xvfb.start();
-    QByteArray number;
-    const bool started = WaitUntil([&] {
-        m_xvfb.waitForReadyRead(kPollMs);
-        number += m_xvfb.readAllStandardOutput();
-        return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
-    });
-    if (!started || !number.contains('\n')) {
+    m_display = StartXvfb(m_xvfb, screen,
+        { QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
+    if (m_display.isEmpty()) {
         ADD_FAILURE() << "Xvfb did not start";
-        stopProcess(m_xvfb);
         return;
     }
-    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
     m_wm.setProgram(QStringLiteral("openbox"));
     m_wm.setArguments({ QStringLiteral("--sm-disable") });
@@ -144,9 +122,9 @@ Desktop::Desktop(const QString& screen)
 Desktop::~Desktop()
 {
     for (const std::unique_ptr<QProcess>& client : m_clients)
-        stopProcess(*client);
-    stopProcess(m_wm);
-    stopProcess(m_xvfb);
+        StopProcess(*client);
+    StopProcess(m_wm);
+    StopProcess(m_xvfb);
 }
 
 QProcessEnvironment Desktop::Environment() const
@@ -404,8 +382,8 @@ std::vector<quint64> Desktop::Stacking() const
 
 void Desktop::EndDisplay()
 {
-    stopProcess(m_wm);
-    stopProcess(m_xvfb);
+    StopProcess(m_wm);
+    StopProcess(m_xvfb);
 }
 
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
@@ -504,7 +482,7 @@ Program::Program(const Desktop& desktop, const UserHome& home)
 
 Program::~Program()
 {
-    stopProcess(m_process);
+    StopProcess(m_process);
     for (qint64 pid : m_adopted)
         killProcess(pid);
 }
@@ -532,7 +510,7 @@ void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert
 
 bool Program::Start()
 {
-    stopProcess(m_process);
+    StopProcess(m_process);
     QProcessEnvironment env = m_desktop.Environment();
     m_home.ApplyTo(env);
     for (const QString& name : m_extra.keys())
@@ -619,4 +597,47 @@ QString ProgramTest::DesktopPicture() const
     if (reply.endsWith(QLatin1Char('\n')))
         reply.chop(1);
     return reply;
+}
+
+QString ProgramTest::UseLogOutNote()
+{
+    const QString note = home.Root() + QStringLiteral("/log-out-asked");
+    quorvane.SetExecutable(e2e::CopyOfBundle(home.Root()));
+    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
+                  QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
+    return note;
+}
+
+bool ProgramTest::ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QString& folder)
+{
+    QDir().mkpath(folder);
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 434, 43)); // System files
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 562, 230)); // Set
+    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
+    if (!desktop.WaitForWindow(quorvane.Pid(), dialogTitle)) {
+        ADD_FAILURE() << "no folder dialog";
+        return false;
+    }
+    desktop.Type(folder);
+    desktop.Key(QStringLiteral("Return"));
+    if (!desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle)) {
+        ADD_FAILURE() << "the folder dialog did not close";
+        return false;
+    }
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 375, 305)); // PNG
+    desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 108, 360)); // Change
+    return true;
+}
+
+std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
+{
+    std::optional<e2e::XWindow> prompt;
+    e2e::WaitUntil([&] {
+        for (const e2e::XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
+            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
+                prompt = w;
+        }
+        return prompt.has_value();
+    });
+    return prompt;
 }

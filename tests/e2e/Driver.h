@@ -232,6 +232,7 @@ private:
 class ProgramTest : public ::testing::Test {
 protected:
     static constexpr int kMainContentHeight = 160;
+    static constexpr int kPreferencesContentHeight = 480;
 
     ProgramTest() = default;
     // On a screen of another size ("1920x1080x24").
@@ -275,6 +276,30 @@ protected:
     // The desktop picture as script 171 reads it back (its reply without the
     // line end).
     QString DesktopPicture() const;
+    // Runs the program from a copy of the bundle whose log-out script only
+    // leaves a note: the log-out prompt can be answered, and no test ever
+    // logs a session out. Returns the note's path (written when it ran).
+    QString UseLogOutNote();
+    // In the Preferences window prefs: the System files tab, "Set" with
+    // folder (made first) typed into its folder dialog, the PNG format, then
+    // Change. False when the folder dialog did not come or go.
+    bool ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QString& folder);
+    // The log-out prompt a change of the system's screenshot settings
+    // brings: the program's title, no menu bar, 420 x 140. None when it did
+    // not appear.
+    std::optional<e2e::XWindow> WaitForLogOutPrompt() const;
+    // Waits for a message box of the program with that pid (titled
+    // "Quorvane" like the main window, which is hidden or not shown then,
+    // but far smaller) and dismisses it with Return. False when none came.
+    bool DismissMessage(qint64 pid, int timeoutMs = 15000)
+    {
+        const std::optional<e2e::XWindow> message = desktop.WaitForWindow(pid, QStringLiteral("Quorvane"), timeoutMs);
+        if (!message)
+            return false;
+        EXPECT_LT(message->client.height(), 300) << "not a message box";
+        desktop.Key(QStringLiteral("Return"));
+        return true;
+    }
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {

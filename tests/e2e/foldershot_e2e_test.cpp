@@ -123,10 +123,7 @@ TEST_F(FolderShotE2e, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
     ASSERT_TRUE(desktop.PickWithCaptureTool(target.frame.center()));
     // The main window is hidden meanwhile: the window of that title is the
     // message box.
-    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
-    ASSERT_TRUE(message.has_value()) << "no message appeared";
-    EXPECT_LT(message->client.height(), 300);
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message appeared";
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
 
     EXPECT_TRUE(QFileInfo(blocked).isDir());

@@ -33,10 +33,7 @@ protected:
     // import window is still there and still answers: Escape closes it.
     void ExpectTheMessageAndAnAnsweringProgram()
     {
-        std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"), 5000);
-        ASSERT_TRUE(message.has_value()) << "no message came";
-        EXPECT_LT(message->client.height(), 300);
-        desktop.Key(QStringLiteral("Return"));
+        ASSERT_TRUE(DismissMessage(quorvane.Pid(), 5000)) << "no message came";
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
         ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
         desktop.Key(QStringLiteral("Escape"));

@@ -4,7 +4,6 @@
 // The log-out prompt opens framed and titled over the Preferences window.
 #include "e2e/Driver.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -28,7 +27,6 @@ class OnScreenE2e : public ProgramTest, public ::testing::WithParamInterface<Scr
 protected:
     static constexpr int kFolderShotHeight = 380;
     static constexpr int kPartialShotHeight = 670;
-    static constexpr int kPreferencesHeight = 480;
 
     OnScreenE2e() : ProgramTest(QString::fromLatin1(GetParam().screen)) { }
 
@@ -80,10 +78,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     const QSize screen = GetParam().size;
     // A copy of the bundle whose log-out script only leaves a note: the
     // prompt is reached, and no test ever logs a session out.
-    const QString note = home.Root() + QStringLiteral("/log-out-asked");
-    quorvane.SetExecutable(e2e::CopyOfBundle(home.Root()));
-    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
-                  QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
+    const QString note = UseLogOutNote();
 
     XWindow main = StartMain();
     ExpectDefaultPlace(main);
@@ -111,7 +106,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     EXPECT_TRUE(OnScreen(*prefs));
     EXPECT_EQ(prefs->client.left(), main.client.left());
-    desktop.Click(ContentPoint(*prefs, kPreferencesHeight, 340, 440));
+    desktop.Click(ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
     main = WaitMain();
     ExpectDefaultPlace(main);
@@ -121,26 +116,10 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     desktop.Key(QStringLiteral("ctrl+comma"));
     prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value());
-    const auto inPrefs = [&](int x, int y) { return ContentPoint(*prefs, kPreferencesHeight, x, y); };
-    desktop.Click(inPrefs(434, 43)); // System files
-    desktop.Click(inPrefs(562, 230)); // Set
-    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
-    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialogTitle).has_value()) << "no folder dialog";
-    const QString shots = home.Home() + QStringLiteral("/Shots");
-    QDir().mkpath(shots);
-    desktop.Type(shots);
-    desktop.Key(QStringLiteral("Return"));
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle));
-    desktop.Click(inPrefs(375, 305)); // PNG
-    desktop.Click(inPrefs(108, 360)); // Change
-    std::optional<XWindow> prompt;
-    ASSERT_TRUE(e2e::WaitUntil([&] {
-        for (const XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
-            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
-                prompt = w;
-        }
-        return prompt.has_value();
-    })) << "the log-out prompt did not appear";
+    const auto inPrefs = [&](int x, int y) { return ContentPoint(*prefs, kPreferencesContentHeight, x, y); };
+    ASSERT_TRUE(ChangeSystemFilesToPng(*prefs, home.Home() + QStringLiteral("/Shots")));
+    const std::optional<XWindow> prompt = WaitForLogOutPrompt();
+    ASSERT_TRUE(prompt.has_value()) << "the log-out prompt did not appear";
     EXPECT_TRUE(OnScreen(*prompt));
     EXPECT_EQ(prompt->client.topLeft(), inPrefs(130, 0));
     EXPECT_TRUE(prefs->frame.contains(prompt->frame));

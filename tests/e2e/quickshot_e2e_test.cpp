@@ -99,10 +99,7 @@ TEST_F(QuickShotTest, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
 
     // The main window is hidden meanwhile: the window of that title is the
     // message box.
-    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"), 20000);
-    ASSERT_TRUE(message.has_value()) << "no message appeared";
-    EXPECT_LT(message->client.height(), 300);
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(DismissMessage(quorvane.Pid(), 20000)) << "no message appeared";
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
 
     EXPECT_TRUE(QFileInfo(blocked).isDir());

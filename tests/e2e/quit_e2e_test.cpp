@@ -58,11 +58,8 @@ TEST_F(QuitTest, ADamagedSettingsFileIsReportedTheProgramEndsAndNothingIsWritten
         before[name] = FileBytes(home.DataFolder() + QLatin1Char('/') + name);
 
     ASSERT_TRUE(quorvane.Start());
-    std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
-    ASSERT_TRUE(message.has_value()) << "no message appeared";
-    // The message box, not the main window: it is far smaller.
-    EXPECT_LT(message->client.height(), 300);
-    desktop.Key(QStringLiteral("Return"));
+    // The message box, not the main window.
+    ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message appeared";
     EXPECT_TRUE(quorvane.WaitForExit());
     EXPECT_EQ(quorvane.ExitStatus(), 0);
 

@@ -169,10 +169,7 @@ TEST_F(SingleInstanceE2e, ALaunchThatGetsNoAnswerSaysSoAndEnds)
 
     e2e::Program second(desktop, home);
     ASSERT_TRUE(second.Start());
-    std::optional<XWindow> message = desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"));
-    ASSERT_TRUE(message.has_value()) << "no message";
-    EXPECT_LT(message->client.height(), 300) << "not a message box";
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(DismissMessage(second.Pid())) << "no message";
     EXPECT_TRUE(second.WaitForExit());
     EXPECT_EQ(second.ExitStatus(), 1);
     EXPECT_TRUE(before == DataFolderState());

@@ -16,7 +16,6 @@ namespace {
 class UnusualStartsTest : public ProgramTest {
 protected:
     static constexpr int kMainWidth = 451;
-    static constexpr int kPreferencesContentHeight = 480;
 
     // The main window, not a message box of the same title.
     XWindow StartMainWindow()

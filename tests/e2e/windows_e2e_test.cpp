@@ -1,7 +1,6 @@
 // Where the windows stand, and the windows that come and go.
 #include "e2e/Driver.h"
 
-#include <QDir>
 #include <QFile>
 
 #include "support/TestFiles.h"
@@ -12,8 +11,6 @@ namespace {
 
 class WindowsTest : public ProgramTest {
 protected:
-    static constexpr int kPreferencesContentHeight = 480;
-
     // Opens the Folder shot window from the first picture button.
     XWindow OpenFolderShot(const XWindow& main)
     {
@@ -130,39 +127,18 @@ TEST_F(WindowsTest, LogOutAfterChangingTheSystemSettingsAsksForTheLogOutAndEnds)
 {
     // A copy of the bundle whose log-out script only leaves a note: no test
     // ever logs a session out.
-    const QString copy = e2e::CopyOfBundle(home.Root());
-    const QString note = home.Root() + QStringLiteral("/log-out-asked");
-    WriteTestFile(home.Root() + QStringLiteral("/bundle/Resources/Scripts/170"),
-        QStringLiteral("#!/bin/sh\necho asked > '%1'\n").arg(note).toUtf8(), true);
-    quorvane.SetExecutable(copy);
+    const QString note = UseLogOutNote();
 
     StartMain();
     desktop.Key(QStringLiteral("ctrl+comma"));
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value());
-    // The System files tab; "Set" with a folder typed into its dialog; the
-    // PNG format; then Change.
     const QString shots = home.Home() + QStringLiteral("/Shots");
-    QDir().mkpath(shots);
-    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 434, 43));
-    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 562, 230));
-    const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
-    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialogTitle).has_value()) << "no folder dialog";
-    desktop.Type(shots);
-    desktop.Key(QStringLiteral("Return"));
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle));
-    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 375, 305));
-    desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 108, 360));
+    ASSERT_TRUE(ChangeSystemFilesToPng(*prefs, shots));
 
     // The log-out prompt: the program's title, no menu bar, 420 x 140.
-    std::optional<XWindow> prompt;
-    ASSERT_TRUE(e2e::WaitUntil([&] {
-        for (const XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
-            if (w.viewable && w.title == QStringLiteral("Quorvane") && w.client.size() == QSize(420, 140))
-                prompt = w;
-        }
-        return prompt.has_value();
-    })) << "the log-out prompt did not appear";
+    const std::optional<XWindow> prompt = WaitForLogOutPrompt();
+    ASSERT_TRUE(prompt.has_value()) << "the log-out prompt did not appear";
     desktop.Click(prompt->client.topLeft() + QPoint(260, 110));
 
     EXPECT_TRUE(quorvane.WaitForExit());

@@ -126,13 +126,7 @@ TEST_F(StartTest, SoundAndRevealAfterTheCapture)
 // older file as it was.
 TEST_F(StartTest, EachExitStatusOfTheTool)
 {
-    const struct {
-        const char* what;
-        int status;
-        const char* errors;
-        bool done;         // sound and reveal
-        QString message;   // "" none
-    } cases[] = {
+    const ToolEnding cases[] = {
         { "written", 0, "", true, "" },
         { "cancelled", 1, "", false, "" },
         { "not captured", 3, "screencapture: cannot open the X display \":9\"\n", false,
@@ -149,20 +143,10 @@ TEST_F(StartTest, EachExitStatusOfTheTool)
         s.show = s.sound = "1";
         Window1a& w = OpenInFolder(s);
         const QString target = InFolder("Shot.png");
-        shell.answer = [&](const QString&) {
-            if (c.status == 0)
-                WriteTestFile(target, "captured");
-            return ShellOutcome { "", c.status, QString::fromLatin1(c.errors).replace("%1", target) };
-        };
-        desktop.sound.played.clear();
-        desktop.fileManager.revealed.clear();
-        dialogs.messages.clear();
+        EndTheToolAs(c, target);
         w.OkayButton1.Push();
         EXPECT_EQ(CaptureLines().size(), 1);
-        EXPECT_EQ(desktop.sound.played.size(), c.done ? 1 : 0);
-        EXPECT_EQ(desktop.fileManager.revealed, c.done ? QStringList { target } : QStringList());
-        EXPECT_EQ(dialogs.messages, c.message.isEmpty() ? QStringList() : QStringList { QString(c.message).replace("%1", target) });
-        EXPECT_EQ(FileBytes(target), c.done ? "captured" : "older");
+        ExpectWhatTheToolEndingGave(c, target);
         shell.answer = nullptr;
         StopApp();
         shell.lines.clear();

@@ -1,7 +1,8 @@
 #pragma once
 
 // Fakes for the framework's user-interface seams, for tests of any folder:
-// scripted answers for dialogs, recorded texts, a fixed screen and pointer.
+// scripted answers for dialogs, recorded texts, a fixed screen and pointer,
+// and menus built in one line an item.
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -101,6 +102,19 @@ public:
 private:
     ScopedFake<MouseSource> m_scope;
 };
+
+// Appends item to parent (a menu bar or a menu) with that name, text,
+// shortcut and automatic enabling; returns the item.
+inline MenuItem* AddMenuItem(MenuItem& parent, MenuItem* item, const QString& name, const QString& text,
+                             const QString& shortcut = QString(), bool autoEnable = false)
+{
+    item->SetName(name);
+    item->SetText(text);
+    item->SetKeyboardShortcut(shortcut);
+    item->SetAutoEnable(autoEnable);
+    parent.Append(item);
+    return item;
+}
 
 // Runs what the event loop would run next: queued calls (the quit request)
 // and deferred deletions.

@@ -21,17 +21,6 @@
 
 namespace {
 
-MenuItem* add(MenuItem& parent, MenuItem* item, const QString& name, const QString& text,
-              const QString& shortcut, bool autoEnable)
-{
-    item->SetName(name);
-    item->SetText(text);
-    item->SetKeyboardShortcut(shortcut);
-    item->SetAutoEnable(autoEnable);
-    parent.Append(item);
-    return item;
-}
-
 const QStringList kEditItems { "EditUndo", "EditRedo", "EditCut", "EditCopy", "EditPaste", "EditClear",
                                "EditSelectAll" };
 
@@ -41,17 +30,17 @@ class EditBar : public MenuBar {
 public:
     EditBar()
     {
-        MenuItem* file = add(*this, new MenuItem, "FileMenu", "&File", "", false);
-        add(*file, new QuitMenuItem, "FileQuit", "Quit", "Cmd+Q", true);
-        MenuItem* edit = add(*this, new MenuItem, "EditMenu", "&Edit", "", false);
-        add(*edit, new MenuItem, "EditUndo", "Undo", "Cmd+Z", false);
-        add(*edit, new MenuItem, "EditRedo", "Redo", "Cmd+Shift+Z", false);
-        add(*edit, new MenuItem, "UntitledMenu0", "-", "", false);
-        add(*edit, new MenuItem, "EditCut", "Cut", "Cmd+X", false);
-        add(*edit, new MenuItem, "EditCopy", "Copy", "Cmd+C", false);
-        add(*edit, new MenuItem, "EditPaste", "Paste", "Cmd+V", false);
-        add(*edit, new MenuItem, "EditClear", "Clear", "", false);
-        add(*edit, new MenuItem, "EditSelectAll", "Select All", "Cmd+A", true);
+        MenuItem* file = AddMenuItem(*this, new MenuItem, "FileMenu", "&File", "", false);
+        AddMenuItem(*file, new QuitMenuItem, "FileQuit", "Quit", "Cmd+Q", true);
+        MenuItem* edit = AddMenuItem(*this, new MenuItem, "EditMenu", "&Edit", "", false);
+        AddMenuItem(*edit, new MenuItem, "EditUndo", "Undo", "Cmd+Z", false);
+        AddMenuItem(*edit, new MenuItem, "EditRedo", "Redo", "Cmd+Shift+Z", false);
+        AddMenuItem(*edit, new MenuItem, "UntitledMenu0", "-", "", false);
+        AddMenuItem(*edit, new MenuItem, "EditCut", "Cut", "Cmd+X", false);
+        AddMenuItem(*edit, new MenuItem, "EditCopy", "Copy", "Cmd+C", false);
+        AddMenuItem(*edit, new MenuItem, "EditPaste", "Paste", "Cmd+V", false);
+        AddMenuItem(*edit, new MenuItem, "EditClear", "Clear", "", false);
+        AddMenuItem(*edit, new MenuItem, "EditSelectAll", "Select All", "Cmd+A", true);
     }
 };
 

@@ -104,14 +104,8 @@ class OneMenu : public MenuBar {
 public:
     OneMenu()
     {
-        auto* file = new MenuItem;
-        file->SetName("FileMenu");
-        file->SetText("&File");
-        Append(file);
-        auto* quit = new QuitMenuItem;
-        quit->SetName("FileQuit");
-        quit->SetText("Quit");
-        file->Append(quit);
+        MenuItem* file = AddMenuItem(*this, new MenuItem, "FileMenu", "&File");
+        AddMenuItem(*file, new QuitMenuItem, "FileQuit", "Quit");
     }
 };
 

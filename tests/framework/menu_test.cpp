@@ -14,34 +14,23 @@
 
 namespace {
 
-MenuItem* add(MenuItem& parent, MenuItem* item, const QString& name, const QString& text,
-              const QString& shortcut, bool autoEnable)
-{
-    item->SetName(name);
-    item->SetText(text);
-    item->SetKeyboardShortcut(shortcut);
-    item->SetAutoEnable(autoEnable);
-    parent.Append(item);
-    return item;
-}
-
 // A small bar shaped like the program's.
 class TestBar : public MenuBar {
 public:
     TestBar()
     {
-        MenuItem* file = add(*this, new MenuItem, "FileMenu", "&File", "", false);
-        add(*file, new MenuItem, "FileNew", "New", "Cmd+N", true);
-        add(*file, new MenuItem, "FileClose", "Close", "Cmd+W", true);
-        add(*file, new MenuItem, "UntitledSeparator", "-", "", true);
-        add(*file, new QuitMenuItem, "FileQuit", "Quit", "Cmd+Q", true);
-        MenuItem* edit = add(*this, new MenuItem, "EditMenu", "&Edit", "", false);
-        add(*edit, new MenuItem, "EditRedo", "Redo", "Cmd+Shift+Z", false);
-        add(*edit, new MenuItem, "EditSelectAll", "Select All", "Cmd+A", true);
-        MenuItem* help = add(*this, new MenuItem, "HelpMenu", "Help", "", true);
-        add(*help, new AppleMenuItem, "HelpAbout", "About", "", true);
-        add(*help, new AppleMenuItem, "HelpCheckUpdate", "Check Update", "", true);
-        add(*help, new PrefsMenuItem, "HelpPrefs", "Preferences...", "Cmd+,", true);
+        MenuItem* file = AddMenuItem(*this, new MenuItem, "FileMenu", "&File", "", false);
+        AddMenuItem(*file, new MenuItem, "FileNew", "New", "Cmd+N", true);
+        AddMenuItem(*file, new MenuItem, "FileClose", "Close", "Cmd+W", true);
+        AddMenuItem(*file, new MenuItem, "UntitledSeparator", "-", "", true);
+        AddMenuItem(*file, new QuitMenuItem, "FileQuit", "Quit", "Cmd+Q", true);
+        MenuItem* edit = AddMenuItem(*this, new MenuItem, "EditMenu", "&Edit", "", false);
+        AddMenuItem(*edit, new MenuItem, "EditRedo", "Redo", "Cmd+Shift+Z", false);
+        AddMenuItem(*edit, new MenuItem, "EditSelectAll", "Select All", "Cmd+A", true);
+        MenuItem* help = AddMenuItem(*this, new MenuItem, "HelpMenu", "Help", "", true);
+        AddMenuItem(*help, new AppleMenuItem, "HelpAbout", "About", "", true);
+        AddMenuItem(*help, new AppleMenuItem, "HelpCheckUpdate", "Check Update", "", true);
+        AddMenuItem(*help, new PrefsMenuItem, "HelpPrefs", "Preferences...", "Cmd+,", true);
     }
 };
 

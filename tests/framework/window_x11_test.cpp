@@ -29,14 +29,8 @@ class TestBar : public MenuBar {
 public:
     TestBar()
     {
-        auto* file = new MenuItem;
-        file->SetName("FileMenu");
-        file->SetText("&File");
-        Append(file);
-        auto* quit = new QuitMenuItem;
-        quit->SetName("FileQuit");
-        quit->SetText("Quit");
-        file->Append(quit);
+        MenuItem* file = AddMenuItem(*this, new MenuItem, "FileMenu", "&File");
+        AddMenuItem(*file, new QuitMenuItem, "FileQuit", "Quit");
         for (const char* title : { "&Edit", "Quick shot", "Help" }) {
             auto* menu = new MenuItem;
             menu->SetText(title);

@@ -539,13 +539,7 @@ TEST_F(QuickWindowTest, StartNumbersPlaysAndRevealsTheFileItWrote)
 // audio when done" on and an older file standing at the target.
 TEST_F(QuickWindowTest, StartByTheToolsExitStatus)
 {
-    const struct {
-        const char* what;
-        int status;
-        const char* errors;
-        bool done;       // sound and reveal
-        QString message; // "" none
-    } cases[] = {
+    const ToolEnding cases[] = {
         { "written", 0, "", true, "" },
         { "cancelled", 1, "", false, "" },
         { "not captured", 3, "screencapture: no desktop portal takes screenshots on this Wayland session\n", false,
@@ -565,21 +559,11 @@ TEST_F(QuickWindowTest, StartByTheToolsExitStatus)
         Window1c& quick = Open({ Qt::red });
         quick.CheckBox3.SetValue(true);
         quick.CheckBox4.SetValue(true);
-        shell.answer = [&](const QString& line) {
-            if (c.status == 0)
-                WriteTestFile(line.section(QLatin1Char('\''), -2, -2), "captured");
-            return ShellOutcome { "", c.status, QString::fromLatin1(c.errors).replace("%1", target) };
-        };
+        EndTheToolAs(c, target);
         shell.lines.clear();
-        dialogs.messages.clear();
-        desktop.sound.played.clear();
-        desktop.fileManager.revealed.clear();
         quick.OkayButton1.Push();
         EXPECT_EQ(shell.lines.size(), 1);
-        EXPECT_EQ(desktop.sound.played.size(), c.done ? 1 : 0);
-        EXPECT_EQ(desktop.fileManager.revealed, c.done ? QStringList { target } : QStringList());
-        EXPECT_EQ(dialogs.messages, c.message.isEmpty() ? QStringList() : QStringList { QString(c.message).replace("%1", target) });
-        EXPECT_EQ(FileBytes(target), c.done ? "captured" : "older");
+        ExpectWhatTheToolEndingGave(c, target);
         shell.answer = nullptr;
         StopApp();
         RemoveDataFolder();

@@ -9,6 +9,7 @@
 #include "framework/DatabaseKeys.h"
 #include "framework/MenuItem.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 // ---- RecordingDialogs ---------------------------------------------------------
 
@@ -124,6 +125,27 @@ void AppFixture::StopApp()
     m_app = nullptr;
     // Queued work of the ended run (a late quit) finds no application.
     ProcessEvents();
+}
+
+void AppFixture::EndTheToolAs(const ToolEnding& ending, const QString& target)
+{
+    shell.answer = [ending, target](const QString& line) {
+        if (ending.status == 0)
+            WriteTestFile(line.section(QLatin1Char('\''), -2, -2), "captured");
+        return ShellOutcome { "", ending.status, QString::fromLatin1(ending.errors).replace("%1", target) };
+    };
+    desktop.sound.played.clear();
+    desktop.fileManager.revealed.clear();
+    dialogs.messages.clear();
+}
+
+void AppFixture::ExpectWhatTheToolEndingGave(const ToolEnding& ending, const QString& target)
+{
+    EXPECT_EQ(desktop.sound.played.size(), ending.done ? 1 : 0);
+    EXPECT_EQ(desktop.fileManager.revealed, ending.done ? QStringList { target } : QStringList());
+    EXPECT_EQ(dialogs.messages,
+              ending.message.isEmpty() ? QStringList() : QStringList { QString(ending.message).replace("%1", target) });
+    EXPECT_EQ(FileBytes(target), ending.done ? "captured" : "older");
 }
 
 QString AppFixture::DataFolderPath()

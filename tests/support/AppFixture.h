@@ -181,6 +181,26 @@ protected:
     void PrepareFiles(const QList<QPair<int, QString>>& settings = {},
                       const QStringList& location = {});
 
+    // One way the capture tool can end, as a capture window's Start meets
+    // it: the tool's exit status and standard error, whether the picture is
+    // then played and revealed, and the message the user gets ("" none).
+    // "%1" in errors and message stands for the target's path.
+    struct ToolEnding {
+        const char* what;
+        int status;
+        const char* errors;
+        bool done;       // sound and reveal
+        QString message; // "" none
+    };
+    // The shell plays the tool ending so (on status 0 it writes "captured"
+    // at the path the command line names last); the sounds, reveals and
+    // messages so far are forgotten.
+    void EndTheToolAs(const ToolEnding& ending, const QString& target);
+    // What the user got from Start with the sound and the reveal on, "older"
+    // having stood at the target: the sound and the reveal only for a
+    // written picture, the message, and the older file kept unless written.
+    void ExpectWhatTheToolEndingGave(const ToolEnding& ending, const QString& target);
+
     InstalledFake<Dialogs, RecordingDialogs> dialogs;
     InstalledFake<ScreenSource, FixedScreen> screen;
     InstalledFake<ShellRunner, RecordingShell> shell;

@@ -1,6 +1,6 @@
 #include "support/PrivateSessionBus.h"
 
-#include <QElapsedTimer>
+#include "support/HelperProcess.h"
 
 PrivateSessionBus::PrivateSessionBus(const QProcessEnvironment& env)
 {
@@ -13,16 +13,8 @@ PrivateSessionBus::PrivateSessionBus(const QProcessEnvironment& env)
     m_session.start(QStringLiteral("dbus-run-session"),
         { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat >/dev/null") });
-    if (!m_session.waitForStarted(5000))
-        return;
-    QByteArray line;
-    QElapsedTimer clock;
-    clock.start();
-    while (!line.contains('\n') && clock.elapsed() < 10000 && m_session.state() == QProcess::Running) {
-        m_session.waitForReadyRead(100);
-        line += m_session.readAllStandardOutput();
-    }
-    m_address = QString::fromUtf8(line.trimmed());
+    if (m_session.waitForStarted(5000))
+        m_address = QString::fromUtf8(FirstLine(m_session));
 }
 
 PrivateSessionBus::~PrivateSessionBus()

@@ -24,3 +24,18 @@ void WriteTestFile(const QString& path, const QByteArray& bytes, bool executable
     if (executable)
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
+
+QList<QStringList> RecordedRuns(const QString& log)
+{
+    QList<QStringList> runs;
+    for (const QByteArray& run : FileBytes(log).split('\001')) {
+        if (run.isEmpty())
+            continue;
+        QStringList arguments;
+        for (const QByteArray& a : run.split('\0'))
+            arguments << QString::fromUtf8(a);
+        arguments.removeLast();
+        runs << arguments;
+    }
+    return runs;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,3 +16,8 @@ QStringList FolderEntries(const QString& folder);
 // Writes bytes to a new or emptied file (executable: also runnable by its
 // owner); a file that cannot be written fails the running test.
 void WriteTestFile(const QString& path, const QByteArray& bytes, bool executable = false);
+
+// The runs a stand-in command recorded in its log: each run's arguments,
+// every one ended by a NUL byte, the run ended by a \001 byte. Empty when
+// the log cannot be read.
+QList<QStringList> RecordedRuns(const QString& log);

@@ -29,22 +29,13 @@
 
 #include "GVariantText.h"
 #include "PlasmaConfig.h"
+#include "SavedPlasmaDesktop.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-// One desktop as the tool keeps it for Plasma.
-QJsonObject savedDesktop(const QString& id, const QString& plugin, const QJsonValue& image)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("plugin"), plugin);
-    o.insert(QStringLiteral("image"), image);
-    return o;
-}
 
 // The file names every desktop must set and read back exactly.
 const QStringList kOddNames = {
@@ -472,25 +463,24 @@ TEST_F(FehDesktopTest, EveryKindOfPictureIsShownThroughACopyAndReadAsItself)
 
 TEST_F(FehDesktopTest, WithoutARecordTheBackgroundOnTheScreenComesBack)
 {
+    // What 171 reports for the screen as it is, a slot's picture shown over
+    // it, then 172 with the report: the screen is as it was.
+    const auto comesBack = [this](const char* what) {
+        SCOPED_TRACE(what);
+        const QImage before = m_x->Grab();
+        ASSERT_FALSE(before.isNull());
+        const QString reported = Reported();
+        EXPECT_TRUE(QFileInfo::exists(reported)) << reported.toStdString();
+        EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+        EXPECT_TRUE(Near(RootColour(), Qt::red));
+        EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+        EXPECT_EQ(m_x->Grab(), before);
+    };
     // The server's own background, then one another program painted
     // without recording it.
-    const QImage bare = m_x->Grab();
-    ASSERT_FALSE(bare.isNull());
-    const QString reported = Reported();
-    EXPECT_TRUE(QFileInfo::exists(reported)) << reported.toStdString();
-    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
-    EXPECT_TRUE(Near(RootColour(), Qt::red));
-    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
-    EXPECT_EQ(m_x->Grab(), bare);
-
+    comesBack("the server's own background");
     ASSERT_EQ(Command("feh", { "--no-fehbg", "--bg-center", "--image-bg", "#336699", Picture("small.png", Qt::yellow) }).exitCode, 0);
-    const QImage painted = m_x->Grab();
-    const QString kept = Reported();
-    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
-    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
-    EXPECT_TRUE(Near(RootColour(), Qt::red));
-    EXPECT_EQ(Script(172, { kept }).exitCode, 0);
-    EXPECT_EQ(m_x->Grab(), painted);
+    comesBack("painted without a record");
     EXPECT_FALSE(QFileInfo::exists(Fehbg()));
 }
 
@@ -535,20 +525,7 @@ protected:
     }
     QList<PlasmaDesktop> Desktops() const { return PlasmaDesktops(PlasmaConfig::Parse(FileBytes(Layout()))); }
     // The runs of the stand-in command, each its arguments.
-    QList<QStringList> Applied() const
-    {
-        QList<QStringList> out;
-        for (const QByteArray& run : FileBytes(m_dir.filePath("plasma-apply-wallpaperimage.log")).split('\001')) {
-            if (run.isEmpty())
-                continue;
-            QStringList arguments;
-            for (const QByteArray& a : run.split('\0'))
-                arguments << QString::fromUtf8(a);
-            arguments.removeLast();
-            out << arguments;
-        }
-        return out;
-    }
+    QList<QStringList> Applied() const { return RecordedRuns(m_dir.filePath("plasma-apply-wallpaperimage.log")); }
 };
 
 TEST_F(PlasmaDesktopTest, EveryDesktopShowsEachNameAndGetsTheUsersPictureBack)
@@ -608,8 +585,8 @@ TEST_F(PlasmaDesktopTest, DesktopsWithWallpapersOfTheirOwnGetThemBackThroughPlas
         = QRegularExpression(QStringLiteral("^var saved = (.*);$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(runs[0]));
     ASSERT_TRUE(saved.hasMatch()) << runs[0].toStdString();
     const QJsonArray expected = {
-        savedDesktop("1", "org.kde.image", firstUrl),
-        savedDesktop("12", "org.kde.slideshow", QJsonValue()),
+        SavedPlasmaDesktop("1", "org.kde.image", firstUrl),
+        SavedPlasmaDesktop("12", "org.kde.slideshow", QJsonValue()),
     };
     EXPECT_EQ(QJsonDocument::fromJson(saved.captured(1).toUtf8()).array(), expected);
 

@@ -12,18 +12,9 @@
 #include "GVariantText.h"
 #include "PlasmaBackend.h"
 #include "PlasmaConfig.h"
+#include "SavedPlasmaDesktop.h"
 
 namespace {
-
-// One desktop as the tool keeps it for Plasma.
-QJsonObject savedDesktop(const QString& id, const QString& plugin, const QJsonValue& image)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("plugin"), plugin);
-    o.insert(QStringLiteral("image"), image);
-    return o;
-}
 
 const QStringList kOddNames = {
     QStringLiteral("/p/with blank.png"),
@@ -136,8 +127,8 @@ TEST(PlasmaConfigTest, TheDesktopsOfALayoutWithTheirWallpapers)
 TEST(PlasmaBackendTest, TheRestoreScriptCarriesTheSettingAsData)
 {
     const QJsonArray desktops = {
-        savedDesktop("1", "org.kde.image", QString::fromUtf8("file:///p/'\";\n\xe2\x80\xa8.png")),
-        savedDesktop("12", "org.kde.slideshow", QJsonValue()),
+        SavedPlasmaDesktop("1", "org.kde.image", QString::fromUtf8("file:///p/'\";\n\xe2\x80\xa8.png")),
+        SavedPlasmaDesktop("12", "org.kde.slideshow", QJsonValue()),
     };
     const QString script = PlasmaBackend::RestoreScript({ { "desktops", desktops } });
     const QRegularExpressionMatch saved = QRegularExpression(QStringLiteral("^var saved = (.*);$"), QRegularExpression::MultilineOption).match(script);

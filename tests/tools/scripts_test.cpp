@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 // The bundle's scripts, run with a home, state folder and PATH of their own.
 // The desktop tools they may call (feh, dbus-send) are recording fakes first
@@ -75,23 +76,7 @@ protected:
     }
 
     // The calls a fake received, each as its list of arguments.
-    QList<QStringList> calls(const QString& fake) const
-    {
-        QFile file(m_dir.filePath(fake + ".log"));
-        QList<QStringList> out;
-        if (!file.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : file.readAll().split('\001')) {
-            if (line.isEmpty())
-                continue;
-            QStringList args;
-            for (const QByteArray& a : line.split('\0'))
-                args << QString::fromUtf8(a);
-            args.removeLast();
-            out << args;
-        }
-        return out;
-    }
+    QList<QStringList> calls(const QString& fake) const { return RecordedRuns(m_dir.filePath(fake + ".log")); }
 
     QString stateFile(const QString& name) const { return m_dir.filePath("state/quorvane/" + name); }
 

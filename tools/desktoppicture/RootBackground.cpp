@@ -1,5 +1,7 @@
 #include "RootBackground.h"
 
+#include "desktop/X11Pixels.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,31 +27,6 @@ std::optional<unsigned long> pixmapProperty(Display* display, Window root, Atom 
 }
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// The number of the lowest set bit of a colour mask, and its width.
-void maskShape(unsigned long mask, int* shift, int* bits)
-{
-    *shift = 0;
-    *bits = 0;
-    if (!mask)
-        return;
-    while (!(mask & 1)) {
-        mask >>= 1;
-        ++*shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++*bits;
-    }
-}
-
-int channel(unsigned long pixel, int shift, int bits)
-{
-    if (bits == 0)
-        return 0;
-    const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
-    return int(value * 255 / ((1ul << bits) - 1));
-}
 
 }
 
@@ -94,19 +71,7 @@ QImage RootBackground::BackgroundPicture() const
     XImage* pixels = XGetImage(m_display, *pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!pixels)
         return QImage();
-    Visual* visual = DefaultVisual(m_display, DefaultScreen(m_display));
-    int rs, rb, gs, gb, bs, bb;
-    maskShape(visual->red_mask, &rs, &rb);
-    maskShape(visual->green_mask, &gs, &gb);
-    maskShape(visual->blue_mask, &bs, &bb);
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (int row = 0; row < int(height); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int column = 0; column < int(width); ++column) {
-            const unsigned long p = XGetPixel(pixels, column, row);
-            line[column] = qRgb(channel(p, rs, rb), channel(p, gs, gb), channel(p, bs, bb));
-        }
-    }
+    const QImage image = X11Pixels::ToImage(pixels, DefaultVisual(m_display, DefaultScreen(m_display)));
     XDestroyImage(pixels);
     return image;
 }

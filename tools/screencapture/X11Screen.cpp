@@ -1,5 +1,7 @@
 #include "X11Screen.h"
 
+#include "desktop/X11Pixels.h"
+
 #include <X11/extensions/XShm.h>
 #include <algorithm>
 #include <X11/extensions/Xfixes.h>
@@ -24,31 +26,6 @@ int connectionLost(Display*)
 {
     std::fputs("screencapture: the connection to the X server was lost\n", stderr);
     std::_Exit(3);
-}
-
-// The shift that moves a channel mask down to its lowest bit, and its width.
-void maskShape(unsigned long mask, int* shift, int* bits)
-{
-    *shift = 0;
-    *bits = 0;
-    if (!mask)
-        return;
-    while (!(mask & 1)) {
-        mask >>= 1;
-        ++*shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++*bits;
-    }
-}
-
-int channel(unsigned long pixel, int shift, int bits)
-{
-    if (bits == 0)
-        return 0;
-    const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
-    return bits >= 8 ? int(value >> (bits - 8)) : int(value * 255 / ((1ul << bits) - 1));
 }
 
 } // namespace
@@ -128,7 +105,7 @@ QImage X11Screen::Grab(Drawable drawable, const QRect& rect) const
             XDestroyImage(image);
         return QImage();
     }
-    picture = fromXImage(image);
+    picture = X11Pixels::ToImage(image, m_visual);
     XDestroyImage(image);
     return picture;
 }
@@ -158,7 +135,7 @@ QImage X11Screen::grabShared(Drawable drawable, const QRect& rect) const
         const bool got = attached && !trap.Failed()
             && XShmGetImage(m_display, drawable, image, rect.x(), rect.y(), AllPlanes);
         if (got && !trap.Failed())
-            picture = fromXImage(image);
+            picture = X11Pixels::ToImage(image, m_visual);
         if (attached) {
             XShmDetach(m_display, &segment);
             XSync(m_display, False);
@@ -168,41 +145,6 @@ QImage X11Screen::grabShared(Drawable drawable, const QRect& rect) const
     shmctl(segment.shmid, IPC_RMID, nullptr);
     image->data = nullptr;
     XDestroyImage(image);
-    return picture;
-}
-
-QImage X11Screen::fromXImage(XImage* image) const
-{
-    QImage picture(image->width, image->height, QImage::Format_RGB32);
-    if (picture.isNull())
-        return picture;
-    // The colour masks are the visual's: an image read from a pixmap has none
-    // of its own.
-    const unsigned long redMask = m_visual->red_mask;
-    const unsigned long greenMask = m_visual->green_mask;
-    const unsigned long blueMask = m_visual->blue_mask;
-    const bool native = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && redMask == 0xff0000
-        && greenMask == 0xff00 && blueMask == 0xff;
-    if (native && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        for (int y = 0; y < image->height; ++y) {
-            const quint32* from = reinterpret_cast<const quint32*>(image->data + size_t(y) * size_t(image->bytes_per_line));
-            quint32* to = reinterpret_cast<quint32*>(picture.scanLine(y));
-            for (int x = 0; x < image->width; ++x)
-                to[x] = from[x] | 0xff000000u;
-        }
-        return picture;
-    }
-    int rs, rb, gs, gb, bs, bb;
-    maskShape(redMask, &rs, &rb);
-    maskShape(greenMask, &gs, &gb);
-    maskShape(blueMask, &bs, &bb);
-    for (int y = 0; y < image->height; ++y) {
-        QRgb* to = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < image->width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            to[x] = qRgb(channel(pixel, rs, rb), channel(pixel, gs, gb), channel(pixel, bs, bb));
-        }
-    }
     return picture;
 }
 

@@ -32,7 +32,6 @@ public:
 
 private:
     QImage grabShared(Drawable drawable, const QRect& rect) const;
-    QImage fromXImage(XImage* image) const;
 
     Display* m_display;
     Window m_root;

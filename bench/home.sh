@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sourced by the bench scripts: quorvane_use_home DIR points HOME and the XDG
+# folders at folders inside DIR (made when missing), so that a bench never
+# touches the real home, data, config or desktop folders.
+quorvane_use_home() {
+  local h=$1
+  if [[ ! -d $h/runtime ]]; then
+    mkdir -p "$h"/{home/Desktop,data,config,cache,state,runtime}
+    chmod 700 "$h/runtime"
+  fi
+  export HOME=$h/home XDG_DATA_HOME=$h/data XDG_CONFIG_HOME=$h/config \
+         XDG_CACHE_HOME=$h/cache XDG_STATE_HOME=$h/state \
+         XDG_RUNTIME_DIR=$h/runtime XDG_DESKTOP_DIR=$h/home/Desktop
+}
