@@ -69,18 +69,22 @@ CaptureResult RunCaptureCommand(const QString& commandLine)
     return result;
 }
 
-QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs)
+QString CaptureFailureMessage(const CaptureResult& result, const QString& headline)
 {
-    constexpr int kWriteFailed = 4;
-    QString message = result.status == kWriteFailed && savedAs
-        ? QStringLiteral("The screenshot could not be saved as \"") + savedAs->AbsolutePath() + QStringLiteral("\".")
-        : QStringLiteral("The screenshot could not be taken.");
     QString why = asSentence(result.reason);
     if (why.isEmpty() && (result.status == kCannotExecute || result.status == kNotFound))
         why = QStringLiteral("The capture tool \"screencapture\" could not be run.");
-    if (!why.isEmpty())
-        message += EndOfLine + EndOfLine + why;
-    return message;
+    return why.isEmpty() ? headline : headline + EndOfLine + EndOfLine + why;
+}
+
+QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs)
+{
+    constexpr int kWriteFailed = 4;
+    return CaptureFailureMessage(result,
+                                 result.status == kWriteFailed && savedAs
+                                     ? QStringLiteral("The screenshot could not be saved as \"") + savedAs->AbsolutePath()
+                                         + QStringLiteral("\".")
+                                     : QStringLiteral("The screenshot could not be taken."));
 }
 
 bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs)
@@ -89,6 +93,15 @@ bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs)
         return true;
     if (!result.Cancelled())
         MsgBox(CaptureFailureMessage(result, savedAs));
+    return false;
+}
+
+bool CaptureWritten(const CaptureResult& result, const QString& headline)
+{
+    if (result.Written())
+        return true;
+    if (!result.Cancelled())
+        MsgBox(CaptureFailureMessage(result, headline));
     return false;
 }
 

@@ -50,12 +50,22 @@ CaptureResult RunCaptureCommand(const QString& commandLine);
 // reason when it gave one.
 QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs);
 
+// A message of a window's own for a run that neither wrote nor was
+// cancelled: headline, then the run's reason as CaptureFailureMessage
+// gives it (a blank line, then the tool's reason or that the tool could
+// not be run), when there is one.
+QString CaptureFailureMessage(const CaptureResult& result, const QString& headline);
+
 // What a capture window does once the tool has ended. True when the tool
 // wrote the picture: the window goes on (sound, reveal). False otherwise,
 // and the window does nothing more: a cancel is not reported, any other
 // outcome is, with CaptureFailureMessage. savedAs is the file the tool was
 // asked to write, or none for a file the user does not know of.
 bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs);
+
+// The same for a window that reports every failure under a headline of its
+// own (see CaptureFailureMessage).
+bool CaptureWritten(const CaptureResult& result, const QString& headline);
 
 // After a capture: plays the completion sound when playSound is on (the
 // program without its sound stays silent), then, when reveal is on and

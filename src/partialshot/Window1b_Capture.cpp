@@ -75,8 +75,9 @@ void Window1b::OkayButton1_Action()
     } else {
         line = QStringLiteral("screencapture") + TheCursor + QStringLiteral(" -tpng ") + capture->ShellPath();
     }
-    // A cancel ends the pass quietly; a tool that failed says why.
-    if (!CaptureWritten(RunCaptureCommand(line), nullptr))
+    // A cancel ends the pass quietly; a failure is this window's one error,
+    // followed by the tool's reason when it gave one.
+    if (!CaptureWritten(RunCaptureCommand(line), kNoCapture))
         return;
 
     capture = captureFile();

@@ -264,11 +264,13 @@ TEST_F(CaptureTest, AMissingOrUnreadableCaptureSavesNothing)
     }
 }
 
-// A capture the tool did not make: a cancel ends the pass quietly; a
-// failure says why, in the words of the other capture windows (the capture
-// file is the program's own, so no path is named but the tool's).
+// A capture the tool did not make: a cancel ends the pass quietly; any
+// failure is the window's one error, followed by the tool's reason where it
+// gave one (the capture file is the program's own, so no path is named but
+// the tool's).
 TEST_F(CaptureTest, ACaptureTheToolDidNotMakeByItsExitStatus)
 {
+    const QString error = "An error has occured";
     const struct {
         const char* what;
         int status;
@@ -276,11 +278,13 @@ TEST_F(CaptureTest, ACaptureTheToolDidNotMakeByItsExitStatus)
         QStringList messages;
     } cases[] = {
         { "cancelled", 1, "", {} },
-        { "not captured", 3, "screencapture: cannot read the screen\n",
-          { "The screenshot could not be taken.\n\nCannot read the screen." } },
+        { "not captured", 3, "screencapture: cannot read the screen\n", { error + "\n\nCannot read the screen." } },
         { "not written", 4, "screencapture: cannot write /data/Pict.png: Disk quota exceeded\n",
-          { "The screenshot could not be taken.\n\nCannot write /data/Pict.png: Disk quota exceeded." } },
-        { "no reason", 4, "", { "The screenshot could not be taken." } },
+          { error + "\n\nCannot write /data/Pict.png: Disk quota exceeded." } },
+        { "no reason", 4, "", { error } },
+        { "the tool is missing", 127, "sh: 1: screencapture: not found\n",
+          { error + "\n\nThe capture tool \"screencapture\" could not be run." } },
+        { "no shell", -1, "", { error } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

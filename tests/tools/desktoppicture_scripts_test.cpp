@@ -8,10 +8,12 @@
 // For each desktop and each odd file name: 171 reads the user's picture,
 // 172 shows the name (as the desktop's own setting or the screen says),
 // 172 with what 171 reported puts the desktop back exactly, and 171 reads
-// a picture that 172 set back by its name.
+// a picture that 172 set back by its name. No name is ever run as a
+// command.
 #include <Magick++.h>
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -37,15 +39,27 @@
 
 namespace {
 
-// The file names every desktop must set and read back exactly.
-const QStringList kOddNames = {
-    QStringLiteral("with blank.png"),
-    QStringLiteral("it's \"quoted\".png"),
-    QStringLiteral("new\nline.png"),
-    QStringLiteral("\u00e9t\u00e9.png"),
-    QStringLiteral("\u65e5\u672c.png"),
+// The file names every desktop must set and read back exactly, each shown
+// in a colour of its own (never the blue of the user's picture). Those
+// that a shell would act on make a file "pwned" in the working folder if
+// anything ever runs them.
+struct OddName {
+    QString name;
+    QColor colour;
 };
-const QColor kOddColours[] = { Qt::red, Qt::green, Qt::yellow, Qt::magenta, Qt::cyan };
+const QList<OddName> kOddNames = {
+    { QStringLiteral("with blank.png"), Qt::red },
+    { QStringLiteral("it's \"quoted\".png"), Qt::green },
+    { QStringLiteral("new\nline.png"), Qt::yellow },
+    { QStringLiteral("\u00e9t\u00e9.png"), Qt::magenta },
+    { QStringLiteral("\u65e5\u672c.png"), Qt::cyan },
+    // Grouped by what they try, a name each, to keep the runs few: command
+    // substitution; a leading option dash; escapes of URIs, GVariant and
+    // KConfig text, then a shell's operators and wildcards.
+    { QStringLiteral("$(touch pwned) `touch pwned`.png"), Qt::darkRed },
+    { QStringLiteral("--dash.png"), Qt::darkGreen },
+    { QStringLiteral("100% %41%20 back\\slash;&|<>*?.png"), Qt::darkMagenta },
+};
 
 struct Outcome {
     int exitCode = -1;
@@ -70,6 +84,14 @@ protected:
         for (const char* folder : { "home", "config", "state", "data", "cache", "runtime", "pictures" })
             QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
         QFile::setPermissions(m_dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Whatever ran, no file name was run as a command.
+    void TearDown() override
+    {
+        QDirIterator it(m_dir.path(), { QStringLiteral("pwned") }, QDir::AllEntries | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
     }
 
     // The test's own home and folders; no display, bus or desktop unless
@@ -122,7 +144,8 @@ protected:
         env.insert("LC_ALL", "C");
         if (!m_desktop.isEmpty())
             env.insert("XDG_CURRENT_DESKTOP", m_desktop);
-        return run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), arguments, env);
+        return run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), arguments, env,
+                   Home());
     }
 
     // What 171 reports, less "alias ".
@@ -138,7 +161,7 @@ protected:
     {
         QProcessEnvironment env = Base();
         env.insert("LC_ALL", "C.UTF-8");
-        return run(program, arguments, env);
+        return run(program, arguments, env, Home());
     }
 
     // A picture file of one colour in the test's pictures folder.
@@ -152,6 +175,7 @@ protected:
     }
 
     QString StateFolder() const { return m_dir.filePath("state/quorvane"); }
+    QString Home() const { return m_dir.filePath("home"); }
 
     QTemporaryDir m_dir;
     QString m_desktop;
@@ -160,10 +184,13 @@ protected:
     std::unique_ptr<PrivateXServer> m_x;
 
 private:
-    static Outcome run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+    // Runs in folder, as a user's commands run in a folder of theirs.
+    static Outcome run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                       const QString& folder)
     {
         QProcess process;
         process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
         process.start(program, arguments);
         Outcome r;
         if (!process.waitForStarted(10000) || !process.waitForFinished(30000)) {
@@ -214,8 +241,8 @@ TEST_F(GSettingsDesktopTest, GnomeShowsEachNameInBothStylesAndGetsBothPicturesAn
     const QStringList keys = { "picture-uri", "picture-uri-dark", "picture-options" };
     const QString light = Picture("user's light.png", Qt::white);
     const QString dark = Picture("user's dark.png", Qt::black);
-    for (int i = 0; i < kOddNames.size(); ++i) {
-        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+    for (const OddName& odd : kOddNames) {
+        const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         Set(schema, "picture-uri", literal(uriOf(light)));
         Set(schema, "picture-uri-dark", literal(uriOf(dark)));
@@ -292,8 +319,8 @@ TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
     for (const auto& d : desktops) {
         m_desktop = d.desktop;
         const QStringList keys = { d.key, "picture-options" };
-        for (int i = 0; i < kOddNames.size(); ++i) {
-            const QString picture = Picture(kOddNames[i], kOddColours[i]);
+        for (const OddName& odd : kOddNames) {
+            const QString picture = Picture(odd.name, odd.colour);
             SCOPED_TRACE(std::string(d.desktop) + " " + picture.toStdString());
             Set(d.schema, d.key, literal(d.uri ? uriOf(user) : user));
             Set(d.schema, "picture-options", "'centered'");
@@ -338,8 +365,8 @@ TEST_F(XfceDesktopTest, TwoMonitorsShowEachNameOnEveryWorkspaceAndGetTheirOwnPic
         for (int workspace = 0; workspace < 2; ++workspace)
             properties << Property(monitor, workspace, "last-image") << Property(monitor, workspace, "image-style");
     }
-    for (int i = 0; i < kOddNames.size(); ++i) {
-        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+    for (const OddName& odd : kOddNames) {
+        const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         // Each monitor and workspace its own picture; one shows none.
         std::map<QString, QString> before;
@@ -406,8 +433,8 @@ protected:
 TEST_F(FehDesktopTest, TheUsersFehBackgroundComesBackAndItsRecordIsLeftAlone)
 {
     const QString user = Picture("user's own.png", Qt::blue);
-    for (int i = 0; i < kOddNames.size(); ++i) {
-        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+    for (const OddName& odd : kOddNames) {
+        const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         // The user's background, set with feh, which records it.
         ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
@@ -416,7 +443,7 @@ TEST_F(FehDesktopTest, TheUsersFehBackgroundComesBackAndItsRecordIsLeftAlone)
 
         EXPECT_EQ(Reported(), user);
         EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-        EXPECT_TRUE(Near(RootColour(), kOddColours[i])) << RootColour().name().toStdString();
+        EXPECT_TRUE(Near(RootColour(), odd.colour)) << RootColour().name().toStdString();
         EXPECT_EQ(Script(172, { user }).exitCode, 0);
         EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
         EXPECT_EQ(FileBytes(Fehbg()), record);
@@ -532,8 +559,8 @@ TEST_F(PlasmaDesktopTest, EveryDesktopShowsEachNameAndGetsTheUsersPictureBack)
 {
     const QString user = Picture("user's own.png", Qt::blue);
     const QString userUrl = QUrl::fromLocalFile(user).toString();
-    for (int i = 0; i < kOddNames.size(); ++i) {
-        const QString picture = Picture(kOddNames[i], kOddColours[i]);
+    for (const OddName& odd : kOddNames) {
+        const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         WriteLayout("org.kde.image", userUrl, userUrl);
         const QByteArray before = FileBytes(Layout());
@@ -574,7 +601,7 @@ TEST_F(PlasmaDesktopTest, DesktopsWithWallpapersOfTheirOwnGetThemBackThroughPlas
     const QString firstUrl = QUrl::fromLocalFile(first).toString();
     WriteLayout("org.kde.slideshow", firstUrl, {});
     EXPECT_EQ(Reported(), first);
-    const QString picture = Picture(kOddNames[1], Qt::red);
+    const QString picture = Picture(kOddNames[1].name, Qt::red);
     EXPECT_EQ(Script(172, { picture }).exitCode, 0);
     EXPECT_EQ(Script(172, { first }).exitCode, 0);
 
