@@ -14,6 +14,7 @@
 
 #include "framework/Dialogs.h"
 #include "framework/QuitSignals.h"
+#include "framework/SessionConnection.h"
 #include "framework/SingleInstance.h"
 #include "framework/Window.h"
 
@@ -69,9 +70,11 @@ public:
             // manager's call has returned, and is done before it tells the
             // program to die.
             connect(gui, &QGuiApplication::commitDataRequest, this, [this] { m_app->QuitFromOutside(); });
+            SessionConnection::Watch();
         }
 #endif
     }
+    ~EndWatch() override { SessionConnection::Unwatch(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -210,6 +213,18 @@ void Application::carryOutQuit()
     Guard([this] { Event_Close(); });
     m_quitCompleted = true;
     QCoreApplication::exit(0);
+}
+
+bool Application::QuitComing()
+{
+    Application* app = g_application;
+    if (!app)
+        return false;
+    // What the event loop would have done with them.
+    if (QuitSignals::Drain())
+        app->QuitFromOutside();
+    SessionConnection::ReadWaiting();
+    return g_application == app && app->QuitRequested();
 }
 
 void Application::Start(const std::function<void()>& makeDefaultView)

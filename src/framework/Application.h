@@ -121,6 +121,11 @@ public:
     // Framework internals: true once the process ends because the X server
     // went away; windows then change their state without showing anything.
     static bool DisplayGone();
+    // Framework internals, for a wait that blocks the event loop (the
+    // synchronous shell): takes in the system's requests to end that came
+    // meanwhile (a quit signal, the session manager's messages) as the event
+    // loop would, and answers whether the program is to quit.
+    static bool QuitComing();
     // Framework internals: true while the default window is being built
     // (its opening is held back until Event_Open has run).
     bool HoldingBackOpen() const { return m_holdBackOpen; }

@@ -5,15 +5,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "framework/Application.h"
 #include "framework/QuitSignals.h"
+#include "framework/Shell.h"
 #include "framework/Window.h"
 #include "framework/WidgetSupport.h"
 #include "UiFakes.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -130,6 +136,69 @@ TEST_F(EndRequestsTest, QuitSignalsRunTheQuitAndTheProgramEndsWithZero)
             },
             ::testing::ExitedWithCode(0), "");
     }
+}
+
+// The process that reads as gone: ended, or ended and not reaped yet.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+// A command that waits for the user (a capture) does not hold the quit up:
+// a quit signal that comes while the synchronous shell waits for it ends
+// it, and everything it started, at once. Other commands run to their end.
+TEST_F(EndRequestsTest, AQuitSignalEndsACommandThatWaitsButNoOther)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath("pid");
+    EXPECT_EXIT(
+        {
+            QuitSignals::Catch();
+            TestApp app;
+            const auto signalSoon = [] {
+                return std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    ::kill(::getpid(), SIGTERM);
+                });
+            };
+
+            // Runs to its end although the signal comes meanwhile; the
+            // request waits for the event loop.
+            std::thread first = signalSoon();
+            Shell quick;
+            quick.Execute("sleep 1; echo done");
+            first.join();
+            const bool ranToItsEnd = quick.Result() == "done\n" && !quick.EndedForQuit() && !app.QuitRequested();
+            const bool requestKept = QuitSignals::Drain();
+
+            QElapsedTimer clock;
+            clock.start();
+            std::thread second = signalSoon();
+            Shell waiting;
+            waiting.SetEndOnQuit(true);
+            waiting.Execute("sleep 30 & echo $! > " + ShellQuote(pidFile) + "; wait");
+            second.join();
+            const bool ended = waiting.EndedForQuit() && clock.elapsed() < 3000 && app.QuitRequested();
+            const qint64 started = QString::fromLatin1(FileBytes(pidFile)).trimmed().toLongLong();
+            bool startedGone = false;
+            for (int i = 0; i < 100 && !(startedGone = started > 0 && processGone(started)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+            // Once the program is to quit, such a command does not start.
+            Shell late;
+            late.SetEndOnQuit(true);
+            late.Execute("echo started");
+            const bool notStarted = late.EndedForQuit() && late.Result().isEmpty();
+
+            std::exit(ranToItsEnd ? requestKept ? ended ? startedGone ? notStarted ? 0 : 7 : 6 : 5 : 4 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EndRequestsTest, ASignalTheProgramWasStartedIgnoringStaysIgnored)
