@@ -45,11 +45,11 @@ void dismissModalDialogs()
 }
 
 // Turns the system's requests to end into the application's quit: a quit
-// signal's byte in the pipe, the session manager's request to save (the
-// session is ending), and Qt's own quit event (sent when the session
-// manager tells the program to die), which would otherwise close the
-// windows in no particular order and end the loop under the framework's
-// feet.
+// signal's byte in the pipe, and Qt's own quit event (sent when the session
+// manager tells the program to die: the session really ends), which would
+// otherwise close the windows in no particular order and end the loop under
+// the framework's feet. The session manager's requests to save are passed
+// on as such: the session may well go on.
 class EndWatch : public QObject {
 public:
     explicit EndWatch(Application* app)
@@ -66,10 +66,11 @@ public:
         }
 #ifndef QT_NO_SESSIONMANAGER
         if (auto* gui = qobject_cast<QGuiApplication*>(core)) {
-            // Only the request is made here: the quit runs once the session
-            // manager's call has returned, and is done before it tells the
-            // program to die.
-            connect(gui, &QGuiApplication::commitDataRequest, this, [this] { m_app->QuitFromOutside(); });
+            // A checkpoint, or a log-out that may still be cancelled: store,
+            // never quit (the manager's "die" ends the session). Which of the
+            // two Qt raises depends on what the manager asks to save.
+            connect(gui, &QGuiApplication::commitDataRequest, this, [this] { m_app->SessionSaveRequested(); });
+            connect(gui, &QGuiApplication::saveStateRequest, this, [this] { m_app->SessionSaveRequested(); });
             SessionConnection::Watch();
         }
 #endif
@@ -213,6 +214,15 @@ void Application::carryOutQuit()
     Guard([this] { Event_Close(); });
     m_quitCompleted = true;
     QCoreApplication::exit(0);
+}
+
+void Application::SessionSaveRequested()
+{
+    // Before the program has opened there is nothing of its own to keep;
+    // once the quit runs, the quit keeps it.
+    if (!m_opened || m_startupFailed || m_quitRequested)
+        return;
+    Guard([this] { Event_SessionSave(); });
 }
 
 bool Application::QuitComing()
