@@ -200,18 +200,30 @@ void Application::scheduleQuit()
 
 void Application::carryOutQuit()
 {
-    if (m_quitCompleted)
+    // Once: a request to end that comes while the quit runs (from inside
+    // it) starts nothing new.
+    if (m_quitStarted)
         return;
+    m_quitStarted = true;
+    finishQuit();
+}
+
+void Application::finishQuit()
+{
     // Another launch from now on waits for this process to end.
     SingleInstance::StopAnswering();
     std::vector<Window*> windows = Window::All();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        // A window closed by an earlier window's close handler is gone.
+        // A window closed by an earlier window's close handler is gone; one
+        // that is closing already is not closed again.
         std::vector<Window*> live = Window::All();
         if (std::find(live.begin(), live.end(), *it) != live.end())
             (*it)->Close();
     }
-    Guard([this] { Event_Close(); });
+    if (!m_closeEventRan) {
+        m_closeEventRan = true;
+        Guard([this] { Event_Close(); });
+    }
     m_quitCompleted = true;
     QCoreApplication::exit(0);
 }
@@ -220,7 +232,7 @@ void Application::SessionSaveRequested()
 {
     // Before the program has opened there is nothing of its own to keep;
     // once the quit runs, the quit keeps it.
-    if (!m_opened || m_startupFailed || m_quitRequested)
+    if (!m_opened || m_startupFailed || m_quitStarted)
         return;
     Guard([this] { Event_SessionSave(); });
 }
@@ -306,7 +318,14 @@ void Application::quitWithoutDisplay()
     // the window system. A handler that was running never goes on (the
     // process ends next), so the quit does not wait for it.
     g_displayGone = true;
-    app->carryOutQuit();
+    if (app->m_quitStarted) {
+        // The display went while the quit ran (this is inside it), and the
+        // process ends as soon as this returns: the steps the quit had not
+        // taken yet are taken now, each once.
+        app->finishQuit();
+    } else {
+        app->carryOutQuit();
+    }
     // Nothing is written from here on: the next launch need not wait for
     // the rest of the way out.
     SingleInstance::Release();

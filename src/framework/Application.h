@@ -43,7 +43,9 @@ public:
 // (QuitFromOutside): on SIGTERM, SIGHUP and SIGINT (once QuitSignals are
 // caught), when the X session ends (the session manager tells the program
 // to die), and, in Run(), when the event loop ends any other way or Qt is
-// about to end the process because the X server went away.
+// about to end the process because the X server went away. The quit is
+// carried out once: a request to end that comes while it runs starts
+// nothing new.
 //
 // The session manager's request to save (a checkpoint, or a log-out that
 // may still be cancelled) is no request to end: Event_SessionSave runs, the
@@ -153,6 +155,8 @@ public:
 
 private:
     void carryOutQuit();
+    // The quit's steps not taken yet, each once.
+    void finishQuit();
     void scheduleQuit();
     static void quitWithoutDisplay();
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
@@ -169,6 +173,8 @@ private:
     bool m_inOpen = false;
     bool m_holdBackOpen = false;
     bool m_quitFromOutside = false;
+    bool m_quitStarted = false;
+    bool m_closeEventRan = false;
     // Watches for the system's requests to end (signals, the session).
     std::unique_ptr<QObject> m_endWatch;
 };

@@ -26,6 +26,8 @@ namespace {
 QStringList g_log;
 // Where a forked child's close handlers leave their note.
 QString g_notes;
+// The close handler during which the X server goes away, if any.
+QString g_displayBreaksIn;
 
 void note(const QString& line)
 {
@@ -35,6 +37,13 @@ void note(const QString& line)
     QFile file(g_notes);
     if (file.open(QIODevice::Append))
         file.write(line.toUtf8() + '\n');
+    file.close();
+    // As Qt does when it finds the X server gone: it says so, and ends the
+    // process right after.
+    if (!g_displayBreaksIn.isEmpty() && line.startsWith(g_displayBreaksIn + ' ')) {
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        std::exit(1);
+    }
 }
 
 class MainWindow : public ImplicitWindow<MainWindow> {
@@ -237,6 +246,36 @@ TEST_F(EndRequestsTest, WhenTheDisplayIsGoneTheQuitRunsBeforeQtEndsTheProcess)
     g_notes.clear();
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(notes.readAll()), "MainWindow Close\nApp Close\n");
+}
+
+// The X server goes away while the quit runs, inside one of its close
+// handlers: the quit is not started again, and the steps it had not taken
+// yet are taken before the process ends, each once.
+TEST_F(EndRequestsTest, WhenTheDisplayGoesDuringTheQuitNoStepRunsTwice)
+{
+    for (const char* where : { "CaptureWindow", "MainWindow", "App" }) {
+        SCOPED_TRACE(where);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        g_notes = dir.filePath("notes");
+        EXPECT_EXIT(
+            {
+                g_displayBreaksIn = QString::fromLatin1(where);
+                TestApp app;
+                QTimer::singleShot(0, [&app] {
+                    MainWindow::instance().Hide();
+                    CaptureWindow::instance();
+                    app.Quit();
+                });
+                app.Run([] { MainWindow::instance(); });
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(1), "");
+        QFile notes(g_notes);
+        g_notes.clear();
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(notes.readAll().toStdString(), "CaptureWindow Close\nMainWindow Close\nApp Close\n");
+    }
 }
 
 } // namespace
