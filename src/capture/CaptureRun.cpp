@@ -62,10 +62,14 @@ CaptureResult RunCaptureCommand(const QString& commandLine)
 {
     Shell shell;
     shell.SetMode(0);
+    // The program's quit does not wait for the user's pick or the delay: it
+    // ends the capture, which then counts as cancelled.
+    shell.SetEndOnQuit(true);
     shell.Execute(commandLine);
     CaptureResult result;
-    result.status = shell.ErrorCode();
-    result.reason = toolReason(shell.ErrorOutput());
+    constexpr int kCancelled = 1;
+    result.status = shell.EndedForQuit() ? kCancelled : shell.ErrorCode();
+    result.reason = shell.EndedForQuit() ? QString() : toolReason(shell.ErrorOutput());
     return result;
 }
 

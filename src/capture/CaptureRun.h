@@ -24,8 +24,9 @@ private:
 
 // What one run of the capture tool came to.
 struct CaptureResult {
-    // The exit status: 0 written, 1 cancelled (by the user, or because the
-    // program that started the tool had ended), 2 usage error, 3 the screen
+    // The exit status: 0 written, 1 cancelled (by the user, because the
+    // program that started the tool had ended, or because the program
+    // quits and ended the capture), 2 usage error, 3 the screen
     // could not be captured, 4 the file could not be written. Any other
     // status is the shell's: the tool could not be run (126, 127), or it was
     // killed; -1 when no shell could be started or the tool crashed.
@@ -40,7 +41,8 @@ struct CaptureResult {
 
 // Runs one capture command line in a new synchronous shell and returns when
 // the command has ended: the event loop waits meanwhile, so the program's
-// windows neither repaint nor react. Every piece of outside text in the line
+// windows neither repaint nor react. A request to quit the program (a quit
+// signal, the session's end) ends the command; the run is then cancelled. Every piece of outside text in the line
 // must have gone through the shell-quoting helper (a file's ShellPath).
 CaptureResult RunCaptureCommand(const QString& commandLine);
 

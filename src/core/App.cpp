@@ -57,6 +57,12 @@ void App::Event_NewDocument()
 {
 }
 
+void App::Event_SessionSave()
+{
+    if (Window1::HasInstance())
+        Window1::LiveInstance()->StorePositionForSession();
+}
+
 bool App::_FileNew_Action()
 {
     NewDocument();

@@ -94,6 +94,9 @@ public:
     void Event_Close() override;
     void Event_Open() override;
     void Event_NewDocument() override;
+    // The session manager asks for what must survive: the place the next
+    // start opens at (Window1::StorePositionForSession).
+    void Event_SessionSave() override;
 
     // Menu handler of "FileNew": raises NewDocument; the command counts as
     // not handled.

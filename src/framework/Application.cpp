@@ -14,6 +14,7 @@
 
 #include "framework/Dialogs.h"
 #include "framework/QuitSignals.h"
+#include "framework/SessionConnection.h"
 #include "framework/SingleInstance.h"
 #include "framework/Window.h"
 
@@ -44,11 +45,11 @@ void dismissModalDialogs()
 }
 
 // Turns the system's requests to end into the application's quit: a quit
-// signal's byte in the pipe, the session manager's request to save (the
-// session is ending), and Qt's own quit event (sent when the session
-// manager tells the program to die), which would otherwise close the
-// windows in no particular order and end the loop under the framework's
-// feet.
+// signal's byte in the pipe, and Qt's own quit event (sent when the session
+// manager tells the program to die: the session really ends), which would
+// otherwise close the windows in no particular order and end the loop under
+// the framework's feet. The session manager's requests to save are passed
+// on as such: the session may well go on.
 class EndWatch : public QObject {
 public:
     explicit EndWatch(Application* app)
@@ -65,13 +66,16 @@ public:
         }
 #ifndef QT_NO_SESSIONMANAGER
         if (auto* gui = qobject_cast<QGuiApplication*>(core)) {
-            // Only the request is made here: the quit runs once the session
-            // manager's call has returned, and is done before it tells the
-            // program to die.
-            connect(gui, &QGuiApplication::commitDataRequest, this, [this] { m_app->QuitFromOutside(); });
+            // A checkpoint, or a log-out that may still be cancelled: store,
+            // never quit (the manager's "die" ends the session). Which of the
+            // two Qt raises depends on what the manager asks to save.
+            connect(gui, &QGuiApplication::commitDataRequest, this, [this] { m_app->SessionSaveRequested(); });
+            connect(gui, &QGuiApplication::saveStateRequest, this, [this] { m_app->SessionSaveRequested(); });
+            SessionConnection::Watch();
         }
 #endif
     }
+    ~EndWatch() override { SessionConnection::Unwatch(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -196,20 +200,53 @@ void Application::scheduleQuit()
 
 void Application::carryOutQuit()
 {
-    if (m_quitCompleted)
+    // Once: a request to end that comes while the quit runs (from inside
+    // it) starts nothing new.
+    if (m_quitStarted)
         return;
+    m_quitStarted = true;
+    finishQuit();
+}
+
+void Application::finishQuit()
+{
     // Another launch from now on waits for this process to end.
     SingleInstance::StopAnswering();
     std::vector<Window*> windows = Window::All();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        // A window closed by an earlier window's close handler is gone.
+        // A window closed by an earlier window's close handler is gone; one
+        // that is closing already is not closed again.
         std::vector<Window*> live = Window::All();
         if (std::find(live.begin(), live.end(), *it) != live.end())
             (*it)->Close();
     }
-    Guard([this] { Event_Close(); });
+    if (!m_closeEventRan) {
+        m_closeEventRan = true;
+        Guard([this] { Event_Close(); });
+    }
     m_quitCompleted = true;
     QCoreApplication::exit(0);
+}
+
+void Application::SessionSaveRequested()
+{
+    // Before the program has opened there is nothing of its own to keep;
+    // once the quit runs, the quit keeps it.
+    if (!m_opened || m_startupFailed || m_quitStarted)
+        return;
+    Guard([this] { Event_SessionSave(); });
+}
+
+bool Application::QuitComing()
+{
+    Application* app = g_application;
+    if (!app)
+        return false;
+    // What the event loop would have done with them.
+    if (QuitSignals::Drain())
+        app->QuitFromOutside();
+    SessionConnection::ReadWaiting();
+    return g_application == app && app->QuitRequested();
 }
 
 void Application::Start(const std::function<void()>& makeDefaultView)
@@ -281,7 +318,14 @@ void Application::quitWithoutDisplay()
     // the window system. A handler that was running never goes on (the
     // process ends next), so the quit does not wait for it.
     g_displayGone = true;
-    app->carryOutQuit();
+    if (app->m_quitStarted) {
+        // The display went while the quit ran (this is inside it), and the
+        // process ends as soon as this returns: the steps the quit had not
+        // taken yet are taken now, each once.
+        app->finishQuit();
+    } else {
+        app->carryOutQuit();
+    }
     // Nothing is written from here on: the next launch need not wait for
     // the rest of the way out.
     SingleInstance::Release();

@@ -41,10 +41,15 @@ public:
 //
 // The same quit runs when the system asks the program to end
 // (QuitFromOutside): on SIGTERM, SIGHUP and SIGINT (once QuitSignals are
-// caught), when the X session ends (the session manager asks the program to
-// save its data or to quit), and, in Run(), when the event loop ends any
-// other way or Qt is about to end the process because the X server went
-// away.
+// caught), when the X session ends (the session manager tells the program
+// to die), and, in Run(), when the event loop ends any other way or Qt is
+// about to end the process because the X server went away. The quit is
+// carried out once: a request to end that comes while it runs starts
+// nothing new.
+//
+// The session manager's request to save (a checkpoint, or a log-out that
+// may still be cancelled) is no request to end: Event_SessionSave runs, the
+// program stores what must survive and goes on.
 class Application {
 public:
     Application();
@@ -59,6 +64,10 @@ public:
     virtual void Event_Open() { }
     virtual void Event_Close() { }
     virtual void Event_NewDocument() { }
+    // The session manager asks the program to store what must survive the
+    // session (see above): store it, closing nothing. Not after a failed
+    // start-up, and not once the quit runs (the quit stores it).
+    virtual void Event_SessionSave() { }
 
     // Raises the NewDocument event.
     void NewDocument();
@@ -121,6 +130,14 @@ public:
     // Framework internals: true once the process ends because the X server
     // went away; windows then change their state without showing anything.
     static bool DisplayGone();
+    // Framework internals, for a wait that blocks the event loop (the
+    // synchronous shell): takes in the system's requests to end that came
+    // meanwhile (a quit signal, the session manager's messages) as the event
+    // loop would, and answers whether the program is to quit.
+    static bool QuitComing();
+    // Framework internals: the session manager asks the program to save
+    // (runs Event_SessionSave as described above).
+    void SessionSaveRequested();
     // Framework internals: true while the default window is being built
     // (its opening is held back until Event_Open has run).
     bool HoldingBackOpen() const { return m_holdBackOpen; }
@@ -138,6 +155,8 @@ public:
 
 private:
     void carryOutQuit();
+    // The quit's steps not taken yet, each once.
+    void finishQuit();
     void scheduleQuit();
     static void quitWithoutDisplay();
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
@@ -154,6 +173,8 @@ private:
     bool m_inOpen = false;
     bool m_holdBackOpen = false;
     bool m_quitFromOutside = false;
+    bool m_quitStarted = false;
+    bool m_closeEventRan = false;
     // Watches for the system's requests to end (signals, the session).
     std::unique_ptr<QObject> m_endWatch;
 };

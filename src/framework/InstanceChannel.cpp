@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,15 +20,31 @@ const char kEnding[] = "ending\n";
 // How long the owner waits for a request once a launch has connected.
 constexpr int kRequestMs = 2000;
 
-// The abstract-namespace address of name: a leading NUL, then the name
-// (not NUL-terminated).
+bool isFile(const QByteArray& address) { return address.startsWith('/'); }
+
+// The socket address: a path as it is (NUL-terminated); a name in the
+// abstract namespace after a leading NUL (not NUL-terminated).
 socklen_t addressOf(const QByteArray& name, sockaddr_un* address)
 {
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     const size_t length = std::min(size_t(name.size()), sizeof address->sun_path - 1);
+    if (isFile(name)) {
+        std::memcpy(address->sun_path, name.constData(), length);
+        return socklen_t(offsetof(sockaddr_un, sun_path) + length + 1);
+    }
     std::memcpy(address->sun_path + 1, name.constData(), length);
     return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// Removes a socket file at path (what a killed owner leaves); anything else
+// there is left alone. False when something other than a socket stands there.
+bool removeLeftSocket(const QByteArray& path)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISSOCK(info.st_mode) && ::unlink(path.constData()) == 0;
 }
 
 bool sameUser(int fd)
@@ -75,8 +92,8 @@ void closePair(int (&fds)[2])
 
 }
 
-InstanceChannel::InstanceChannel(const QByteArray& name)
-    : m_name(name)
+InstanceChannel::InstanceChannel(const QByteArray& address)
+    : m_address(address)
 {
 }
 
@@ -87,11 +104,17 @@ bool InstanceChannel::Listen(std::function<void()> comeForward)
     if (m_thread)
         return true;
     m_comeForward = std::move(comeForward);
+    if (isFile(m_address) && (size_t(m_address.size()) >= sizeof(sockaddr_un::sun_path) || !removeLeftSocket(m_address)))
+        return false;
     m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address;
-    const socklen_t length = addressOf(m_name, &address);
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
-        || ::listen(m_listener, 16) != 0 || ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0
+    const socklen_t length = addressOf(m_address, &address);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        Close();
+        return false;
+    }
+    m_boundFile = isFile(m_address);
+    if (::listen(m_listener, 16) != 0 || ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0
         || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         Close();
         return false;
@@ -152,12 +175,17 @@ void InstanceChannel::Close()
     if (m_listener >= 0)
         ::close(m_listener);
     m_listener = -1;
+    if (m_boundFile)
+        ::unlink(m_address.constData());
+    m_boundFile = false;
     closePair(m_stop);
     closePair(m_wake);
 }
 
 InstanceChannel::Answer InstanceChannel::Ask(const QByteArray& name, int timeoutMs)
 {
+    if (isFile(name) && size_t(name.size()) >= sizeof(sockaddr_un::sun_path))
+        return Answer::NoListener;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return Answer::NoListener;

@@ -9,8 +9,11 @@
 class QSocketNotifier;
 
 // How a second launch reaches the running program on this machine: a local
-// stream socket in the abstract namespace (no file to leave behind after a
-// crash), whose name the owner of a folder takes.
+// stream socket whose address the owner of a folder takes. The address is
+// a socket file in a folder only the user can reach (the user's runtime
+// folder), where no other user can take it first; where there is no such
+// folder, a name in the abstract namespace (no file to leave behind after a
+// crash, but a name any local user could take first).
 //
 // The owner answers on a thread of its own, so that a launch learns at once
 // that the program runs even while the program is busy (a capture that
@@ -30,29 +33,34 @@ public:
         NoAnswer,     // somebody listens but did not answer in time
     };
 
-    // name: the socket's name in the abstract namespace (at most 100 bytes).
-    explicit InstanceChannel(const QByteArray& name);
+    // address: an absolute path (starting with "/", shorter than 108
+    // bytes) names a socket file; anything else is a name in the abstract
+    // namespace (at most 100 bytes).
+    explicit InstanceChannel(const QByteArray& address);
     ~InstanceChannel();
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
-    // The owner's side. Starts listening; false when the name cannot be
-    // taken. comeForward runs on the main thread (in its event loop) for
-    // each request answered "yes". A QCoreApplication must exist.
+    // The owner's side. Starts listening; false when the address cannot be
+    // taken. A socket file left at the path by an owner that was killed is
+    // replaced (only the owner of the folder's lock listens, so no live
+    // owner's is). comeForward runs on the main thread (in its event loop)
+    // for each request answered "yes". A QCoreApplication must exist.
     bool Listen(std::function<void()> comeForward);
     // From now on requests are answered "ending".
     void StopAnswering();
-    // Stops listening and ends the thread.
+    // Stops listening, ends the thread and removes the socket file.
     void Close();
 
     // A launch's side: asks the owner to come forward, waiting at most
     // timeoutMs for its answer.
-    static Answer Ask(const QByteArray& name, int timeoutMs);
+    static Answer Ask(const QByteArray& address, int timeoutMs);
 
 private:
     void serve();
 
-    QByteArray m_name;
+    QByteArray m_address;
+    bool m_boundFile = false;
     int m_listener = -1;
     int m_stop[2] = { -1, -1 };   // written to end the thread
     int m_wake[2] = { -1, -1 };   // the thread tells the main thread

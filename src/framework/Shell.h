@@ -19,6 +19,9 @@ struct ShellOutcome {
     QString output;      // the command's standard output, unchanged
     int exitStatus;      // its exit status; -1 when the shell could not be started or was killed
     QString errorOutput; // its standard error, unchanged
+    // True when the command was ended (or never started) because the
+    // program is quitting (see Shell::SetEndOnQuit).
+    bool endedForQuit = false;
 };
 
 // The environment variable through which the program's tools learn the
@@ -36,6 +39,12 @@ public:
     // until it ends. What the command writes to its standard error is kept
     // and also passed on to the program's own.
     virtual ShellOutcome Run(const QString& commandLine) = 0;
+    // The same, except that the program's quit does not wait for the
+    // command: a request to quit that is there when it would start keeps it
+    // from starting, and one that comes while it runs (a quit signal, the
+    // session's end) ends it, with SIGTERM to it and everything it started
+    // (SIGKILL when that has not ended it within a few seconds).
+    virtual ShellOutcome RunEndingOnQuit(const QString& commandLine) { return Run(commandLine); }
 };
 
 // The synchronous shell. Mode 0 (the only mode): Execute runs the line
@@ -52,6 +61,14 @@ public:
     int ErrorCode() const { return m_errorCode; }
     QString ErrorOutput() const { return m_errorOutput; }
 
+    // Off by default: the command runs to its end whatever happens, as
+    // quick commands that write something must. On for a command that waits
+    // for the user or a delay (a capture): a request to quit the program
+    // ends it (see ShellRunner::RunEndingOnQuit), and EndedForQuit() then
+    // tells so (ErrorCode is then the ended command's, or -1).
+    void SetEndOnQuit(bool on) { m_endOnQuit = on; }
+    bool EndedForQuit() const { return m_endedForQuit; }
+
     // Ends the shell; a synchronous shell has nothing left running, so this
     // only clears the last result.
     void Close();
@@ -61,4 +78,6 @@ private:
     QString m_result;
     int m_errorCode = 0;
     QString m_errorOutput;
+    bool m_endOnQuit = false;
+    bool m_endedForQuit = false;
 };

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "framework/InstanceChannel.h"
@@ -40,13 +42,28 @@ QByteArray SingleInstance::ChannelName(const QString& name, const QString& folde
     return name.toUtf8().left(40) + '-' + QByteArray::number(::getuid()) + '-' + digest;
 }
 
+QByteArray SingleInstance::ChannelAddress(const QString& name, const QString& folder)
+{
+    const QByteArray channel = ChannelName(name, folder);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    // Nobody else can take a name in a folder only this user can reach.
+    if (!runtime.startsWith('/') || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::getuid() || (info.st_mode & 07777) != 0700)
+        return channel;
+    const QByteArray path = (runtime.endsWith('/') ? runtime : runtime + '/') + channel;
+    if (size_t(path.size()) >= sizeof(sockaddr_un::sun_path))
+        return channel;
+    return path;
+}
+
 SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString& folder,
                                               std::function<void()> comeForward)
 {
     if (g_lock || folder.isEmpty() || !QFileInfo(folder).isDir())
         return Outcome::Owner;
     auto lock = std::make_unique<InstanceLock>(folder + u'/' + LockFileName);
-    const QByteArray channelName = ChannelName(name, folder);
+    const QByteArray channel = ChannelAddress(name, folder);
 
     QElapsedTimer waiting;
     waiting.start();
@@ -56,7 +73,7 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
         switch (lock->TryAcquire()) {
         case InstanceLock::State::Owned: {
             g_lock = lock.release();
-            g_channel = new InstanceChannel(channelName);
+            g_channel = new InstanceChannel(channel);
             if (!g_channel->Listen(std::move(comeForward)))
                 std::fprintf(stderr, "%s: other launches cannot reach this one (its channel is taken)\n",
                              qPrintable(name));
@@ -69,7 +86,7 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
         case InstanceLock::State::HeldByAnother:
             break;
         }
-        switch (InstanceChannel::Ask(channelName, kAnswerMs)) {
+        switch (InstanceChannel::Ask(channel, kAnswerMs)) {
         case InstanceChannel::Answer::Yes:
             return Outcome::Forwarded;
         case InstanceChannel::Answer::Ending:

@@ -12,7 +12,10 @@
 // so that it holds wherever the folder is (a network file system shared by
 // several machines included) and is free again the moment its owner ends,
 // however it ends. The "come forward" request travels over an
-// InstanceChannel of this machine, named after the user and the folder.
+// InstanceChannel of this machine, named after the user and the folder: a
+// socket file in the user's runtime folder ($XDG_RUNTIME_DIR, when it is a
+// folder of the user's own that only the user can reach), else a name in
+// the abstract namespace.
 //
 // A launch that finds the lock held asks the owner to come forward. While
 // the owner is quitting it waits (up to half a minute) and then owns the
@@ -43,4 +46,9 @@ public:
     static const QString LockFileName;
     // The channel's name for this user and folder.
     static QByteArray ChannelName(const QString& name, const QString& folder);
+    // The channel's address (see InstanceChannel): the name as a socket
+    // file in $XDG_RUNTIME_DIR when that is an absolute path to a folder of
+    // this user with mode 0700 and the path fits a socket address; else the
+    // name itself, in the abstract namespace.
+    static QByteArray ChannelAddress(const QString& name, const QString& folder);
 };

@@ -211,7 +211,23 @@ void Window1::Event_Open()
 
 void Window1::Event_Moved() { KeepPosition(); }
 
-bool Window1::StorePosition()
+bool Window1::StorePosition() { return storeLocation(LeftField1.Text(), TopField1.Text()); }
+
+bool Window1::StorePositionForSession()
+{
+    const Window* capture = nullptr;
+    if (Window1a::HasInstance())
+        capture = Window1a::LiveInstance();
+    else if (Window1b::HasInstance())
+        capture = Window1b::LiveInstance();
+    else if (Window1c::HasInstance())
+        capture = Window1c::LiveInstance();
+    if (capture && capture->IsOpened() && !capture->Closing())
+        return storeLocation(Str(capture->Left()), Str(capture->Top()));
+    return StorePosition();
+}
+
+bool Window1::storeLocation(const QString& left, const QString& top)
 {
     App& app = App::instance();
     // After a failed start-up nothing is written to any file: the position
@@ -225,15 +241,15 @@ bool Window1::StorePosition()
         // The table lost its row: put one back, so the next start finds the
         // position.
         DatabaseRecord row;
-        row.SetColumn(QStringLiteral("x1"), LeftField1.Text());
-        row.SetColumn(QStringLiteral("x2"), TopField1.Text());
+        row.SetColumn(QStringLiteral("x1"), left);
+        row.SetColumn(QStringLiteral("x2"), top);
         app.myDB0->InsertRecord(QStringLiteral("Location"), row);
     } else {
         records->Edit();
         if (DatabaseField* x1 = records->Field(QStringLiteral("x1")))
-            x1->SetStringValue(LeftField1.Text());
+            x1->SetStringValue(left);
         if (DatabaseField* x2 = records->Field(QStringLiteral("x2")))
-            x2->SetStringValue(TopField1.Text());
+            x2->SetStringValue(top);
         records->Update();
     }
     app.myDB0->Commit();

@@ -80,6 +80,13 @@ public:
 
     void PopulateListBox(Listbox& list, RecordSet& records);
 
+    // The session manager asks for what must survive the session: stores in
+    // table Location the place the next start opens at, as the quit would
+    // (where an open capture window stands, which it would hand back on
+    // closing; else this window's kept position), closing and moving
+    // nothing. False when nothing could be stored.
+    bool StorePositionForSession();
+
 protected:
     void AddMenuHandlers() override;
 
@@ -88,6 +95,8 @@ private:
     // Stores LeftField1/TopField1 in table Location; false when the table
     // could not be read (nothing stored).
     bool StorePosition();
+    // Stores left and top (decimal texts) in table Location.
+    bool storeLocation(const QString& left, const QString& top);
     // The common part of the three release handlers.
     void ReleasePictureButton(Canvas& canvas, PicturePtr normalFace, int leftBound, int rightBound,
                               Window& (*captureWindow)());

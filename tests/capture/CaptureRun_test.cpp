@@ -26,6 +26,31 @@ TEST_F(CaptureRunTest, TheCommandLineReachesTheShellAsComposed)
     shell.lines.clear();
     RunCaptureCommand("screencapture -i -o -W  -tpng '/a b/c.png'");
     EXPECT_EQ(shell.lines, QStringList { "screencapture -i -o -W  -tpng '/a b/c.png'" });
+    // The program's quit does not wait for it.
+    EXPECT_EQ(shell.endingOnQuit, shell.lines);
+}
+
+// The program quits while the tool waits (a quit signal, the session's
+// end): however the ended tool or its shell reports, the run is a cancel,
+// which the window does not report.
+TEST_F(CaptureRunTest, ACaptureTheQuitEndedIsACancel)
+{
+    StartApp();
+    const FolderItemPtr target = FolderItem::FromPath("/pictures/My picture.png");
+    for (const int status : { 1, -1, 143, 0 }) {
+        SCOPED_TRACE(status);
+        shell.answer = [status](const QString&) {
+            ShellOutcome outcome { "", status, "screencapture: some reason\n" };
+            outcome.endedForQuit = true;
+            return outcome;
+        };
+        dialogs.messages.clear();
+        const CaptureResult result = RunCaptureCommand("screencapture -i -o -W -tpng '/pictures/My picture.png'");
+        EXPECT_TRUE(result.Cancelled());
+        EXPECT_TRUE(result.reason.isEmpty());
+        EXPECT_FALSE(CaptureWritten(result, target));
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
 }
 
 // Each way a run of the tool can end, as the shell reports it: what the

@@ -563,6 +563,74 @@ void Program::Adopt(qint64 pid) { m_adopted.push_back(pid); }
 
 bool Program::Running(qint64 pid) const { return processAlive(pid); }
 
+QList<qint64> ProcessesStartedBy(qint64 pid)
+{
+    const QByteArray mark = QByteArray("QUORVANE_OWNER_PID=") + QByteArray::number(pid);
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = entry.toLongLong(&number);
+        if (!number || !processAlive(id))
+            continue;
+        QFile environ(QStringLiteral("/proc/") + entry + QStringLiteral("/environ"));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
+            found << id;
+    }
+    return found;
+}
+
+// ---- SessionManager -----------------------------------------------------------
+
+SessionManager::SessionManager()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(QUORVANE_FAKE_SESSION_MANAGER), {});
+    if (!m_process.waitForStarted(5000))
+        return;
+    const QByteArray prefix = "SESSION_MANAGER=";
+    WaitUntil([&] {
+        m_process.waitForReadyRead(kPollMs);
+        m_said += m_process.readAllStandardOutput();
+        return m_said.contains('\n');
+    });
+    const qsizetype end = m_said.indexOf('\n');
+    if (end > 0 && m_said.startsWith(prefix)) {
+        m_address = QString::fromUtf8(m_said.mid(prefix.size(), end - prefix.size()));
+        m_read = end + 1;
+    }
+}
+
+SessionManager::~SessionManager()
+{
+    // Its clients' connections close with it.
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(3000))
+        stopProcess(m_process);
+}
+
+void SessionManager::Send(const QByteArray& command)
+{
+    m_process.write(command + '\n');
+    m_process.waitForBytesWritten(2000);
+}
+
+bool SessionManager::WaitFor(const QByteArray& line, int timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            m_process.waitForReadyRead(kPollMs);
+            m_said += m_process.readAllStandardOutput();
+            for (qsizetype end; (end = m_said.indexOf('\n', m_read)) >= 0;) {
+                const QByteArray said = m_said.mid(m_read, end - m_read);
+                m_read = end + 1;
+                if (said == line)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 } // namespace e2e
 
 // ---- ProgramTest ----------------------------------------------------------------

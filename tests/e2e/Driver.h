@@ -225,6 +225,40 @@ private:
     std::vector<qint64> m_adopted;
 };
 
+// The processes started with pid as their owner (the program's capture
+// tool and the shell it runs in, which carry its pid in their environment)
+// that have not ended.
+QList<qint64> ProcessesStartedBy(qint64 pid);
+
+// A session manager of the test's own (X11 session management, the fake in
+// tests/e2e/fakesm): programs started with its Address() in
+// SESSION_MANAGER join it. It ends when the object goes.
+class SessionManager {
+public:
+    SessionManager();
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    bool Ready() const { return !m_address.isEmpty(); }
+    QString Address() const { return m_address; }
+    // Sends a command: "end" (save for a session that ends, then die),
+    // "save" (a checkpoint), "end-cancelled" (a log-out that is cancelled
+    // once the clients have saved), "die".
+    void Send(const QByteArray& command);
+    // Waits for the next line it says that is line ("registered", "saved",
+    // "closed"), passing over the others; false when none came in time.
+    bool WaitFor(const QByteArray& line, int timeoutMs = 10000);
+    // Everything it has said.
+    QByteArray Said() const { return m_said; }
+
+private:
+    QProcess m_process;
+    QString m_address;
+    QByteArray m_said;
+    qsizetype m_read = 0; // where WaitFor goes on from
+};
+
 } // namespace e2e
 
 // The usual test: a desktop, a home and the program on them. StartMain()

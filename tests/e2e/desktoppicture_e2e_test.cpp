@@ -155,4 +155,35 @@ TEST_F(DesktopPictureTest, EndingTheProgramWithSigtermPaintsTheUsersBackgroundAg
     EXPECT_EQ(FileBytes(FehRecord()), record);
 }
 
+// SIGTERM (`kill`, the session ending) while Quick shot's Start waits its
+// delay: the capture is called off, and the quit puts the user's background
+// back and ends with 0 at once, not after the delay.
+TEST_F(DesktopPictureTest, SigtermDuringQuickShotsDelayPaintsTheUsersBackgroundAgainAtOnce)
+{
+    const QByteArray record = SetUsersFehBackground();
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+
+    // "Delay" on, 60 seconds, then Start once the checks have enabled it.
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 28, 546));
+    desktop.ReplaceText(e2e::ContentPoint(quick, kQuickContentHeight, 150, 546), QStringLiteral("60"));
+    e2e::Pause(800);
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 145, 665));
+    const qint64 program = quorvane.Pid();
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !e2e::ProcessesStartedBy(program).isEmpty(); }, 5000))
+        << "the capture did not start";
+    e2e::Pause(300);
+
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit(3000)) << "the program did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_TRUE(e2e::ProcessesStartedBy(program).isEmpty()) << "the capture tool still runs";
+    EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
+    EXPECT_EQ(FileBytes(FehRecord()), record);
+    EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList());
+}
+
 } // namespace

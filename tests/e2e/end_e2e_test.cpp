@@ -4,7 +4,6 @@
 // opens there) and the process ends by itself.
 #include "e2e/Driver.h"
 
-#include <QProcess>
 #include <csignal>
 
 #include "support/TestFiles.h"
@@ -79,30 +78,59 @@ TEST_F(EndE2e, SigtermWhileAFileDialogIsOpenStillQuits)
 // data, then tells it to die.
 TEST_F(EndE2e, TheSessionEndingRunsTheQuitAndTheProgramEndsWithZero)
 {
-    QProcess manager;
-    manager.start(QStringLiteral(QUORVANE_FAKE_SESSION_MANAGER), {});
-    ASSERT_TRUE(manager.waitForStarted());
-    QByteArray said;
-    const auto waitFor = [&](const QByteArray& line) {
-        return e2e::WaitUntil([&] {
-            manager.waitForReadyRead(50);
-            said += manager.readAllStandardOutput();
-            return said.contains(line);
-        });
-    };
-    ASSERT_TRUE(waitFor("\n")) << "the session manager does not listen";
-    const QString address = QString::fromUtf8(said.left(said.indexOf('\n')).mid(int(qstrlen("SESSION_MANAGER="))));
-    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), address);
+    e2e::SessionManager manager;
+    ASSERT_TRUE(manager.Ready()) << "the session manager does not listen";
+    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
 
     const QPoint moved = OpenAndMoveQuickShot();
-    ASSERT_TRUE(waitFor("registered")) << "the program did not join the session";
-    manager.write("end\n");
-    manager.waitForBytesWritten(2000);
+    ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
+    manager.Send("end");
     EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
     EXPECT_EQ(quorvane.ExitStatus(), 0);
-    EXPECT_TRUE(waitFor("closed")) << said.toStdString();
-    manager.closeWriteChannel();
-    EXPECT_TRUE(manager.waitForFinished(5000));
+    EXPECT_TRUE(manager.WaitFor("closed")) << manager.Said().toStdString();
+    ExpectTheNextStartAt(moved);
+}
+
+// A request to save is no end of the session: after a checkpoint, or a
+// log-out that is then cancelled, the program goes on as it was; it ends
+// when the session manager tells it to die.
+TEST_F(EndE2e, ACheckpointOrACancelledLogOutKeepsTheProgramRunningUntilTheSessionEnds)
+{
+    e2e::SessionManager manager;
+    ASSERT_TRUE(manager.Ready()) << "the session manager does not listen";
+    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+    for (const char* request : { "save", "end-cancelled" }) {
+        SCOPED_TRACE(request);
+        const QPoint moved = OpenAndMoveQuickShot();
+        ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
+        manager.Send(request);
+        ASSERT_TRUE(manager.WaitFor("saved")) << manager.Said().toStdString();
+        e2e::Pause(500);
+        EXPECT_TRUE(quorvane.Running(quorvane.Pid())) << "the program ended";
+        std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 1000);
+        ASSERT_TRUE(quick.has_value()) << "the Quick shot window closed";
+        EXPECT_EQ(quick->client.topLeft(), moved);
+
+        manager.Send("die");
+        EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+        EXPECT_EQ(quorvane.ExitStatus(), 0);
+        ExpectTheNextStartAt(moved);
+    }
+}
+
+// What the session keeps survives it whatever follows: the place stored at a
+// checkpoint is where the next start opens, even after the program was
+// killed.
+TEST_F(EndE2e, ACheckpointStoresThePlace)
+{
+    e2e::SessionManager manager;
+    ASSERT_TRUE(manager.Ready()) << "the session manager does not listen";
+    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+    const QPoint moved = OpenAndMoveQuickShot();
+    ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
+    manager.Send("save");
+    ASSERT_TRUE(manager.WaitFor("saved")) << manager.Said().toStdString();
+    quorvane.Kill();
     ExpectTheNextStartAt(moved);
 }
 

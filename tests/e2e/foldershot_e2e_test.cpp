@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 
 #include "support/PictureFiles.h"
 #include "support/TestFiles.h"
@@ -132,25 +133,6 @@ TEST_F(FolderShotE2e, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
     QuitWithCtrlQ();
 }
 
-// The processes started with pid as their owner (the capture tool and the
-// shell it runs in) that have not ended.
-QList<qint64> ProcessesStartedBy(qint64 pid)
-{
-    const QByteArray mark = QByteArray("QUORVANE_OWNER_PID=") + QByteArray::number(pid);
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 id = entry.toLongLong(&number);
-        const QByteArray stat = number ? FileBytes(QStringLiteral("/proc/") + entry + QStringLiteral("/stat")) : QByteArray();
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0 || stat.mid(close + 2, 1) == "Z")
-            continue;
-        if (FileBytes(QStringLiteral("/proc/") + entry + QStringLiteral("/environ")).split('\0').contains(mark))
-            found << id;
-    }
-    return found;
-}
-
 // The program killed while the capture tool waits for the user's pick: the
 // tool's full-screen overlay goes within a second, the tool ends, and a
 // click afterwards writes nothing.
@@ -162,20 +144,61 @@ TEST_F(FolderShotE2e, TheCaptureToolEndsWithTheProgram)
     Click(shot, 145, 350);
     ASSERT_TRUE(desktop.WaitForWindowTitled(QStringLiteral("screencapture"), 10000)) << "no window pick began";
     const qint64 program = quorvane.Pid();
-    ASSERT_FALSE(ProcessesStartedBy(program).isEmpty());
+    ASSERT_FALSE(e2e::ProcessesStartedBy(program).isEmpty());
 
     QElapsedTimer clock;
     clock.start();
     quorvane.Kill();
     EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.VisibleWindowsTitled(QStringLiteral("screencapture")).empty(); }, 1000))
         << "the window pick is still up";
-    EXPECT_TRUE(e2e::WaitUntil([&] { return ProcessesStartedBy(program).isEmpty(); },
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ProcessesStartedBy(program).isEmpty(); },
                                 std::max(0, 1000 - int(clock.elapsed()))))
         << "the capture tool still runs";
 
     desktop.Click(target.frame.center());
     e2e::Pause(500);
     EXPECT_FALSE(QFile::exists(Picture(QStringLiteral("My picture.png"))));
+}
+
+// The program is asked to end while the user picks a window: `kill`, or
+// the session ending. The pick goes, the program runs its quit and ends by
+// itself with 0 within a second or two, and no picture is written, neither
+// then nor by a click afterwards.
+TEST_F(FolderShotE2e, AQuitRequestDuringTheWindowPickEndsItAndTheProgram)
+{
+    e2e::SessionManager manager;
+    ASSERT_TRUE(manager.Ready());
+    for (const bool sessionEnds : { false, true }) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "SIGTERM");
+        if (sessionEnds)
+            quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+        const XWindow shot = OpenFolderShot();
+        ASSERT_NE(shot.id, 0u);
+        if (sessionEnds) {
+            ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
+        }
+        const XWindow target = ShowTarget();
+        Click(shot, 145, 350);
+        ASSERT_TRUE(desktop.WaitForWindowTitled(QStringLiteral("screencapture"), 10000)) << "no window pick began";
+        const qint64 program = quorvane.Pid();
+        ASSERT_FALSE(e2e::ProcessesStartedBy(program).isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        if (sessionEnds)
+            manager.Send("end");
+        else
+            quorvane.Signal(SIGTERM);
+        EXPECT_TRUE(quorvane.WaitForExit(2000)) << "the program did not end";
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(quorvane.ExitStatus(), 0);
+        EXPECT_TRUE(e2e::ProcessesStartedBy(program).isEmpty()) << "the capture tool still runs";
+        EXPECT_TRUE(desktop.VisibleWindowsTitled(QStringLiteral("screencapture")).empty()) << "the window pick is still up";
+
+        desktop.Click(target.frame.center());
+        e2e::Pause(300);
+        EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList());
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
@@ -76,6 +77,35 @@ TEST_F(SessionBusE2e, TheCaptureToolStartsNoSessionBus)
                    { QStringLiteral("-tpng"), dir.filePath(QStringLiteral("screen.png")) });
         ASSERT_TRUE(tool.waitForFinished(15000));
         EXPECT_EQ(tool.exitCode(), status) << tool.readAllStandardError().toStdString();
+        ExpectNothingLeft();
+    }
+}
+
+// The desktop-picture scripts, run on their own (not by the program, which
+// already says that there is no bus): neither the tool nor the desktop's
+// commands it runs (gsettings with dconf, which would start a bus to write)
+// start one.
+TEST_F(SessionBusE2e, TheDesktopPictureScriptsStartNoSessionBus)
+{
+    ASSERT_TRUE(desktop.Ready());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = home.Home() + QStringLiteral("/red.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QString scripts = TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/");
+    for (const char* session : { "GNOME", "XFCE", "KDE" }) {
+        SCOPED_TRACE(session);
+        QProcessEnvironment env = desktop.Environment();
+        home.ApplyTo(env);
+        env.insert(kMarkName, kMark);
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(session));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        for (const QStringList& run : { QStringList { QStringLiteral("172"), file }, QStringList { QStringLiteral("171") } }) {
+            QProcess script;
+            script.setProcessEnvironment(env);
+            script.start(scripts + run.first(), run.mid(1));
+            ASSERT_TRUE(script.waitForFinished(15000)) << run.join(u' ').toStdString();
+        }
         ExpectNothingLeft();
     }
 }

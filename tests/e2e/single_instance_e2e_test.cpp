@@ -3,10 +3,17 @@
 // a program that was killed never keeps the next one from starting.
 #include "e2e/Driver.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "framework/SingleInstance.h"
 #include "support/TestFiles.h"
 
 using e2e::XWindow;
@@ -178,6 +185,34 @@ TEST_F(SingleInstanceE2e, ALaunchThatGetsNoAnswerSaysSoAndEnds)
     quorvane.Signal(SIGTERM);
     EXPECT_TRUE(quorvane.WaitForExit());
     EXPECT_EQ(quorvane.ExitStatus(), 0);
+}
+
+// Somebody else on this machine (another user could) took the name that
+// the program's channel would have in the abstract namespace, and takes
+// calls without ever answering. The program's channel is a socket file in
+// the user's own runtime folder, which nobody else can take: a second
+// launch still reaches the running program and ends with 0.
+TEST_F(SingleInstanceE2e, ANameTakenInTheAbstractNamespaceDoesNotKeepALaunchFromTheProgram)
+{
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QByteArray name = SingleInstance::ChannelName(QStringLiteral("quorvane"), home.DataFolder());
+    const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path + 1);
+    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
+    ASSERT_EQ(::listen(squatter, 16), 0);
+
+    StartMain();
+    const std::map<QString, QByteArray> before = DataFolderState();
+    e2e::Program second(desktop, home);
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(second.WaitForExit()) << "the second launch did not end by itself";
+    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_TRUE(desktop.WindowsOf(second.Pid()).empty()) << "the second launch showed a window";
+    EXPECT_TRUE(before == DataFolderState());
+    QuitWithCtrlQ();
+    ::close(squatter);
 }
 
 } // namespace

@@ -5,21 +5,29 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "framework/Application.h"
 #include "framework/QuitSignals.h"
+#include "framework/Shell.h"
 #include "framework/Window.h"
 #include "framework/WidgetSupport.h"
 #include "UiFakes.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 QStringList g_log;
 // Where a forked child's close handlers leave their note.
 QString g_notes;
+// The close handler during which the X server goes away, if any.
+QString g_displayBreaksIn;
 
 void note(const QString& line)
 {
@@ -29,6 +37,13 @@ void note(const QString& line)
     QFile file(g_notes);
     if (file.open(QIODevice::Append))
         file.write(line.toUtf8() + '\n');
+    file.close();
+    // As Qt does when it finds the X server gone: it says so, and ends the
+    // process right after.
+    if (!g_displayBreaksIn.isEmpty() && line.startsWith(g_displayBreaksIn + ' ')) {
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        std::exit(1);
+    }
 }
 
 class MainWindow : public ImplicitWindow<MainWindow> {
@@ -132,6 +147,69 @@ TEST_F(EndRequestsTest, QuitSignalsRunTheQuitAndTheProgramEndsWithZero)
     }
 }
 
+// The process that reads as gone: ended, or ended and not reaped yet.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+// A command that waits for the user (a capture) does not hold the quit up:
+// a quit signal that comes while the synchronous shell waits for it ends
+// it, and everything it started, at once. Other commands run to their end.
+TEST_F(EndRequestsTest, AQuitSignalEndsACommandThatWaitsButNoOther)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath("pid");
+    EXPECT_EXIT(
+        {
+            QuitSignals::Catch();
+            TestApp app;
+            const auto signalSoon = [] {
+                return std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    ::kill(::getpid(), SIGTERM);
+                });
+            };
+
+            // Runs to its end although the signal comes meanwhile; the
+            // request waits for the event loop.
+            std::thread first = signalSoon();
+            Shell quick;
+            quick.Execute("sleep 1; echo done");
+            first.join();
+            const bool ranToItsEnd = quick.Result() == "done\n" && !quick.EndedForQuit() && !app.QuitRequested();
+            const bool requestKept = QuitSignals::Drain();
+
+            QElapsedTimer clock;
+            clock.start();
+            std::thread second = signalSoon();
+            Shell waiting;
+            waiting.SetEndOnQuit(true);
+            waiting.Execute("sleep 30 & echo $! > " + ShellQuote(pidFile) + "; wait");
+            second.join();
+            const bool ended = waiting.EndedForQuit() && clock.elapsed() < 3000 && app.QuitRequested();
+            const qint64 started = QString::fromLatin1(FileBytes(pidFile)).trimmed().toLongLong();
+            bool startedGone = false;
+            for (int i = 0; i < 100 && !(startedGone = started > 0 && processGone(started)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+            // Once the program is to quit, such a command does not start.
+            Shell late;
+            late.SetEndOnQuit(true);
+            late.Execute("echo started");
+            const bool notStarted = late.EndedForQuit() && late.Result().isEmpty();
+
+            std::exit(ranToItsEnd ? requestKept ? ended ? startedGone ? notStarted ? 0 : 7 : 6 : 5 : 4 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(EndRequestsTest, ASignalTheProgramWasStartedIgnoringStaysIgnored)
 {
     EXPECT_EXIT(
@@ -168,6 +246,36 @@ TEST_F(EndRequestsTest, WhenTheDisplayIsGoneTheQuitRunsBeforeQtEndsTheProcess)
     g_notes.clear();
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(notes.readAll()), "MainWindow Close\nApp Close\n");
+}
+
+// The X server goes away while the quit runs, inside one of its close
+// handlers: the quit is not started again, and the steps it had not taken
+// yet are taken before the process ends, each once.
+TEST_F(EndRequestsTest, WhenTheDisplayGoesDuringTheQuitNoStepRunsTwice)
+{
+    for (const char* where : { "CaptureWindow", "MainWindow", "App" }) {
+        SCOPED_TRACE(where);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        g_notes = dir.filePath("notes");
+        EXPECT_EXIT(
+            {
+                g_displayBreaksIn = QString::fromLatin1(where);
+                TestApp app;
+                QTimer::singleShot(0, [&app] {
+                    MainWindow::instance().Hide();
+                    CaptureWindow::instance();
+                    app.Quit();
+                });
+                app.Run([] { MainWindow::instance(); });
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(1), "");
+        QFile notes(g_notes);
+        g_notes.clear();
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(notes.readAll().toStdString(), "CaptureWindow Close\nMainWindow Close\nApp Close\n");
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "framework/InstanceLock.h"
 #include "framework/SingleInstance.h"
 #include "UiFakes.h"
+#include "support/EnvGuard.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -192,6 +194,91 @@ TEST(SingleInstanceTest, EverySpellingOfAFolderReachesTheSameOwnerAndOtherFolder
     EXPECT_TRUE(name.contains('-' + QByteArray::number(::getuid()) + '-'));
     // It fits an abstract socket's name.
     EXPECT_LT(name.size(), 100);
+}
+
+// The channel is a socket file where no other user can take its name
+// first: in the user's runtime folder, when that is a folder of the user's
+// own with mode 0700. Anywhere else it is a name in the abstract namespace.
+TEST(SingleInstanceTest, TheChannelIsASocketFileInAPrivateRuntimeFolderElseAnAbstractName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("data/Quorvane"));
+    const QString folder = dir.filePath("data/Quorvane");
+    const QByteArray name = SingleInstance::ChannelName("quorvane", folder);
+    const auto makeFolder = [&](const QString& relative, mode_t mode) {
+        const QString path = dir.filePath(relative);
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return QFile::encodeName(path);
+    };
+    const QByteArray runtime = makeFolder("runtime", 0700);
+    const QByteArray open = makeFolder("open", 0755);
+    const QByteArray sticky = makeFolder("sticky", 01700);
+    const QByteArray deep = makeFolder(QString(60, 'd') + '/' + QString(30, 'e'), 0700);
+    WriteTestFile(dir.filePath("file"), "not a folder");
+    // Another user's (where this test may make one).
+    QByteArray others = makeFolder("others", 0700);
+    const bool haveOthers = ::chown(others.constData(), 65534, 65534) == 0;
+
+    const struct {
+        const char* what;
+        QByteArray runtimeDir; // empty: unset
+        QByteArray address;
+    } cases[] = {
+        { "a private runtime folder", runtime, runtime + '/' + name },
+        { "the same, spelt with a slash at its end", runtime + '/', runtime + '/' + name },
+        { "none", {}, name },
+        { "a relative path", "runtime", name },
+        { "a folder others may read", open, name },
+        { "another mode than 0700", sticky, name },
+        { "a file", QFile::encodeName(dir.filePath("file")), name },
+        { "a path too long for a socket", deep, name },
+        { "another user's folder", haveOthers ? others : open, name },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvGuard guard { "XDG_RUNTIME_DIR" };
+        if (c.runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", c.runtimeDir);
+        EXPECT_EQ(SingleInstance::ChannelAddress("quorvane", folder), c.address);
+    }
+}
+
+// A socket file in a folder of its own: the owner takes the place of one
+// that a killed owner left, is reached there, and removes it when it ends;
+// anything else at that path is left alone.
+TEST_F(InstanceChannelTest, ASocketFileLeftBehindIsTakenOverAndGoesWithItsOwner)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(Name())));
+    {
+        // What a killed owner leaves: a socket file nobody listens on.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(InstanceChannel::Ask(path, 500), InstanceChannel::Answer::NoListener);
+
+    InstanceChannel channel(path);
+    ASSERT_TRUE(channel.Listen({}));
+    EXPECT_EQ(InstanceChannel::Ask(path, 2000), InstanceChannel::Answer::Yes);
+    // Its name in the abstract namespace is another channel.
+    EXPECT_EQ(InstanceChannel::Ask(path.mid(1), 500), InstanceChannel::Answer::NoListener);
+    channel.Close();
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(path)));
+    EXPECT_EQ(InstanceChannel::Ask(path, 500), InstanceChannel::Answer::NoListener);
+
+    WriteTestFile(QFile::decodeName(path), "a file of the user's");
+    InstanceChannel blocked(path);
+    EXPECT_FALSE(blocked.Listen({}));
+    EXPECT_EQ(FileBytes(QFile::decodeName(path)), "a file of the user's");
 }
 
 } // namespace

@@ -103,16 +103,23 @@ public:
     QRect AvailableGeometry(int index) override { return index == 0 ? available : QRect(); }
 };
 
-// The shell: records every command line; answers with the output that
-// answer gives (empty output and status 0 when none is set).
+// The shell: records every command line (and, in endingOnQuit, those that
+// the program's quit may end); answers with the output that answer gives
+// (empty output and status 0 when none is set).
 class RecordingShell : public ShellRunner {
 public:
     QStringList lines;
+    QStringList endingOnQuit;
     std::function<ShellOutcome(const QString&)> answer;
     ShellOutcome Run(const QString& commandLine) override
     {
         lines << commandLine;
         return answer ? answer(commandLine) : ShellOutcome {};
+    }
+    ShellOutcome RunEndingOnQuit(const QString& commandLine) override
+    {
+        endingOnQuit << commandLine;
+        return Run(commandLine);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -375,6 +376,53 @@ TEST_F(ScreencaptureX11, EndsWhenTheProgramThatStartedItEnds)
             QTest::qWait(20);
         EXPECT_LT(clock.elapsed(), 1000);
         EXPECT_TRUE(processesOwnedBy(ownerPid).isEmpty());
+        EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
+
+        // The pointer is free again: this click is the window's, not a pick.
+        ASSERT_TRUE(xdotool({ "mousemove", "200", "200" }));
+        ASSERT_TRUE(xdotool({ "click", "1" }));
+        QTest::qWait(300);
+        EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+        settle();
+    }
+}
+
+// A request to end (the program quitting ends the capture it waits for, a
+// closed terminal, Ctrl+C) during the window pick or the delay: the tool
+// ends at once with 1 (cancelled), writes nothing, and lets go of the
+// pointer and the keyboard.
+TEST_F(ScreencaptureX11, AQuitSignalEndsItAsACancelWritingNothing)
+{
+    auto window = showWindow(QRect(100, 100, 300, 200), QColor(210, 40, 40));
+    ASSERT_TRUE(window);
+    const struct {
+        const char* what;
+        int signalNumber;
+        QStringList options;
+    } cases[] = {
+        { "SIGTERM during the pick", SIGTERM, { "-i", "-o", "-W" } },
+        { "SIGHUP during the pick", SIGHUP, { "-i", "-o", "-W" } },
+        { "SIGINT during the pick", SIGINT, { "-i", "-o", "-W" } },
+        { "SIGTERM during the delay", SIGTERM, { "-T60" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess tool;
+        tool.start(toolPath(), c.options + QStringList { "-tpng", file("never.png") });
+        ASSERT_TRUE(tool.waitForStarted());
+        if (c.options.contains("-i")) {
+            ASSERT_TRUE(waitForOverlay());
+        } else {
+            QTest::qWait(300);
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(tool.processId()), c.signalNumber);
+        ASSERT_TRUE(tool.waitForFinished(5000));
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 1);
         EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
 
         // The pointer is free again: this click is the window's, not a pick.

@@ -9,7 +9,7 @@
 
 #include "Command.h"
 #include "PlasmaConfig.h"
-#include "SessionBus.h"
+#include "BusConnection.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     if (uniform && !image.isEmpty())
         return RunCommand(kApply, { image }).Succeeded();
 
-    std::optional<QDBusConnection> bus = SessionBus();
+    std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "SessionBus.h"
+#include "BusConnection.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ bool setProperty(QDBusConnection& bus, const QString& name, const QVariant& valu
 
 std::optional<DesktopSetting> XfceBackend::Read()
 {
-    std::optional<QDBusConnection> bus = SessionBus();
+    std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return std::nullopt;
     const auto properties = backdrop(*bus);
@@ -92,7 +92,7 @@ std::optional<DesktopSetting> XfceBackend::Read()
 
 bool XfceBackend::Show(const QString& file)
 {
-    std::optional<QDBusConnection> bus = SessionBus();
+    std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return false;
     const auto properties = backdrop(*bus);
@@ -113,7 +113,7 @@ bool XfceBackend::Show(const QString& file)
 
 bool XfceBackend::PutBack(const QJsonObject& setting)
 {
-    std::optional<QDBusConnection> bus = SessionBus();
+    std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return false;
     bool ok = true;

@@ -35,6 +35,7 @@
 #include "PlasmaBackend.h"
 #include "StateFolder.h"
 #include "XfceBackend.h"
+#include "desktop/SessionBus.h"
 
 namespace {
 
@@ -122,6 +123,10 @@ int set(const QString& stateFolder, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists: it may change the environment. Neither the
+    // tool nor the commands it runs (gsettings, xfconf-query) then start a
+    // session bus where there is none.
+    SessionBus::NeverStartOne();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const QString stateFolder = StateFolder();

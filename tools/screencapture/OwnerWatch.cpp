@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <csignal>
 #include <poll.h>
 #include <sstream>
@@ -22,6 +23,8 @@ constexpr int kCancelled = 1;
 
 enum State { Watching, Ended, Writing };
 std::atomic<int> g_state { Watching };
+// Changed from a signal handler too.
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The owner's process id from the environment; 0 when there is none (or the
 // value is not a process id).
@@ -103,7 +106,27 @@ void watch(pid_t owner, int descriptor)
         ownerEnded();
 }
 
+// A request to end: the tool ends at once unless the file is being written
+// (that write is finished first, so no half-written file is ever left).
+extern "C" void onEndSignal(int)
+{
+    int expected = Watching;
+    if (g_state.compare_exchange_strong(expected, Ended))
+        ::_exit(kCancelled);
+}
+
 } // namespace
+
+void OwnerWatch::CatchEndSignals()
+{
+    for (int signalNumber : { SIGTERM, SIGHUP, SIGINT }) {
+        struct sigaction action = {};
+        action.sa_handler = onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
 
 bool OwnerWatch::Start()
 {

@@ -12,7 +12,17 @@
 // server drops its grabs and its overlay as the connection closes.
 //
 // Without the variable (the tool run by hand) nothing is watched.
+//
+// A request to end (SIGTERM, SIGHUP, SIGINT: the program quits and ends the
+// capture it waits for, the terminal goes) ends the tool the same way, once
+// CatchEndSignals has run.
 namespace OwnerWatch {
+
+// From now on SIGTERM, SIGHUP and SIGINT end the tool at once with status 1
+// (cancelled), writing nothing; one that comes while the file is being
+// written waits until it is complete, and the tool then ends as it would
+// have. Call first thing, before any thread exists.
+void CatchEndSignals();
 
 // Starts watching. False when the owner named in the environment has ended
 // already: the tool must then end at once, writing nothing.

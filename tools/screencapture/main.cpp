@@ -14,7 +14,9 @@
 // standard output; a failure says why in one line on standard error.
 //
 // Started by the program, the tool ends with 1 as soon as the program has
-// ended, whatever it waits for (see OwnerWatch).
+// ended, whatever it waits for, and so it does on SIGTERM, SIGHUP and SIGINT
+// (see OwnerWatch): it then writes nothing, and its grabs and overlay go
+// with its connection to the X server.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -138,6 +140,9 @@ ExitStatus capturePortal(int& argc, char** argv, const CaptureOptions& options, 
 
 int main(int argc, char** argv)
 {
+    // The program quitting ends a capture that waits for the user as a
+    // cancel.
+    OwnerWatch::CatchEndSignals();
     // A pipe closed early by its reader is a failed write, not the end of
     // the tool.
     std::signal(SIGPIPE, SIG_IGN);

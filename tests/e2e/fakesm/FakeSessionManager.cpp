@@ -5,14 +5,24 @@
 // Prints "SESSION_MANAGER=<address>" once it listens, then one line per
 // event: "registered" when a client has registered, "saved" when a client
 // has saved its data, "closed" when a client's connection has closed.
-// Reads commands on standard input: "end" asks every client to save its
-// data for a session that ends (SaveYourself with shutdown), and each one
-// that has saved is told to die. It ends when its standard input closes.
+// Reads commands on standard input, one a line, each for every client:
+//   end            asks it to save for a session that ends (SaveYourself
+//                  with shutdown, local data), then, once it has saved, tells
+//                  it to die
+//   save           a checkpoint: asks it to save (SaveYourself without
+//                  shutdown, all of its data); once it has saved, the save is
+//                  complete and the session goes on
+//   end-cancelled  a log-out that is then cancelled: asks it to save for a
+//                  session that ends, then, once it has saved, tells it that
+//                  the shutdown is cancelled
+//   die            tells it to die
+// It ends when its standard input closes.
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -21,6 +31,10 @@
 namespace {
 
 std::vector<SmsConn> g_clients;
+
+// What follows a client's save.
+enum class AfterSave { Die, Complete, CancelShutdown };
+std::map<SmsConn, AfterSave> g_afterSave;
 
 void say(const char* text)
 {
@@ -46,7 +60,30 @@ void phase2Request(SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); }
 void saveYourselfDone(SmsConn conn, SmPointer, Bool)
 {
     say("saved");
-    SmsDie(conn);
+    const auto after = g_afterSave.find(conn);
+    const AfterSave what = after == g_afterSave.end() ? AfterSave::Die : after->second;
+    if (after != g_afterSave.end())
+        g_afterSave.erase(after);
+    switch (what) {
+    case AfterSave::Die:
+        SmsDie(conn);
+        break;
+    case AfterSave::Complete:
+        SmsSaveComplete(conn);
+        break;
+    case AfterSave::CancelShutdown:
+        SmsShutdownCancelled(conn);
+        break;
+    }
+}
+
+// Asks every client to save, and what then follows.
+void saveAll(int type, bool shutdown, AfterSave then)
+{
+    for (SmsConn client : g_clients) {
+        g_afterSave[client] = then;
+        SmsSaveYourself(client, type, shutdown ? True : False, SmInteractStyleNone, False);
+    }
 }
 
 void closeConnection(SmsConn conn, SmPointer, int count, char** reasons)
@@ -58,6 +95,7 @@ void closeConnection(SmsConn conn, SmPointer, int count, char** reasons)
             break;
         }
     }
+    g_afterSave.erase(conn);
     IceConn ice = SmsGetIceConnection(conn);
     SmsCleanUp(conn);
     IceSetShutdownNegotiation(ice, False);
@@ -164,8 +202,14 @@ int main()
                 const std::string command = input.substr(0, end);
                 input.erase(0, end + 1);
                 if (command == "end") {
+                    saveAll(SmSaveLocal, true, AfterSave::Die);
+                } else if (command == "save") {
+                    saveAll(SmSaveBoth, false, AfterSave::Complete);
+                } else if (command == "end-cancelled") {
+                    saveAll(SmSaveBoth, true, AfterSave::CancelShutdown);
+                } else if (command == "die") {
                     for (SmsConn client : g_clients)
-                        SmsSaveYourself(client, SmSaveLocal, True, SmInteractStyleNone, False);
+                        SmsDie(client);
                 }
             }
         }
