@@ -605,7 +605,7 @@ SessionManager::~SessionManager()
     // Its clients' connections close with it.
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(3000))
-        stopProcess(m_process);
+        StopProcess(m_process);
 }
 
 void SessionManager::Send(const QByteArray& command)
