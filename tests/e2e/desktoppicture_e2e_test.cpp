@@ -72,6 +72,27 @@ protected:
         return record;
     }
     QString FehRecord() const { return home.Home() + QStringLiteral("/.fehbg"); }
+
+    // The user's own background set with feh (its record in *record), then
+    // Quick shot open with a red picture in its first slot, clicked: the
+    // window, once the root window shows red.
+    XWindow ShowASlotOverTheUsersBackground(QByteArray* record)
+    {
+        *record = SetUsersFehBackground();
+        const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+        const XWindow quick = OpenQuickShot();
+        EXPECT_TRUE(ImportQuickPicture(png));
+        desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }));
+        return quick;
+    }
+    // The root window shows the user's blue background again, and feh's
+    // record of it is as the user left it.
+    void ExpectTheUsersBackground(const XWindow& quick, const QByteArray& record) const
+    {
+        EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
+        EXPECT_EQ(FileBytes(FehRecord()), record);
+    }
 };
 
 TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
@@ -141,18 +162,14 @@ TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotClo
 TEST_F(DesktopPictureTest, EndingTheProgramWithSigtermPaintsTheUsersBackgroundAgain)
 {
     // `kill`, or the session ending, with a slot's picture on the desktop.
-    const QByteArray record = SetUsersFehBackground();
-    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
-    const XWindow quick = OpenQuickShot();
-    ASSERT_TRUE(ImportQuickPicture(png));
-    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+    QByteArray record;
+    const XWindow quick = ShowASlotOverTheUsersBackground(&record);
+    ASSERT_TRUE(Near(RootColour(quick), Qt::red)) << RootColour(quick).name().toStdString();
 
     quorvane.Signal(SIGTERM);
     EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
     EXPECT_EQ(quorvane.ExitStatus(), 0);
-    EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
-    EXPECT_EQ(FileBytes(FehRecord()), record);
+    ExpectTheUsersBackground(quick, record);
 }
 
 // SIGTERM (`kill`, the session ending) while Quick shot's Start waits its
@@ -160,12 +177,9 @@ TEST_F(DesktopPictureTest, EndingTheProgramWithSigtermPaintsTheUsersBackgroundAg
 // back and ends with 0 at once, not after the delay.
 TEST_F(DesktopPictureTest, SigtermDuringQuickShotsDelayPaintsTheUsersBackgroundAgainAtOnce)
 {
-    const QByteArray record = SetUsersFehBackground();
-    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
-    const XWindow quick = OpenQuickShot();
-    ASSERT_TRUE(ImportQuickPicture(png));
-    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+    QByteArray record;
+    const XWindow quick = ShowASlotOverTheUsersBackground(&record);
+    ASSERT_TRUE(Near(RootColour(quick), Qt::red)) << RootColour(quick).name().toStdString();
 
     // "Delay" on, 60 seconds, then Start once the checks have enabled it.
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 28, 546));
@@ -181,8 +195,7 @@ TEST_F(DesktopPictureTest, SigtermDuringQuickShotsDelayPaintsTheUsersBackgroundA
     EXPECT_TRUE(quorvane.WaitForExit(3000)) << "the program did not end";
     EXPECT_EQ(quorvane.ExitStatus(), 0);
     EXPECT_TRUE(e2e::ProcessesStartedBy(program).isEmpty()) << "the capture tool still runs";
-    EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
-    EXPECT_EQ(FileBytes(FehRecord()), record);
+    ExpectTheUsersBackground(quick, record);
     EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList());
 }
 

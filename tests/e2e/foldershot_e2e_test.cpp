@@ -57,6 +57,15 @@ protected:
         return e2e::WaitUntil([&] { return QFile::exists(file); });
     }
 
+    // Presses Start and waits until the capture tool, run by the program,
+    // shows its window pick.
+    bool BeginWindowPick(const XWindow& shot) const
+    {
+        Click(shot, 145, 350);
+        return desktop.WaitForWindowTitled(QStringLiteral("screencapture"), 10000).has_value()
+            && !e2e::ProcessesStartedBy(quorvane.Pid()).isEmpty();
+    }
+
     QString Picture(const QString& name) const { return home.DataFolder() + u'/' + name; }
 };
 
@@ -141,10 +150,8 @@ TEST_F(FolderShotE2e, TheCaptureToolEndsWithTheProgram)
     const XWindow shot = OpenFolderShot();
     ASSERT_NE(shot.id, 0u);
     const XWindow target = ShowTarget();
-    Click(shot, 145, 350);
-    ASSERT_TRUE(desktop.WaitForWindowTitled(QStringLiteral("screencapture"), 10000)) << "no window pick began";
+    ASSERT_TRUE(BeginWindowPick(shot));
     const qint64 program = quorvane.Pid();
-    ASSERT_FALSE(e2e::ProcessesStartedBy(program).isEmpty());
 
     QElapsedTimer clock;
     clock.start();
@@ -178,10 +185,8 @@ TEST_F(FolderShotE2e, AQuitRequestDuringTheWindowPickEndsItAndTheProgram)
             ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
         }
         const XWindow target = ShowTarget();
-        Click(shot, 145, 350);
-        ASSERT_TRUE(desktop.WaitForWindowTitled(QStringLiteral("screencapture"), 10000)) << "no window pick began";
+        ASSERT_TRUE(BeginWindowPick(shot));
         const qint64 program = quorvane.Pid();
-        ASSERT_FALSE(e2e::ProcessesStartedBy(program).isEmpty());
 
         QElapsedTimer clock;
         clock.start();

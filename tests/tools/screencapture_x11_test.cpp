@@ -107,6 +107,17 @@ protected:
 
     QString file(const QString& name) const { return dir.filePath(name); }
 
+    // After a tool that ended without a capture: the pointer is free again
+    // (a click is the window's, not a pick) and the folder holds nothing.
+    void ExpectThePointerFreeAndNothingWritten() const
+    {
+        ASSERT_TRUE(xdotool({ "mousemove", "200", "200" }));
+        ASSERT_TRUE(xdotool({ "click", "1" }));
+        QTest::qWait(300);
+        EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+        settle();
+    }
+
     QTemporaryDir dir;
     QSize screenSize;
     std::unique_ptr<QWidget> backdrop;
@@ -378,12 +389,7 @@ TEST_F(ScreencaptureX11, EndsWhenTheProgramThatStartedItEnds)
         EXPECT_TRUE(processesOwnedBy(ownerPid).isEmpty());
         EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
 
-        // The pointer is free again: this click is the window's, not a pick.
-        ASSERT_TRUE(xdotool({ "mousemove", "200", "200" }));
-        ASSERT_TRUE(xdotool({ "click", "1" }));
-        QTest::qWait(300);
-        EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
-        settle();
+        ExpectThePointerFreeAndNothingWritten();
     }
 }
 
@@ -425,12 +431,7 @@ TEST_F(ScreencaptureX11, AQuitSignalEndsItAsACancelWritingNothing)
         EXPECT_EQ(tool.exitCode(), 1);
         EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
 
-        // The pointer is free again: this click is the window's, not a pick.
-        ASSERT_TRUE(xdotool({ "mousemove", "200", "200" }));
-        ASSERT_TRUE(xdotool({ "click", "1" }));
-        QTest::qWait(300);
-        EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
-        settle();
+        ExpectThePointerFreeAndNothingWritten();
     }
 }
 
