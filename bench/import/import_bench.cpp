@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,16 @@ QImage picture(int width, int height, bool photo)
 bool writePicture(const QImage& image, const QString& format, const QString& kind, const QString& path,
                   QString* error)
 {
+    const bool raw16 = kind == QLatin1String("raw16");
+    if (format == QLatin1String("png") && raw16) {
+        // Compression level 0: the deflate stream stores the rows as they are.
+        QImageWriter writer(path, "png");
+        writer.setQuality(100);
+        if (writer.write(image.convertToFormat(QImage::Format_RGBA64)))
+            return true;
+        *error = writer.errorString();
+        return false;
+    }
     if (format == QLatin1String("png")) {
         ImageEncoder::Options options;
         options.pngForSpeed = true;
@@ -149,6 +160,14 @@ bool writePicture(const QImage& image, const QString& format, const QString& kin
             out.depth(8);
             out.magick(m.coder);
             out.compressType(m.compression);
+            if (raw16) {
+                out.depth(16);
+                out.compressType(Magick::NoCompression);
+                if (format == QLatin1String("tif"))
+                    out.type(Magick::ColorSeparationType);
+                else
+                    out.matte(true);
+            }
             // JPEG 2000 without resolution levels: nothing to decode less of.
             if (kind == QLatin1String("onelevel"))
                 out.defineValue("jp2", "number-resolutions", "1");
