@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "desktop/MagickPolicyPath.h"
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"
 #include "framework/ScratchFile.h"
@@ -28,6 +29,9 @@ QTemporaryDir* g_folder = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // ImageMagick keeps to the program's own policy, as the program's main
+    // has it.
+    MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QStringLiteral(QUORVANE_FUZZ_RESOURCES_DIR)));
     static QGuiApplication app(*argc, *argv);
     g_folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quorvane-fuzz-XXXXXX"));
     return g_folder->isValid() ? 0 : 1;

@@ -35,6 +35,7 @@
 #include "PlasmaBackend.h"
 #include "StateFolder.h"
 #include "XfceBackend.h"
+#include "desktop/MagickPolicyPath.h"
 
 namespace {
 
@@ -122,6 +123,9 @@ int set(const QString& stateFolder, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // The pictures it makes copies of are read within the program's limits
+    // (its ImageMagick policy first on the path, before any thread starts).
+    MagickPolicyPath::PutFirst(MagickPolicyPath::OfTool());
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const QString stateFolder = StateFolder();
