@@ -58,6 +58,7 @@ cases=(
   "tiff-16384-wide tif 16384 3900 flat"
   "png-64MP-16bit-raw png 8000 8000 raw16"
   "tiff-64MP-16bit-CMYK-raw tif 8000 8000 raw16"
+  "tiff-64MP-16bit-1-strip tif 8000 8000 raw16strip"
   "psd-64MP-16bit-raw psd 8000 8000 raw16"
   "exr-64MP-raw exr 8000 8000 raw16"
   "sgi-64MP-16bit-raw sgi 8000 8000 raw16"

@@ -26,11 +26,13 @@
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "core/App.h"
 #include "core/Startup.h"
 #include "desktop/ImageEncoder.h"
+#include "desktop/MagickPolicyPath.h"
 #include "framework/Application.h"
 #include "framework/Bundle.h"
 #include "framework/Dialogs.h"
@@ -160,13 +162,16 @@ bool writePicture(const QImage& image, const QString& format, const QString& kin
             out.depth(8);
             out.magick(m.coder);
             out.compressType(m.compression);
-            if (raw16) {
+            if (raw16 || kind == QLatin1String("raw16strip")) {
                 out.depth(16);
                 out.compressType(Magick::NoCompression);
-                if (format == QLatin1String("tif"))
+                if (format == QLatin1String("tif") && raw16)
                     out.type(Magick::ColorSeparationType);
                 else
                     out.matte(true);
+                // The whole picture in one strip, as some programs write it.
+                if (!raw16)
+                    out.defineValue("tiff", "rows-per-strip", std::to_string(rgb.height()));
             }
             // JPEG 2000 without resolution levels: nothing to decode less of.
             if (kind == QLatin1String("onelevel"))
@@ -215,6 +220,11 @@ int make(const QStringList& args, bool claim)
 
 int main(int argc, char** argv)
 {
+    // An import keeps to the program's ImageMagick policy, as main puts it
+    // first on the path.
+    if (argc == 4 && std::strcmp(argv[1], "import") == 0)
+        MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QDir(QFile::decodeName(argv[2])).absolutePath()
+                                                                 + QStringLiteral("/Resources")));
     Application::PreparePlatform();
     QApplication runtime(argc, argv);
     QStringList args = runtime.arguments().mid(1);
