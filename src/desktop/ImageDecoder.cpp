@@ -305,28 +305,43 @@ private:
 
 }
 
-Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
+namespace {
+
+// Opens a regular file for reading; Status::Read when it is open on fd.
+// Only a regular file is opened: a pipe would block the open until
+// something writes to it, and a device may do something of its own when
+// opened. Opened without blocking all the same and checked again on the
+// open descriptor, since what the name names may change between the look
+// and the open.
+Status openRegularFile(const FolderItem& file, std::optional<Descriptor>* fd, qint64* size)
 {
-    // Only a regular file is opened: a pipe would block the open until
-    // something writes to it, and a device may do something of its own when
-    // opened. Opened without blocking all the same and checked again on
-    // the open descriptor, since what the name names may change between the
-    // look and the open.
     const QByteArray path = QFile::encodeName(file.AbsolutePath());
     struct stat st;
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return refused(Status::NotAFile);
-    const Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return refused(Status::Unreadable);
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return refused(Status::NotAFile);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return refused(Status::Unreadable);
+        return Status::NotAFile;
+    fd->emplace(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if ((*fd)->get() < 0)
+        return Status::Unreadable;
+    if (::fstat((*fd)->get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Status::NotAFile;
+    const int flags = ::fcntl((*fd)->get(), F_GETFL);
+    if (flags < 0 || ::fcntl((*fd)->get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return Status::Unreadable;
+    *size = st.st_size;
+    return Status::Read;
+}
 
+}
+
+Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
+{
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    const Status opened = openRegularFile(file, &fd, &size);
+    if (opened != Status::Read)
+        return refused(opened);
     // The file is read where each decoder needs it, never held whole.
-    const PictureSource source = PictureSource::File(fd.get(), st.st_size);
+    const PictureSource source = PictureSource::File(fd->get(), size);
     char head[kSignatureBytes];
     const qint64 headLength = source.ReadAt(0, head, kSignatureBytes);
     if (headLength < 0)
@@ -337,9 +352,20 @@ Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
         = formatOf(QByteArray(head, qsizetype(headLength)), dot < 0 ? QString() : name.mid(dot + 1));
     if (!signature)
         return refused(Status::NotAPicture);
-    if (st.st_size > PictureLimits::MaxFileBytes)
+    if (size > PictureLimits::MaxFileBytes)
         return refused(Status::TooLarge);
     return decodeSource(source, *signature, atLeast);
+}
+
+ImageDecoder::Status ImageDecoder::ReadHead(const FolderItem& file, int length, QByteArray* head)
+{
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    const Status opened = openRegularFile(file, &fd, &size);
+    if (opened != Status::Read)
+        return opened;
+    *head = PictureSource::File(fd->get(), size).ReadAt(0, length);
+    return head->size() == std::min<qint64>(length, size) ? Status::Read : Status::Unreadable;
 }
 
 QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)

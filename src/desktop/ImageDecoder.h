@@ -55,6 +55,11 @@ public:
     // little memory.
     static Result Read(const FolderItem& file, const QSize& atLeast = QSize());
 
+    // The first bytes of a file (up to length, fewer in a shorter file),
+    // opened as Read opens it: only a regular file, never waited on. Read
+    // when they were read; NotAFile or Unreadable as for Read.
+    static Status ReadHead(const FolderItem& file, int length, QByteArray* head);
+
     // The picture, or a null image when the bytes hold no picture of the
     // list, it cannot be decoded or it is larger than the limits.
     // extension: the file's extension (without the dot), consulted for

@@ -111,6 +111,8 @@ int set(const QString& stateFolder, const QString& path)
         return fail(1, "the kept setting belongs to another desktop");
     } else {
         shown = copies.Showable(path);
+        if (shown.isEmpty())
+            return fail(1, "the picture is not a file");
         done = backend->Show(shown);
     }
     if (!done)
