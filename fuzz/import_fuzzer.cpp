@@ -1,8 +1,9 @@
 // Any bytes as a picture file given to the import: the file is read and
 // decoded as far as its thumbnail needs, the thumbnail made, saved as JPEG
 // through "Temp0.jpg" and read back, as an import does before it stores
-// the row. The decoders are the program's own: Qt's, OpenJPEG's, and
-// ImageMagick's in the module the program loads, under the program's limits.
+// the row. The decoders are the program's own: Qt's, libpng's, OpenJPEG's,
+// its SGI reader, and ImageMagick's in the module the program loads, under
+// the program's limits and its ImageMagick policy.
 // The file is named as a Targa file, the one format told by its name, so
 // bytes without a known signature reach that decoder too; every other
 // format is told by its bytes.
