@@ -36,7 +36,8 @@ struct MagickEncodeRequest {
 // policy file of its own first on that path (see MagickPolicyPath.h), whose
 // limits allow both, so that a system's policy that allows less (Debian's
 // stops at 16000 pixels a side) or a user's that allows more changes
-// nothing for the program. ImageMagick is used by one call at a time.
+// nothing for the pictures the program reads. ImageMagick is used by one
+// call at a time.
 struct MagickCoderApi {
     // True when this system's ImageMagick can write the coder's files.
     bool (*canWrite)(const char* coder);
