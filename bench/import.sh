@@ -6,13 +6,17 @@
 #
 # With HOME and the XDG folders in a temporary folder, it writes the test
 # pictures (mostly flat ones, "photo" ones textured all over, which are as
-# hard to pack and unpack as photographs, and a JPEG 2000 file without
-# resolution levels, which must be decoded whole), then imports each in a fresh
+# hard to pack and unpack as photographs, a JPEG 2000 file without
+# resolution levels, which must be decoded whole, and 16-bit pictures with
+# alpha stored uncompressed, CMYK for TIFF, the largest files and decoded
+# pixels a picture within the limits makes), then imports each in a fresh
 # process, as main starts the program (Qt's offscreen platform, no display
 # needed), QUORVANE_BENCH_RUNS times (default 3). For each it prints the
 # median time of the import (decode, thumbnail, "Temp0.jpg", the row) and
 # the largest peak resident memory of the process (start-up included; the
 # resident memory before the import beside it).
+# QUORVANE_BENCH_ONLY, an extended regular expression, keeps only the
+# pictures whose names match it.
 # Targets: a 50-megapixel JPEG imported in well under a second (at most
 # 500 ms here); every import's peak under 1 GiB; every bomb refused within
 # 2 s.
@@ -51,10 +55,23 @@ cases=(
   "sgi-64MP sgi 8000 8000 flat"
   "tga-64MP tga 8000 8000 flat"
   "tiff-16384-wide tif 16384 3900 flat"
+  "png-64MP-16bit-raw png 8000 8000 raw16"
+  "tiff-64MP-16bit-CMYK-raw tif 8000 8000 raw16"
+  "tiff-64MP-16bit-1-strip tif 8000 8000 raw16strip"
+  "psd-64MP-16bit-raw psd 8000 8000 raw16"
+  "exr-64MP-raw exr 8000 8000 raw16"
+  "sgi-64MP-16bit-raw sgi 8000 8000 raw16"
 )
 for f in png jpg gif bmp jp2 exr psd tif sgi tga; do
   cases+=("bomb-$f $f 30000 30000 bomb")
 done
+if [[ -n ${QUORVANE_BENCH_ONLY:-} ]]; then
+  kept=()
+  for c in "${cases[@]}"; do
+    [[ ${c%% *} =~ $QUORVANE_BENCH_ONLY ]] && kept+=("$c")
+  done
+  cases=("${kept[@]}")
+fi
 
 # ImageMagick writes the pictures under limits far above the program's.
 mkdir -p "$tmp/policy"

@@ -1,8 +1,9 @@
 // Any bytes as a picture file given to the import: the file is read and
 // decoded as far as its thumbnail needs, the thumbnail made, saved as JPEG
 // through "Temp0.jpg" and read back, as an import does before it stores
-// the row. The decoders are the program's own: Qt's, OpenJPEG's, and
-// ImageMagick's in the module the program loads, under the program's limits.
+// the row. The decoders are the program's own: Qt's, libpng's, OpenJPEG's,
+// its SGI reader, and ImageMagick's in the module the program loads, under
+// the program's limits and its ImageMagick policy.
 // The file is named as a Targa file, the one format told by its name, so
 // bytes without a known signature reach that decoder too; every other
 // format is told by its bytes.
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "desktop/MagickPolicyPath.h"
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"
 #include "framework/ScratchFile.h"
@@ -28,6 +30,9 @@ QTemporaryDir* g_folder = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // ImageMagick keeps to the program's own policy, as the program's main
+    // has it.
+    MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QStringLiteral(QUORVANE_FUZZ_RESOURCES_DIR)));
     static QGuiApplication app(*argc, *argv);
     g_folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quorvane-fuzz-XXXXXX"));
     return g_folder->isValid() ? 0 : 1;

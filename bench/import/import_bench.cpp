@@ -22,13 +22,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "BenchProgram.h"
 #include "desktop/ImageEncoder.h"
+#include "desktop/MagickPolicyPath.h"
 #include "framework/Application.h"
 #include "quickshot/QuickPictures.h"
 #include "support/ClaimedSize.h"
@@ -88,6 +91,16 @@ QImage picture(int width, int height, bool photo)
 bool writePicture(const QImage& image, const QString& format, const QString& kind, const QString& path,
                   QString* error)
 {
+    const bool raw16 = kind == QLatin1String("raw16");
+    if (format == QLatin1String("png") && raw16) {
+        // Compression level 0: the deflate stream stores the rows as they are.
+        QImageWriter writer(path, "png");
+        writer.setQuality(100);
+        if (writer.write(image.convertToFormat(QImage::Format_RGBA64)))
+            return true;
+        *error = writer.errorString();
+        return false;
+    }
     if (format == QLatin1String("png")) {
         ImageEncoder::Options options;
         options.pngForSpeed = true;
@@ -119,6 +132,17 @@ bool writePicture(const QImage& image, const QString& format, const QString& kin
             out.depth(8);
             out.magick(m.coder);
             out.compressType(m.compression);
+            if (raw16 || kind == QLatin1String("raw16strip")) {
+                out.depth(16);
+                out.compressType(Magick::NoCompression);
+                if (format == QLatin1String("tif") && raw16)
+                    out.type(Magick::ColorSeparationType);
+                else
+                    out.matte(true);
+                // The whole picture in one strip, as some programs write it.
+                if (!raw16)
+                    out.defineValue("tiff", "rows-per-strip", std::to_string(rgb.height()));
+            }
             // JPEG 2000 without resolution levels: nothing to decode less of.
             if (kind == QLatin1String("onelevel"))
                 out.defineValue("jp2", "number-resolutions", "1");
@@ -166,6 +190,11 @@ int make(const QStringList& args, bool claim)
 
 int main(int argc, char** argv)
 {
+    // An import keeps to the program's ImageMagick policy, as main puts it
+    // first on the path.
+    if (argc == 4 && std::strcmp(argv[1], "import") == 0)
+        MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QDir(QFile::decodeName(argv[2])).absolutePath()
+                                                                 + QStringLiteral("/Resources")));
     Application::PreparePlatform();
     QApplication runtime(argc, argv);
     QStringList args = runtime.arguments().mid(1);

@@ -4,18 +4,20 @@
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureHeader.h"
 #include "desktop/PictureLimits.h"
+#include "desktop/PictureSource.h"
+#include "desktop/PngDecoder.h"
+#include "desktop/SgiDecoder.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/Picture.h"
 
@@ -24,7 +26,7 @@ namespace {
 using Status = ImageDecoder::Status;
 using Result = ImageDecoder::Result;
 
-enum class Kind { QtReadable, Jpeg2000, Magick };
+enum class Kind { QtReadable, Jpeg2000, Sgi, Magick };
 
 struct Signature {
     const char* bytes;
@@ -46,7 +48,7 @@ const Signature kSignatures[] = {
     { "8BPS", 4, Kind::Magick, "PSD" },
     { "II*\x00", 4, Kind::Magick, "TIFF" },
     { "MM\x00*", 4, Kind::Magick, "TIFF" },
-    { "\x01\xda", 2, Kind::Magick, "SGI" },
+    { "\x01\xda", 2, Kind::Sgi, "SGI" },
 };
 // The longest signature.
 constexpr int kSignatureBytes = 12;
@@ -86,14 +88,12 @@ QSize sizeOf(qint64 width, qint64 height)
 
 // Qt's readers refuse pictures above 128 MB by default; the limits of
 // PictureLimits decide instead (64 megapixels of 16-bit RGBA, as Qt holds a
-// 16-bit PNG, take 488 MiB).
+// 16-bit PNG, take 488 MiB). Set at each read, since the program's own
+// pictures have a limit of their own.
 void allowPicturesWithinLimits()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const qint64 bytes = PictureLimits::MaxPixels * 8;
-        QImageReader::setAllocationLimit(int(bytes / (1024 * 1024)) + 1);
-    });
+    const qint64 bytes = PictureLimits::MaxPixels * 8;
+    QImageReader::setAllocationLimit(int(bytes / (1024 * 1024)) + 1);
 }
 
 Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
@@ -139,10 +139,10 @@ Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
     return result;
 }
 
-Result readWithMagick(const QByteArray& bytes, const char* coder, const QSize& atLeast)
+Result readWithMagick(const PictureSource& source, const char* coder, const QSize& atLeast)
 {
     Result result;
-    const std::optional<PictureHeader::Size> header = PictureHeader::Read(bytes, coder);
+    const std::optional<PictureHeader::Size> header = PictureHeader::Read(source, coder);
     if (!header)
         return result;
     result.size = sizeOf(header->width, header->height);
@@ -153,64 +153,128 @@ Result readWithMagick(const QByteArray& bytes, const char* coder, const QSize& a
     const MagickCoderApi* coders = MagickCoders();
     if (!coders)
         return result;
-    result.image = coders->decodeReduced(bytes, coder, atLeast);
+    // ImageMagick reads a file itself, as it goes.
+    result.image = source.Descriptor() >= 0 ? coders->decodeFile(source.Descriptor(), coder, atLeast)
+                                            : coders->decodeReduced(source.InMemory(), coder, atLeast);
     if (!result.image.isNull())
         result.status = Status::Read;
     return result;
 }
 
-// A PNG file with only the chunks that make its pixels (header, palette,
-// transparency, image data, end): Qt's reader lets libpng allocate every
-// chunk at the length it claims and inflate compressed text and colour
-// profiles without bound, so those chunks never reach it. Empty when the
-// chunks do not lie within the file.
-QByteArray plainPng(const QByteArray& bytes)
+// Parts of a source, one after the other, as one device, read as its
+// reader goes.
+class RangesDevice : public QIODevice {
+public:
+    struct Range {
+        qint64 offset;
+        qint64 length;
+    };
+
+    RangesDevice(const PictureSource& source, std::vector<Range> ranges)
+        : m_source(source), m_ranges(std::move(ranges))
+    {
+        for (const Range& range : m_ranges) {
+            m_starts.push_back(m_size);
+            m_size += range.length;
+        }
+        // Unbuffered: the source is read where the reader is (pos()).
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 at = pos();
+        qint64 done = 0;
+        while (done < maxSize && at < m_size) {
+            // The range at holds.
+            const size_t i = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin()) - 1;
+            const qint64 into = at - m_starts[i];
+            const qint64 n = m_source.ReadAt(m_ranges[i].offset + into, data + done,
+                                             std::min(maxSize - done, m_ranges[i].length - into));
+            if (n <= 0) // an error, or the file cut short meanwhile
+                return done > 0 ? done : -1;
+            at += n;
+            done += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const PictureSource& m_source;
+    std::vector<Range> m_ranges;
+    std::vector<qint64> m_starts;
+    qint64 m_size = 0;
+};
+
+// Of a PNG file, the parts that make its pixels: the signature and the
+// chunks of the header, palette, transparency, image data and end. Qt's
+// reader lets libpng allocate every chunk at the length it claims and
+// inflate compressed text and colour profiles without bound, so the other
+// chunks never reach it. None when the chunks do not lie within the file.
+std::optional<std::vector<RangesDevice::Range>> pngPixelParts(const PictureSource& source)
 {
     static const char* const kept[] = { "IHDR", "PLTE", "tRNS", "IDAT", "IEND" };
-    QByteArray plain = bytes.left(8);
+    std::vector<RangesDevice::Range> parts { { 0, 8 } };
     qint64 at = 8;
     bool first = true;
-    while (at + 12 <= bytes.size()) {
-        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    while (at + 12 <= source.Size()) {
+        const QByteArray head = source.ReadAt(at, 8);
+        if (head.size() != 8)
+            return std::nullopt;
+        const auto* p = reinterpret_cast<const uchar*>(head.constData());
         const qint64 length = qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | qint64(p[3]);
-        if (length > bytes.size() - at - 12)
-            return QByteArray();
-        const QByteArray type = bytes.mid(qsizetype(at + 4), 4);
+        if (length > source.Size() - at - 12)
+            return std::nullopt;
+        const QByteArray type = head.mid(4);
         if (first != (type == "IHDR"))
-            return QByteArray();
+            return std::nullopt;
         first = false;
         for (const char* name : kept) {
-            if (type == name)
-                plain.append(bytes.constData() + at, qsizetype(length + 12));
+            if (type != name)
+                continue;
+            // A chunk right after the last part lengthens it.
+            RangesDevice::Range& last = parts.back();
+            if (last.offset + last.length == at)
+                last.length += length + 12;
+            else
+                parts.push_back({ at, length + 12 });
         }
         at += length + 12;
         if (type == "IEND")
-            return plain;
+            return parts;
     }
-    return QByteArray();
+    return std::nullopt;
 }
 
-Result readQtBytes(const QByteArray& bytes, const char* format, const QSize& atLeast)
-{
-    QByteArray shared = std::strcmp(format, "png") == 0 ? plainPng(bytes) : bytes;
-    if (shared.isEmpty())
-        return Result();
-    QBuffer buffer(&shared);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return Result();
-    return readWithQt(buffer, format, atLeast);
-}
-
-// Bytes already read, of the format of signature.
-Result decodeBytes(const QByteArray& bytes, const Signature& signature, const QSize& atLeast)
+// The picture of a source of the format of signature.
+Result decodeSource(const PictureSource& source, const Signature& signature, const QSize& atLeast)
 {
     switch (signature.kind) {
-    case Kind::QtReadable:
-        return readQtBytes(bytes, signature.coder, atLeast);
+    case Kind::QtReadable: {
+        std::optional<std::vector<RangesDevice::Range>> parts;
+        if (std::strcmp(signature.coder, "png") == 0)
+            parts = pngPixelParts(source);
+        else
+            parts = std::vector<RangesDevice::Range> { { 0, source.Size() } };
+        if (!parts)
+            return Result();
+        RangesDevice device(source, std::move(*parts));
+        // Qt's PNG reader decodes the whole picture, at 16 bits a channel
+        // when the file has them, before it reduces it.
+        if (std::strcmp(signature.coder, "png") == 0 && atLeast.isValid() && !atLeast.isEmpty())
+            return PngDecoder::DecodeReduced(device, atLeast);
+        return readWithQt(device, signature.coder, atLeast);
+    }
     case Kind::Jpeg2000:
-        return Jpeg2000Decoder::Decode(bytes, std::strcmp(signature.coder, "J2K") == 0, atLeast);
+        return Jpeg2000Decoder::Decode(source, std::strcmp(signature.coder, "J2K") == 0, atLeast);
+    case Kind::Sgi:
+        return SgiDecoder::Decode(source, atLeast);
     case Kind::Magick:
-        return readWithMagick(bytes, signature.coder, atLeast);
+        return readWithMagick(source, signature.coder, atLeast);
     }
     return Result();
 }
@@ -222,70 +286,86 @@ Result refused(Status status)
     return result;
 }
 
-// Reads up to length bytes from the descriptor's start; false on an error.
-bool readAll(int fd, qint64 length, QByteArray* bytes)
-{
-    bytes->resize(qsizetype(length));
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, bytes->data() + done, size_t(length - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += n;
+// A descriptor closed when the object goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    bytes->resize(qsizetype(done));
-    return true;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}
+
+namespace {
+
+// Opens a regular file for reading; Status::Read when it is open on fd.
+// Only a regular file is opened: a pipe would block the open until
+// something writes to it, and a device may do something of its own when
+// opened. Opened without blocking all the same and checked again on the
+// open descriptor, since what the name names may change between the look
+// and the open.
+Status openRegularFile(const FolderItem& file, std::optional<Descriptor>* fd, qint64* size)
+{
+    const QByteArray path = QFile::encodeName(file.AbsolutePath());
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Status::NotAFile;
+    fd->emplace(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if ((*fd)->get() < 0)
+        return Status::Unreadable;
+    if (::fstat((*fd)->get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Status::NotAFile;
+    const int flags = ::fcntl((*fd)->get(), F_GETFL);
+    if (flags < 0 || ::fcntl((*fd)->get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return Status::Unreadable;
+    *size = st.st_size;
+    return Status::Read;
 }
 
 }
 
 Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
 {
-    // Only a regular file is opened: a pipe would block the open until
-    // something writes to it, and a device may do something of its own when
-    // opened. Opened without blocking all the same and checked again on
-    // the open descriptor, since what the name names may change between the
-    // look and the open.
-    const QByteArray path = QFile::encodeName(file.AbsolutePath());
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return refused(Status::NotAFile);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refused(Status::Unreadable);
-    QFile in;
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refused(Status::Unreadable);
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return refused(Status::NotAFile);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return refused(Status::Unreadable);
-
-    QByteArray head;
-    if (!readAll(fd, kSignatureBytes, &head))
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    const Status opened = openRegularFile(file, &fd, &size);
+    if (opened != Status::Read)
+        return refused(opened);
+    // The file is read where each decoder needs it, never held whole.
+    const PictureSource source = PictureSource::File(fd->get(), size);
+    char head[kSignatureBytes];
+    const qint64 headLength = source.ReadAt(0, head, kSignatureBytes);
+    if (headLength < 0)
         return refused(Status::Unreadable);
     const QString name = file.Name();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const Signature* signature = formatOf(head, dot < 0 ? QString() : name.mid(dot + 1));
+    const Signature* signature
+        = formatOf(QByteArray(head, qsizetype(headLength)), dot < 0 ? QString() : name.mid(dot + 1));
     if (!signature)
         return refused(Status::NotAPicture);
-    if (st.st_size > PictureLimits::MaxFileBytes)
+    if (size > PictureLimits::MaxFileBytes)
         return refused(Status::TooLarge);
-    // Qt's readers read the file as they go (PNG's chunks are sifted
-    // first); the others need its bytes.
-    if (signature->kind == Kind::QtReadable && std::strcmp(signature->coder, "png") != 0)
-        return readWithQt(in, signature->coder, atLeast);
-    QByteArray bytes;
-    if (!readAll(fd, st.st_size, &bytes))
-        return refused(Status::Unreadable);
-    return decodeBytes(bytes, *signature, atLeast);
+    return decodeSource(source, *signature, atLeast);
+}
+
+ImageDecoder::Status ImageDecoder::ReadHead(const FolderItem& file, int length, QByteArray* head)
+{
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    const Status opened = openRegularFile(file, &fd, &size);
+    if (opened != Status::Read)
+        return opened;
+    *head = PictureSource::File(fd->get(), size).ReadAt(0, length);
+    return head->size() == std::min<qint64>(length, size) ? Status::Read : Status::Unreadable;
 }
 
 QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)
@@ -293,7 +373,7 @@ QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)
     const Signature* signature = formatOf(bytes.left(kSignatureBytes), extension);
     if (!signature)
         return QImage();
-    Result result = decodeBytes(bytes, *signature, QSize());
+    Result result = decodeSource(PictureSource::Bytes(bytes), *signature, QSize());
     return result.status == Status::Read ? result.image : QImage();
 }
 

@@ -10,14 +10,18 @@
 // Reads picture files of outside origin (pictures the user imports).
 //
 // The format is told by the bytes themselves, from a fixed list: BMP, GIF,
-// JPEG, PNG (decoded by Qt), JPEG 2000 (decoded by OpenJPEG), OpenEXR,
-// Photoshop, TIFF and SGI (decoded by ImageMagick with that one coder
-// named). Only Targa files carry no signature: they are read as Targa when
-// the file's extension says so. ImageMagick is only ever handed bytes and
-// the coder chosen here, never a file name and never bytes whose kind it
-// would have to guess, so no name or content can reach any other of its
-// coders. Of a file with several pictures (pages, frames, layers) the first
-// is read.
+// JPEG, PNG (decoded by Qt, or by libpng when a reduced picture will do),
+// JPEG 2000 (decoded by OpenJPEG), SGI (decoded here), OpenEXR, Photoshop
+// and TIFF (decoded by ImageMagick with that one coder named). Only Targa
+// files carry no signature: they are read as Targa (by ImageMagick) when
+// the file's extension says so. ImageMagick is only ever handed bytes, or
+// the open file to read as a stream, and the coder chosen here, never a
+// file name and never bytes whose kind it would have to guess, so no name
+// or content can reach any other of its coders. Of a file with several
+// pictures (pages, frames, layers) the first is read.
+//
+// A file is read where and when a decoder needs it, never held in memory
+// whole, so that a large file costs no memory of its own.
 //
 // Every read keeps to PictureLimits: a picture's size is taken from its
 // header first, and a picture larger than the limits is refused before any
@@ -46,9 +50,15 @@ public:
     // caller needs: the picture may then come reduced, its proportions kept,
     // to no less than atLeast's width and height (or its own, when
     // smaller), and where the format allows only that much of it is
-    // decoded (JPEG's and JPEG 2000's reduced decoding), so that a large
-    // photo is read fast and in little memory.
+    // decoded or held (JPEG's and JPEG 2000's reduced decoding, PNG and SGI
+    // averaged down row by row), so that a large photo is read fast and in
+    // little memory.
     static Result Read(const FolderItem& file, const QSize& atLeast = QSize());
+
+    // The first bytes of a file (up to length, fewer in a shorter file),
+    // opened as Read opens it: only a regular file, never waited on. Read
+    // when they were read; NotAFile or Unreadable as for Read.
+    static Status ReadHead(const FolderItem& file, int length, QByteArray* head);
 
     // The picture, or a null image when the bytes hold no picture of the
     // list, it cannot be decoded or it is larger than the limits.

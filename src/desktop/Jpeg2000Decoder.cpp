@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "desktop/BlockAverage.h"
 #include "desktop/PictureHeader.h"
 #include "desktop/PictureLimits.h"
 
@@ -16,9 +16,9 @@ namespace Jpeg2000Decoder {
 
 namespace {
 
-// The bytes as OpenJPEG's input stream.
+// The file as OpenJPEG's input stream, read as OpenJPEG asks for it.
 struct Source {
-    const char* data;
+    const PictureSource* file;
     qint64 length;
     qint64 position = 0;
 };
@@ -28,8 +28,10 @@ OPJ_SIZE_T readSource(void* buffer, OPJ_SIZE_T count, void* user)
     auto* source = static_cast<Source*>(user);
     if (source->position >= source->length)
         return OPJ_SIZE_T(-1);
-    const qint64 n = std::min<qint64>(qint64(count), source->length - source->position);
-    std::memcpy(buffer, source->data + source->position, size_t(n));
+    const qint64 n = source->file->ReadAt(source->position, static_cast<char*>(buffer),
+                                          std::min<qint64>(qint64(count), source->length - source->position));
+    if (n <= 0)
+        return OPJ_SIZE_T(-1);
     source->position += n;
     return OPJ_SIZE_T(n);
 }
@@ -68,16 +70,16 @@ using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleter>;
 using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleter>;
 using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
 
-// One decoding: the codec and stream over the bytes, the header read.
+// One decoding: the codec and stream over the file, the header read.
 struct Decoding {
     Source source;
     StreamPtr stream;
     CodecPtr codec;
     ImagePtr image;
 
-    bool open(const QByteArray& bytes, bool codestream)
+    bool open(const PictureSource& file, bool codestream)
     {
-        source = Source { bytes.constData(), bytes.size() };
+        source = Source { &file, file.Size() };
         stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
         codec.reset(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
         if (!stream || !codec)
@@ -184,14 +186,11 @@ int clamp255(double v)
 class Output {
 public:
     Output(qint64 width, qint64 height, qint64 factor, bool alpha)
-        : m_width(width), m_height(height), m_factor(factor), m_alpha(alpha),
-          m_image(int((width + factor - 1) / factor), int((height + factor - 1) / factor),
-                  alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32),
-          m_sums(size_t(m_image.width()) * 4), m_counts(size_t(m_image.width()))
+        : m_width(width), m_height(height), m_alpha(alpha), m_average(width, height, factor, alpha)
     {
     }
 
-    bool valid() const { return !m_image.isNull(); }
+    bool valid() const { return m_average.valid(); }
 
     // Adds the rows of a decoded area, whose components cover all of the
     // output's width and the given number of its rows.
@@ -201,7 +200,7 @@ public:
             if (!image.comps[c].data || image.comps[c].w == 0 || image.comps[c].h == 0)
                 return false;
         }
-        if (rows <= 0 || m_row + rows > m_height)
+        if (rows <= 0 || m_average.rowsDone() + rows > m_height)
             return false;
         const OPJ_UINT32 n = image.numcomps;
         const bool cmyk = image.color_space == OPJ_CLRSPC_CMYK && n >= 4;
@@ -246,42 +245,20 @@ public:
                     g = ch[1].at(x);
                     b = ch[2].at(x);
                 }
-                const size_t o = size_t(x / m_factor);
-                m_sums[4 * o] += quint64(r);
-                m_sums[4 * o + 1] += quint64(g);
-                m_sums[4 * o + 2] += quint64(b);
-                m_sums[4 * o + 3] += quint64(alpha ? a.at(x) : 255);
-                ++m_counts[o];
+                m_average.add(x, r, g, b, alpha ? a.at(x) : 255);
             }
-            ++m_row;
-            if (m_row % m_factor == 0 || m_row == m_height)
-                flush();
+            m_average.endRow();
         }
         return true;
     }
 
     // The picture, once every row has been added.
-    QImage image() const { return m_row == m_height ? m_image : QImage(); }
+    QImage image() const { return m_average.image(); }
 
 private:
-    void flush()
-    {
-        QRgb* line = reinterpret_cast<QRgb*>(m_image.scanLine(int((m_row - 1) / m_factor)));
-        for (size_t o = 0; o < m_counts.size(); ++o) {
-            const quint64 n = std::max<quint64>(m_counts[o], 1);
-            line[o] = qRgba(int(m_sums[4 * o] / n), int(m_sums[4 * o + 1] / n), int(m_sums[4 * o + 2] / n),
-                            int(m_sums[4 * o + 3] / n));
-            m_sums[4 * o] = m_sums[4 * o + 1] = m_sums[4 * o + 2] = m_sums[4 * o + 3] = 0;
-            m_counts[o] = 0;
-        }
-    }
-
-    qint64 m_width, m_height, m_factor;
+    qint64 m_width, m_height;
     bool m_alpha;
-    QImage m_image;
-    std::vector<quint64> m_sums;
-    std::vector<quint64> m_counts;
-    qint64 m_row = 0;
+    BlockAverage m_average;
 };
 
 // OpenJPEG holds every sample of what it decodes as 32 bits: a picture whose
@@ -291,7 +268,7 @@ constexpr qint64 kBandBytes = qint64(128) * 1024 * 1024;
 // The picture at that reduction, averaged down further to what atLeast
 // needs; header: a decoding whose header is read (it decodes the whole, or
 // the first band).
-QImage decodeAt(Decoding& header, const QByteArray& bytes, bool codestream, OPJ_UINT32 reduction,
+QImage decodeAt(Decoding& header, const PictureSource& file, bool codestream, OPJ_UINT32 reduction,
                 const QSize& atLeast)
 {
     const opj_image_t& header0 = *header.image;
@@ -299,9 +276,7 @@ QImage decodeAt(Decoding& header, const QByteArray& bytes, bool codestream, OPJ_
     const qint64 reducedWidth = ceilShift(header0.x1, reduction) - ceilShift(header0.x0, reduction);
     const qint64 reducedHeight = ceilShift(header0.y1, reduction) - top;
     // What is left to reduce is averaged down in whole blocks.
-    qint64 factor = 1;
-    if (atLeast.isValid() && atLeast.width() > 0 && atLeast.height() > 0)
-        factor = std::max<qint64>(1, std::min(reducedWidth / atLeast.width(), reducedHeight / atLeast.height()));
+    const qint64 factor = BlockAverage::FactorFor(reducedWidth, reducedHeight, atLeast);
     const bool alpha = header0.numcomps == 2 || header0.numcomps >= 4;
     Output output(reducedWidth, reducedHeight, factor, alpha);
     if (!output.valid())
@@ -320,7 +295,7 @@ QImage decodeAt(Decoding& header, const QByteArray& bytes, bool codestream, OPJ_
             const qint64 from = std::max(y0, (top + done) << reduction);
             const qint64 to = std::min(y1, (top + done + rows) << reduction);
             Decoding band;
-            if (!band.open(bytes, codestream) || !band.decode(reduction, OPJ_UINT32(from), OPJ_UINT32(to))
+            if (!band.open(file, codestream) || !band.decode(reduction, OPJ_UINT32(from), OPJ_UINT32(to))
                 || !output.add(*band.image, rows))
                 return QImage();
         }
@@ -330,12 +305,12 @@ QImage decodeAt(Decoding& header, const QByteArray& bytes, bool codestream, OPJ_
 
 }
 
-ImageDecoder::Result Decode(const QByteArray& bytes, bool codestream, const QSize& atLeast)
+ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QSize& atLeast)
 {
     ImageDecoder::Result result;
-    // The size from the bytes first: OpenJPEG's own reading of the header
+    // The size from the file first: OpenJPEG's own reading of the header
     // already sets up every tile.
-    const std::optional<PictureHeader::Size> header = PictureHeader::Read(bytes, codestream ? "J2K" : "JP2");
+    const std::optional<PictureHeader::Size> header = PictureHeader::Read(file, codestream ? "J2K" : "JP2");
     if (!header)
         return result;
     if (!PictureLimits::Allowed(header->width, header->height)) {
@@ -345,7 +320,7 @@ ImageDecoder::Result Decode(const QByteArray& bytes, bool codestream, const QSiz
         return result;
     }
     Decoding first;
-    if (!first.open(bytes, codestream))
+    if (!first.open(file, codestream))
         return result;
     const qint64 width = qint64(first.image->x1) - first.image->x0;
     const qint64 height = qint64(first.image->y1) - first.image->y0;
@@ -365,13 +340,13 @@ ImageDecoder::Result Decode(const QByteArray& bytes, bool codestream, const QSiz
                && ceilShift(height, reduction + 1) >= atLeast.height())
             ++reduction;
     }
-    QImage image = decodeAt(first, bytes, codestream, reduction, atLeast);
+    QImage image = decodeAt(first, file, codestream, reduction, atLeast);
     if (image.isNull() && reduction > 0) {
         // A tile with fewer levels than the main header promised: all of
         // them, then.
         Decoding again;
-        if (again.open(bytes, codestream))
-            image = decodeAt(again, bytes, codestream, 0, atLeast);
+        if (again.open(file, codestream))
+            image = decodeAt(again, file, codestream, 0, atLeast);
     }
     result.image = image;
     if (!result.image.isNull())

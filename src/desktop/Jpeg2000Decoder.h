@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include "desktop/ImageDecoder.h"
+#include "desktop/PictureSource.h"
 
 // JPEG 2000 pictures (JP2 files and bare codestreams), decoded by OpenJPEG.
 // Its resolution levels let a picture be decoded at a half, a quarter ...
@@ -11,9 +12,9 @@
 // picture needs.
 namespace Jpeg2000Decoder {
 
-// The picture of bytes (codestream: a bare J2K codestream, else a JP2
+// The picture of the file (codestream: a bare J2K codestream, else a JP2
 // file), checked against PictureLimits from its header first; atLeast as
-// for ImageDecoder::Read.
-ImageDecoder::Result Decode(const QByteArray& bytes, bool codestream, const QSize& atLeast);
+// for ImageDecoder::Read. The file is read as the decoder needs it.
+ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QSize& atLeast);
 
 }

@@ -22,21 +22,41 @@ struct MagickEncodeRequest {
     bool trueColor = false;             // never a palette
 };
 
+// ImageMagick works under two sets of resource limits (width, height,
+// area, memory, map, disk), switched for each call:
+// - while it reads a picture of outside origin, the program's own rule
+//   (PictureLimits): at most 16384 pixels a side and 64 megapixels, its
+//   pixels and buffers held in at most PictureLimits::MagickReadMemory,
+//   never paged out to map or disk;
+// - while it encodes pixels of the program's own (a screen's picture), the
+//   limits ImageMagick found for itself when it started, under whatever
+//   policy files were in force.
+// A policy file on ImageMagick's configuration path sets the most a limit
+// can be; a program can only lower a limit below that. The program puts a
+// policy file of its own first on that path (see MagickPolicyPath.h), whose
+// limits allow both, so that a system's policy that allows less (Debian's
+// stops at 16000 pixels a side) or a user's that allows more changes
+// nothing for the pictures the program reads. ImageMagick is used by one
+// call at a time.
 struct MagickCoderApi {
     // True when this system's ImageMagick can write the coder's files.
     bool (*canWrite)(const char* coder);
-    // The file's bytes; false with a reason in *error when it fails.
+    // The file's bytes; false with a reason in *error when it fails (a
+    // picture ImageMagick cannot hold too: an error, never an abort).
     bool (*encode)(const MagickEncodeRequest& request, QByteArray* bytes, QString* error);
     // The first picture of bytes, read by that coder and no other; a null
-    // image when it cannot be read. Every read keeps to PictureLimits
-    // (ImageMagick's resource limits are set from them, above whatever a
-    // policy file of the system or the user says).
+    // image when it cannot be read. The bytes held count against the
+    // read's memory.
     QImage (*decode)(const QByteArray& bytes, const char* coder);
     // The same, reduced to PictureLimits::ReducedSize(size, atLeast) when
     // atLeast is valid: the picture is decoded whole (these coders cannot
     // do less) and averaged down before it is handed over, so that only the
     // small picture leaves the module.
     QImage (*decodeReduced)(const QByteArray& bytes, const char* coder, const QSize& atLeast);
+    // The same for the regular file open on the descriptor fd (left open,
+    // its offset moved), which ImageMagick reads as it goes: no copy of the
+    // file is held in memory.
+    QImage (*decodeFile)(int fd, const char* coder, const QSize& atLeast);
 };
 
 // The coders, or nullptr when they cannot be loaded.

@@ -7,16 +7,35 @@ namespace PictureHeader {
 
 namespace {
 
-// Bounds-checked reads of unsigned integers at an offset.
+// Bounds-checked reads of unsigned integers at an offset of the source.
+// A file is read a window at a time, as the header's fields are reached
+// (TIFF's first directory, say, often lies at the file's end).
 class Bytes {
 public:
-    explicit Bytes(const QByteArray& bytes) : m_bytes(bytes) { }
+    explicit Bytes(const PictureSource& source) : m_source(source), m_direct(source.Descriptor() < 0) { }
 
     bool has(qint64 offset, qint64 length) const
     {
-        return offset >= 0 && length >= 0 && offset <= m_bytes.size() && length <= m_bytes.size() - offset;
+        const qint64 size = m_source.Size();
+        return offset >= 0 && length >= 0 && offset <= size && length <= size - offset;
     }
-    quint32 byte(qint64 offset) const { return quint8(m_bytes.at(qsizetype(offset))); }
+    quint32 byte(qint64 offset) const
+    {
+        if (m_direct)
+            return quint8(m_source.InMemory().at(qsizetype(offset)));
+        if (offset < m_windowAt || offset >= m_windowAt + m_window.size()) {
+            m_windowAt = offset - offset % kWindow;
+            m_window = m_source.ReadAt(m_windowAt, kWindow);
+            if (offset >= m_windowAt + m_window.size()) {
+                // The file was cut short while it was read.
+                m_failed = true;
+                return 0;
+            }
+        }
+        return quint8(m_window.at(qsizetype(offset - m_windowAt)));
+    }
+    // True when a read of the file failed: nothing read from it holds.
+    bool failed() const { return m_failed; }
     std::optional<quint32> u16(qint64 offset, bool bigEndian) const
     {
         if (!has(offset, 2))
@@ -45,15 +64,24 @@ public:
     // A text ending in NUL, at most maxLength characters before it.
     std::optional<QByteArray> text(qint64 offset, qint64 maxLength) const
     {
+        QByteArray text;
         for (qint64 i = offset; has(i, 1) && i - offset <= maxLength; ++i) {
-            if (m_bytes.at(qsizetype(i)) == '\0')
-                return m_bytes.mid(qsizetype(offset), qsizetype(i - offset));
+            const char c = char(byte(i));
+            if (c == '\0')
+                return text;
+            text.append(c);
         }
         return std::nullopt;
     }
 
 private:
-    const QByteArray& m_bytes;
+    static constexpr qint64 kWindow = 64 * 1024;
+
+    const PictureSource& m_source;
+    const bool m_direct;
+    mutable QByteArray m_window;
+    mutable qint64 m_windowAt = 0;
+    mutable bool m_failed = false;
 };
 
 // The first picture of a TIFF file: the ImageWidth and ImageLength entries
@@ -266,26 +294,34 @@ std::optional<Size> jp2(const Bytes& b)
 
 }
 
+std::optional<Size> Read(const PictureSource& source, const char* coder)
+{
+    const Bytes b(source);
+    std::optional<Size> size;
+    if (std::strcmp(coder, "TIFF") == 0)
+        size = tiff(b);
+    else if (std::strcmp(coder, "PSD") == 0)
+        size = psd(b);
+    else if (std::strcmp(coder, "SGI") == 0)
+        size = sgi(b);
+    else if (std::strcmp(coder, "TGA") == 0)
+        size = tga(b);
+    else if (std::strcmp(coder, "BMP") == 0)
+        size = bmp(b);
+    else if (std::strcmp(coder, "EXR") == 0)
+        size = exr(b);
+    else if (std::strcmp(coder, "JP2") == 0)
+        size = jp2(b);
+    else if (std::strcmp(coder, "J2K") == 0)
+        size = j2k(b, 0);
+    if (b.failed())
+        return std::nullopt;
+    return size;
+}
+
 std::optional<Size> Read(const QByteArray& bytes, const char* coder)
 {
-    const Bytes b(bytes);
-    if (std::strcmp(coder, "TIFF") == 0)
-        return tiff(b);
-    if (std::strcmp(coder, "PSD") == 0)
-        return psd(b);
-    if (std::strcmp(coder, "SGI") == 0)
-        return sgi(b);
-    if (std::strcmp(coder, "TGA") == 0)
-        return tga(b);
-    if (std::strcmp(coder, "BMP") == 0)
-        return bmp(b);
-    if (std::strcmp(coder, "EXR") == 0)
-        return exr(b);
-    if (std::strcmp(coder, "JP2") == 0)
-        return jp2(b);
-    if (std::strcmp(coder, "J2K") == 0)
-        return j2k(b, 0);
-    return std::nullopt;
+    return Read(PictureSource::Bytes(bytes), coder);
 }
 
 }

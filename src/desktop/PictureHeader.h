@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "desktop/PictureSource.h"
+
 // The size a picture file's header gives, read from the bytes alone, for
 // the formats ImageMagick and OpenJPEG decode, and BMP (whose header Qt's
 // reader does not report when the size is absurd): the size is known, and
@@ -19,6 +21,8 @@ struct Size {
 // "SGI", "TGA", "EXR", "JP2", "J2K", "BMP"); none when the header is cut short or
 // holds no size. For OpenEXR the larger of the data and display windows
 // in each direction (both are allocated by the decoder).
+// The source is read only as far as the header needs.
+std::optional<Size> Read(const PictureSource& source, const char* coder);
 std::optional<Size> Read(const QByteArray& bytes, const char* coder);
 
 }

@@ -14,10 +14,19 @@ namespace PictureLimits {
 constexpr qint64 MaxSide = 16384;
 constexpr qint64 MaxPixels = 64'000'000;
 
-// A picture file larger than this is not read at all (no picture within the
-// limits needs a bigger file: 64 megapixels of 16-bit RGBA, uncompressed,
-// take 488 MiB).
-constexpr qint64 MaxFileBytes = qint64(512) * 1024 * 1024;
+// A picture file larger than this is not read at all: no picture within
+// the limits needs a bigger one (64 megapixels of five 32-bit channels,
+// CMYK and alpha in floating point, uncompressed, take 1.19 GiB). Files
+// are read as the decoders go, never held whole, so that a large file costs
+// time, not memory.
+constexpr qint64 MaxFileBytes = qint64(1536) * 1024 * 1024;
+
+// The memory ImageMagick may hold while it reads a picture: its pixels
+// (the largest picture allowed, 16-bit CMYK with alpha as ImageMagick holds
+// it, takes 640 MB) and the buffers of its coders, less whatever the caller
+// holds of the file. A read that would need more is refused, never paged
+// out to a map or the disk, so that an import stays under 1 GiB.
+constexpr qint64 MagickReadMemory = qint64(768) * 1024 * 1024;
 
 // True when a picture of that size may be read.
 constexpr bool Allowed(qint64 width, qint64 height)

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "framework/Graphics.h"
+#include "framework/Screen.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ QImage normalised(const QImage& image)
 
 PicturePtr decode(QIODevice& device)
 {
+    // The program's own files (a capture of the whole screen, the bundle's
+    // pictures) may be as large as a screen, as Qt's readers do not allow
+    // by default. Set at each read: the picture import sets a limit of its
+    // own for the files it reads.
+    constexpr qint64 screenBytes = qint64(Screen::LargestSide) * Screen::LargestSide * 4;
+    QImageReader::setAllocationLimit(int(screenBytes / (1024 * 1024)) + 1);
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();

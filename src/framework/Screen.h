@@ -18,6 +18,10 @@ public:
 // A number beyond the last screen gives a screen of size 0.
 class Screen {
 public:
+    // No screen is wider or taller: an X server's coordinates are 16 bits,
+    // with a sign.
+    static constexpr int LargestSide = 32767;
+
     explicit Screen(int index = 0);
 
     static int ScreenCount();

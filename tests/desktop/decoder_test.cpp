@@ -3,10 +3,12 @@
 // ImageMagick's own limits whatever its policy files say; and reduced reads
 // that keep the whole picture.
 #include <Magick++.h>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
@@ -146,13 +148,20 @@ TEST_F(DecoderTest, APictureBeyondTheLimitsIsRefusedFromItsHeaderInEveryFormat)
 
 TEST_F(DecoderTest, AFileLargerThanAnyPictureNeedsIsNotRead)
 {
-    // A small picture at the start of a file of 600 MiB (sparse: it takes
-    // no room on the disk).
+    // A small picture at the start of a file of that size (sparse: it takes
+    // no room on the disk). Up to the limit the file is read as far as the
+    // picture needs.
+    const struct {
+        qint64 size;
+        Status status;
+    } sizes[] = { { qint64(600) << 20, Status::Read }, { PictureLimits::MaxFileBytes + (1 << 20), Status::TooLarge } };
     for (const Named& f : { kFormats[1], kFormats[7] }) {
-        SCOPED_TRACE(f.extension);
-        const QString path = Write(QStringLiteral("huge.") + f.extension, Encoded(Quarters(64, 40), f.format));
-        ASSERT_TRUE(QFile::resize(path, qint64(600) << 20));
-        EXPECT_EQ(Read(path).status, Status::TooLarge);
+        for (const auto& s : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1 of %2 bytes").arg(f.extension).arg(s.size).toStdString());
+            const QString path = Write(QStringLiteral("huge.") + f.extension, Encoded(Quarters(64, 40), f.format));
+            ASSERT_TRUE(QFile::resize(path, s.size));
+            EXPECT_EQ(Read(path).status, s.status);
+        }
     }
 }
 
@@ -238,6 +247,224 @@ TEST_F(DecoderTest, AReducedReadKeepsTheWholePictureAndItsOwnSize)
         EXPECT_GT(at(0.75, 0.75).red(), 200);
         EXPECT_GT(at(0.75, 0.75).blue(), 200);
     }
+}
+
+// PNG of every colour type and depth, and interlaced, read reduced (libpng
+// a row at a time, averaged down): the whole picture, its colours and its
+// transparency.
+TEST_F(DecoderTest, EveryKindOfPngIsReadReducedWhole)
+{
+    QImage quarters = Quarters(1200, 800).convertToFormat(QImage::Format_ARGB32);
+    // The bottom-right quarter see-through.
+    for (int y = 400; y < 800; ++y)
+        for (int x = 600; x < 1200; ++x)
+            quarters.setPixel(x, y, qRgba(0, 0, 0, 0));
+    const auto qtPng = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(QImageWriter(&buffer, "png").write(image));
+        return bytes;
+    };
+    const auto interlacedPng = [](const QImage& image) {
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        Magick::Image out(size_t(rgba.width()), size_t(rgba.height()), "RGBA", Magick::CharPixel, rgba.constBits());
+        out.magick("PNG");
+        out.interlaceType(Magick::LineInterlace);
+        Magick::Blob blob;
+        out.write(&blob);
+        return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+    };
+    const struct {
+        const char* kind;
+        QByteArray bytes;
+        bool alpha;
+        bool colour;
+    } kinds[] = {
+        { "16-bit RGBA", qtPng(quarters.convertToFormat(QImage::Format_RGBA64)), true, true },
+        { "8-bit RGB", qtPng(quarters.convertToFormat(QImage::Format_RGB32)), false, true },
+        { "palette with transparency", qtPng(quarters.convertToFormat(QImage::Format_Indexed8)), true, true },
+        { "grey", qtPng(quarters.convertToFormat(QImage::Format_Grayscale8)), false, false },
+        { "16-bit grey", qtPng(quarters.convertToFormat(QImage::Format_Grayscale16)), false, false },
+        { "interlaced RGBA", interlacedPng(quarters), true, true },
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_TRUE(k.bytes.startsWith("\x89PNG"));
+        // The interlace method, the header's last byte.
+        EXPECT_EQ(k.bytes.at(28) == 1, QByteArray(k.kind).startsWith("interlaced"));
+        const ImageDecoder::Result result = Read(Write("kind.png", k.bytes), QSize(256, 160));
+        ASSERT_EQ(result.status, Status::Read);
+        EXPECT_EQ(result.size, QSize(1200, 800));
+        const QImage got = result.image;
+        EXPECT_EQ(got.size(), QSize(300, 200));
+        const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+        if (k.colour) {
+            EXPECT_GT(at(0.25, 0.25).red(), 200);
+            EXPECT_LT(at(0.25, 0.25).blue(), 60);
+            EXPECT_GT(at(0.75, 0.25).blue(), 200);
+            EXPECT_LT(at(0.75, 0.25).red(), 60);
+            EXPECT_GT(at(0.25, 0.75).green(), 200);
+        } else {
+            // The greys the file holds.
+            const QImage grey = quarters.convertToFormat(QImage::Format_Grayscale8);
+            EXPECT_NEAR(at(0.25, 0.25).red(), grey.pixelColor(300, 200).red(), 2);
+            EXPECT_NEAR(at(0.25, 0.75).red(), grey.pixelColor(300, 600).red(), 2);
+            EXPECT_NE(grey.pixelColor(300, 200), grey.pixelColor(300, 600));
+        }
+        EXPECT_EQ(at(0.25, 0.25).alpha(), 255);
+        EXPECT_EQ(at(0.75, 0.75).alpha(), k.alpha ? 0 : 255);
+    }
+}
+
+// An SGI file of the picture as it stands: channels 1 (grey), 2 (grey and
+// alpha), 3 (RGB) or 4 (RGBA), one or two bytes a sample, plain or with
+// the rows run-length encoded (runs of repeated samples and of samples as
+// they are).
+QByteArray sgiFile(const QImage& picture, int channels, int bytesPerSample, bool rle)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    const int width = rgba.width(), height = rgba.height();
+    QByteArray out(512, '\0');
+    const auto put16 = [](QByteArray& b, qsizetype at, quint32 v) {
+        b[at] = char(v >> 8);
+        b[at + 1] = char(v);
+    };
+    const auto put32 = [&](QByteArray& b, qsizetype at, quint32 v) {
+        put16(b, at, v >> 16);
+        put16(b, at + 2, v & 0xffff);
+    };
+    put16(out, 0, 474);
+    out[2] = char(rle ? 1 : 0);
+    out[3] = char(bytesPerSample);
+    put16(out, 4, channels == 1 ? 2 : 3);
+    put16(out, 6, quint32(width));
+    put16(out, 8, quint32(height));
+    put16(out, 10, quint32(channels));
+    put32(out, 16, bytesPerSample == 1 ? 255 : 65535);
+    // A sample of channel c at x of the file's row r (the bottom row is 0).
+    const auto sample = [&](int c, int x, int r) {
+        const uchar* p = rgba.constScanLine(height - 1 - r) + 4 * x;
+        const int grey = qGray(p[0], p[1], p[2]);
+        const int v = channels <= 2 ? (c == 0 ? grey : p[3]) : p[c];
+        return quint32(bytesPerSample == 1 ? v : v * 257);
+    };
+    const auto unit = [&](QByteArray& b, quint32 v) {
+        if (bytesPerSample == 1) {
+            b.append(char(v));
+        } else {
+            b.append(char(v >> 8));
+            b.append(char(v));
+        }
+    };
+    if (!rle) {
+        for (int c = 0; c < channels; ++c)
+            for (int r = 0; r < height; ++r)
+                for (int x = 0; x < width; ++x)
+                    unit(out, sample(c, x, r));
+        return out;
+    }
+    const int rows = height * channels;
+    QByteArray table(8 * rows, '\0');
+    QByteArray data;
+    const qsizetype dataAt = 512 + table.size();
+    for (int c = 0; c < channels; ++c) {
+        for (int r = 0; r < height; ++r) {
+            const int i = c * height + r;
+            put32(table, 4 * i, quint32(dataAt + data.size()));
+            const qsizetype start = data.size();
+            int x = 0;
+            while (x < width) {
+                int same = 1;
+                while (x + same < width && same < 127 && sample(c, x + same, r) == sample(c, x, r))
+                    ++same;
+                if (same >= 3) {
+                    unit(data, quint32(same));
+                    unit(data, sample(c, x, r));
+                    x += same;
+                    continue;
+                }
+                int literal = 0;
+                while (x + literal < width && literal < 127
+                       && !(x + literal + 2 < width && sample(c, x + literal, r) == sample(c, x + literal + 1, r)
+                            && sample(c, x + literal, r) == sample(c, x + literal + 2, r)))
+                    ++literal;
+                literal = std::max(literal, 1);
+                unit(data, 0x80 | quint32(literal));
+                for (int k = 0; k < literal; ++k)
+                    unit(data, sample(c, x + k, r));
+                x += literal;
+            }
+            unit(data, 0);
+            put32(table, 4 * (rows + i), quint32(data.size() - start));
+        }
+    }
+    return out + table + data;
+}
+
+// SGI of every depth, storage and number of channels, read reduced: the
+// whole picture the right way up, its colours and its transparency.
+TEST_F(DecoderTest, EveryKindOfSgiIsReadReducedWhole)
+{
+    QImage quarters = Quarters(1200, 800).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 400; y < 800; ++y)
+        for (int x = 600; x < 1200; ++x)
+            quarters.setPixel(x, y, qRgba(0, 0, 0, 0));
+    // A band of noise, so that the runs of samples as they are get used.
+    for (int y = 100; y < 120; ++y)
+        for (int x = 0; x < 1200; ++x)
+            quarters.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, (x * 5) % 256));
+    // And as ImageMagick writes them.
+    Magick::Image magick(size_t(quarters.width()), size_t(quarters.height()), "BGRA", Magick::CharPixel,
+                         quarters.constBits());
+    magick.magick("SGI");
+    magick.depth(8);
+    magick.compressType(Magick::RLECompression);
+    magick.matte(true);
+    Magick::Blob blob;
+    magick.write(&blob);
+    const struct {
+        const char* kind;
+        QByteArray bytes;
+        bool alpha, grey;
+    } kinds[] = {
+        { "8-bit RGB, run-length", sgiFile(quarters, 3, 1, true), false, false },
+        { "8-bit RGBA, plain", sgiFile(quarters, 4, 1, false), true, false },
+        { "16-bit RGBA, run-length", sgiFile(quarters, 4, 2, true), true, false },
+        { "16-bit RGB, plain", sgiFile(quarters, 3, 2, false), false, false },
+        { "8-bit grey, run-length", sgiFile(quarters, 1, 1, true), false, true },
+        { "16-bit grey and alpha, plain", sgiFile(quarters, 2, 2, false), true, true },
+        { "16-bit grey and alpha, run-length", sgiFile(quarters, 2, 2, true), true, true },
+        { "ImageMagick's RGBA", QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())), true,
+          false },
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const ImageDecoder::Result result = Read(Write("kind.sgi", k.bytes), QSize(256, 160));
+        ASSERT_EQ(result.status, Status::Read);
+        EXPECT_EQ(result.size, QSize(1200, 800));
+        const QImage got = result.image;
+        EXPECT_EQ(got.size(), QSize(300, 200));
+        const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+        if (!k.grey) {
+            EXPECT_EQ(at(0.25, 0.25), QColor(Qt::red));
+            EXPECT_EQ(at(0.75, 0.25), QColor(Qt::blue));
+            EXPECT_EQ(at(0.25, 0.75), QColor(Qt::green));
+        } else {
+            EXPECT_EQ(at(0.25, 0.25).red(), qGray(qRgb(255, 0, 0)));
+            EXPECT_EQ(at(0.25, 0.75).red(), qGray(qRgb(0, 255, 0)));
+            EXPECT_EQ(at(0.25, 0.25).red(), at(0.25, 0.25).blue());
+        }
+        EXPECT_EQ(at(0.75, 0.75).alpha(), k.alpha ? 0 : 255);
+        // The band of noise, averaged: neither of the quarters' colours.
+        EXPECT_NE(at(0.25, 0.135), at(0.25, 0.25));
+    }
+    // Runs that give a row more samples than it has: the picture is not
+    // read.
+    QByteArray tooLong = sgiFile(Quarters(40, 30), 3, 1, true);
+    const qsizetype firstRow = 512 + 8 * 90;
+    tooLong[firstRow] = char(0x80 | 127);
+    EXPECT_EQ(Read(Write("long.sgi", tooLong)).status, Status::NotAPicture);
 }
 
 // A PNG chunk: length, type, data, and its check sum.

@@ -13,6 +13,11 @@
 #include "desktop/GraphicsExporter.h"
 #include "desktop/ImageEncoder.h"
 #include "desktop/ImageFileExporter.h"
+#include "desktop/MagickCoders.h"
+#include "desktop/PictureHeader.h"
+#include "desktop/PictureLimits.h"
+#include "framework/Screen.h"
+#include "support/PictureBombs.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -248,15 +253,62 @@ TEST(ImageEncoder, AFailedWriteKeepsTheOldFile)
 
 TEST(ImageEncoder, APictureBeyondImageMagicksLimitsIsAnErrorNotACrash)
 {
-    QImage wide(16385, 2, QImage::Format_RGB32);
+    // Wider than any screen: beyond what ImageMagick may hold in the
+    // program.
+    QImage wide(Screen::LargestSide + 1, 2, QImage::Format_RGB32);
     wide.fill(Qt::red);
+    const QString size = QStringLiteral("%1 x 2").arg(Screen::LargestSide + 1);
     for (const ImageEncoder::Format format : { ImageEncoder::Format::Tiff, ImageEncoder::Format::Sgi }) {
         QByteArray bytes;
         QString error;
         EXPECT_FALSE(ImageEncoder::Encode(wide, format, {}, &bytes, &error));
-        EXPECT_TRUE(error.contains("16385 x 2")) << error.toStdString();
+        EXPECT_TRUE(error.contains(size)) << error.toStdString();
         EXPECT_TRUE(bytes.isEmpty());
     }
+}
+
+TEST(ImageEncoder, APictureImageMagickHasNoMemoryForIsAnErrorNotACrash)
+{
+    // A policy that leaves ImageMagick far less memory than the picture
+    // needs, and no map or disk to page it out to.
+    const MagickPolicy tight({ { "memory", "1MiB" }, { "map", "0" }, { "disk", "0" } }, MagickPolicy::Place::Alone);
+    QImage picture(1000, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (const ImageEncoder::Format format : { ImageEncoder::Format::Tiff, ImageEncoder::Format::Sgi }) {
+        QByteArray bytes;
+        QString error;
+        EXPECT_FALSE(ImageEncoder::Encode(picture, format, {}, &bytes, &error));
+        EXPECT_TRUE(error.contains("1000 x 300")) << error.toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+}
+
+// The import's limits are for pictures read from outside files: a screen's
+// picture beyond them is encoded, and reads keep to them all the same.
+TEST(ImageEncoder, APictureBeyondTheImportsLimitsIsEncoded)
+{
+    QImage wide(int(PictureLimits::MaxSide) + 1, 2, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const struct {
+        ImageEncoder::Format format;
+        const char* coder;
+    } formats[] = { { ImageEncoder::Format::Tiff, "TIFF" }, { ImageEncoder::Format::Sgi, "SGI" } };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.coder);
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(ImageEncoder::Encode(wide, f.format, {}, &bytes, &error)) << error.toStdString();
+        const std::optional<PictureHeader::Size> size = PictureHeader::Read(bytes, f.coder);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, PictureLimits::MaxSide + 1);
+        EXPECT_EQ(size->height, 2);
+        // Handed straight to ImageMagick, as a picture of outside origin.
+        EXPECT_TRUE(MagickCoders()->decode(bytes, f.coder).isNull());
+    }
+    using namespace MagickCore;
+    EXPECT_EQ(GetMagickResourceLimit(WidthResource), MagickSizeType(PictureLimits::MaxSide));
+    EXPECT_EQ(GetMagickResourceLimit(AreaResource), MagickSizeType(PictureLimits::MaxPixels) + 1);
+    EXPECT_EQ(GetMagickResourceLimit(DiskResource), 0u);
 }
 
 TEST(ImageEncoder, AMissingFolderGivesNoFile)

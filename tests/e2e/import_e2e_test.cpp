@@ -3,10 +3,14 @@
 // message at once, nothing is stored, and the program goes on answering.
 #include "e2e/Driver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QThread>
 #include <sys/stat.h>
+
+#include "desktop/ImageEncoder.h"
+#include "support/TestFiles.h"
 
 using e2e::XWindow;
 
@@ -74,6 +78,33 @@ TEST_F(ImportTest, APictureBeyondTheLimitsIsRefusedWithTheMessage)
     ChooseInImportWindow(wide);
     ExpectTheMessageAndAnAnsweringProgram();
     EXPECT_EQ(QuickPictures(), 0);
+}
+
+TEST_F(ImportTest, APictureWithinTheLimitsIsImportedWhateverTheUsersImageMagickPolicySays)
+{
+    // The user's own ImageMagick policy stops far below the program's
+    // limits (the system's stops at 16000 pixels a side): the program's
+    // policy comes first all the same.
+    const QString policy = home.Root() + QStringLiteral("/policy");
+    ASSERT_TRUE(QDir().mkpath(policy));
+    WriteTestFile(policy + QStringLiteral("/policy.xml"),
+                  "<policymap>\n  <policy domain=\"resource\" name=\"width\" value=\"1000\"/>\n"
+                  "  <policy domain=\"resource\" name=\"memory\" value=\"1MiB\"/>\n</policymap>\n");
+    quorvane.SetEnv(QStringLiteral("MAGICK_CONFIGURE_PATH"), policy);
+    // As wide as a picture the program reads can be.
+    QImage wide(16384, 8, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    QByteArray tiff;
+    QString error;
+    ASSERT_TRUE(ImageEncoder::Encode(wide, ImageEncoder::Format::Tiff, {}, &tiff, &error)) << error.toStdString();
+    const QString path = home.Home() + QStringLiteral("/panorama.tif");
+    WriteTestFile(path, tiff);
+    OpenQuickShot();
+    EXPECT_TRUE(ImportQuickPicture(path)) << "the import window stayed open";
+    EXPECT_EQ(QuickPictures(), 1);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    QuitWithCtrlQ();
 }
 
 TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)

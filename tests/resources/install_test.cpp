@@ -59,6 +59,7 @@ TEST_F(InstallTest, TheBundleKeepsItsLayoutBelowThePrefix)
         { "lib/quorvane/Resources/Icon_128.png", false },
         { "lib/quorvane/Resources/Icon_128_mask.jpg", false },
         { "lib/quorvane/Resources/KeenBell13.wav", false },
+        { "lib/quorvane/Resources/ImageMagick/policy.xml", false },
     };
     for (const Entry& entry : entries) {
         const QFileInfo file(installed.Path(QString::fromLatin1(entry.path)));
@@ -128,38 +129,76 @@ TEST_F(InstallTest, TheMenuEntryNamesTheProgramItsCommandAndItsIcon)
     EXPECT_TRUE(svg.isValid());
 }
 
-TEST_F(InstallTest, TheInstalledScriptsShowAPictureTheDesktopCannotReadThroughTheirOwnCopy)
+// Runs the installed script 172 with picture on Plasma, whose command is a
+// stand-in that notes the file it is given (in dir), and returns that file.
+// magickPath: ImageMagick's configuration path of the user, when not empty.
+QString shownByInstalledScript(const InstalledCopy& installed, const QTemporaryDir& dir, const QString& picture,
+                               const QString& magickPath = QString())
 {
-    // Plasma's command is a stand-in that notes the file it is given; the
-    // OpenEXR picture needs the installed decoder module to be copied.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     QDir(dir.path()).mkpath(QStringLiteral("bin"));
     WriteTestFile(dir.filePath(QStringLiteral("bin/plasma-apply-wallpaperimage")),
         "#!/bin/sh\nprintf '%s' \"$1\" > \"$SHOWN\"\n", true);
-    Magick::Image exr(Magick::Geometry(40, 20), Magick::Color("rgb(0,255,0)"));
-    exr.magick("EXR");
-    Magick::Blob blob;
-    exr.write(&blob);
-    const QString picture = dir.filePath(QStringLiteral("green.exr"));
-    WriteTestFile(picture, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
     env.insert(QStringLiteral("SHOWN"), dir.filePath(QStringLiteral("shown")));
+    if (magickPath.isEmpty())
+        env.remove(QStringLiteral("MAGICK_CONFIGURE_PATH"));
+    else
+        env.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), magickPath);
     QProcess set;
     set.setProcessEnvironment(env);
     set.start(installed.Bundle() + QStringLiteral("/Resources/Scripts/172"), { picture });
-    ASSERT_TRUE(set.waitForFinished(30000));
+    EXPECT_TRUE(set.waitForFinished(30000));
     EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+    return QString::fromUtf8(FileBytes(dir.filePath(QStringLiteral("shown"))));
+}
 
-    const QString shown = QString::fromUtf8(FileBytes(dir.filePath(QStringLiteral("shown"))));
+QString magickFile(const QTemporaryDir& dir, const QString& name, const Magick::Image& picture)
+{
+    Magick::Image copy = picture;
+    Magick::Blob blob;
+    copy.write(&blob);
+    const QString path = dir.filePath(name);
+    WriteTestFile(path, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    return path;
+}
+
+TEST_F(InstallTest, TheInstalledScriptsShowAPictureTheDesktopCannotReadThroughTheirOwnCopy)
+{
+    // The OpenEXR picture needs the installed decoder module to be copied.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Magick::Image exr(Magick::Geometry(40, 20), Magick::Color("rgb(0,255,0)"));
+    exr.magick("EXR");
+    const QString picture = magickFile(dir, QStringLiteral("green.exr"), exr);
+
+    const QString shown = shownByInstalledScript(installed, dir, picture);
     EXPECT_TRUE(shown.startsWith(dir.filePath(QStringLiteral("state/quorvane/desktop-pictures/")))) << shown.toStdString();
     const QImage copy(shown, "PNG");
     ASSERT_EQ(copy.size(), QSize(40, 20));
     EXPECT_EQ(copy.pixelColor(20, 10), QColor(0, 255, 0));
+}
+
+TEST_F(InstallTest, TheInstalledToolsKeepToTheInstalledImageMagickPolicy)
+{
+    // The user's own ImageMagick policy stops far below the program's
+    // limits; the installed tool puts the installed policy before it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("policy"));
+    WriteTestFile(dir.filePath(QStringLiteral("policy/policy.xml")),
+                  "<policymap>\n  <policy domain=\"resource\" name=\"width\" value=\"1000\"/>\n"
+                  "  <policy domain=\"resource\" name=\"memory\" value=\"1MiB\"/>\n</policymap>\n");
+    Magick::Image wide(Magick::Geometry(2000, 10), Magick::Color("rgb(0,0,255)"));
+    wide.magick("TIFF");
+    const QString picture = magickFile(dir, QStringLiteral("wide.tif"), wide);
+
+    const QString shown = shownByInstalledScript(installed, dir, picture, dir.filePath(QStringLiteral("policy")));
+    const QImage copy(shown, "PNG");
+    ASSERT_EQ(copy.size(), QSize(2000, 10)) << shown.toStdString();
+    EXPECT_EQ(copy.pixelColor(1500, 5), QColor(0, 0, 255));
 }
 
 } // namespace

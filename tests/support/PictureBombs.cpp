@@ -4,7 +4,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "desktop/MagickPolicyPath.h"
 #include "support/ClaimedSize.h"
+#include "support/TestEnvironment.h"
 
 QByteArray WithClaimedSize(QByteArray bytes, ImageEncoder::Format format, quint32 width, quint32 height)
 {
@@ -26,7 +28,7 @@ QByteArray ClaimingSize(ImageEncoder::Format format, quint32 width, quint32 heig
     return WithClaimedSize(bytes, format, width, height);
 }
 
-MagickPolicy::MagickPolicy(std::initializer_list<std::pair<const char*, const char*>> resources)
+MagickPolicy::MagickPolicy(std::initializer_list<std::pair<const char*, const char*>> resources, Place place)
 {
     QByteArray text = "<policymap>\n";
     for (const auto& [name, value] : resources)
@@ -36,6 +38,8 @@ MagickPolicy::MagickPolicy(std::initializer_list<std::pair<const char*, const ch
     EXPECT_TRUE(policy.open(QIODevice::WriteOnly) && policy.write(text) == text.size());
     policy.close();
     qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(m_folder.path()));
+    if (place == Place::AfterTheProgramsPolicy)
+        MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(TestEnvironment::bundleDir() + "/Resources"));
 }
 
 MagickPolicy MagickPolicy::Permissive()

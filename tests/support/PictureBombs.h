@@ -17,13 +17,18 @@ QByteArray ClaimingSize(ImageEncoder::Format format, quint32 width, quint32 heig
 // size fields are not found (the test then fails).
 QByteArray WithClaimedSize(QByteArray bytes, ImageEncoder::Format format, quint32 width, quint32 height);
 
-// An ImageMagick policy of the test's own, first on ImageMagick's
-// configuration path while the object lives (set before ImageMagick starts
-// in the test's process). resources: the resource limits, as name/value
-// pairs of the policy file ("memory", "16GiB").
+// An ImageMagick policy of the test's own, on ImageMagick's configuration
+// path while the object lives (set before ImageMagick starts in the test's
+// process), as a user's or a system's policy is: after the program's own
+// policy, as the program's main puts that first, or alone (as the
+// screen-capture tool leaves the path). resources: the resource limits, as
+// name/value pairs of the policy file ("memory", "16GiB").
 class MagickPolicy {
 public:
-    explicit MagickPolicy(std::initializer_list<std::pair<const char*, const char*>> resources);
+    enum class Place { AfterTheProgramsPolicy, Alone };
+
+    explicit MagickPolicy(std::initializer_list<std::pair<const char*, const char*>> resources,
+                          Place place = Place::AfterTheProgramsPolicy);
 
     // Limits far above any picture's: ImageMagick alone would read anything.
     static MagickPolicy Permissive();

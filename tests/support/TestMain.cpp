@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "desktop/MagickPolicyPath.h"
 #include "support/TestEnvironment.h"
 
 int main(int argc, char** argv)
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 2;
     TestEnvironment::isolate(home.path());
+    // ImageMagick keeps to the program's own policy, as the program's main
+    // has it.
+    MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QStringLiteral(QUORVANE_TEST_BUNDLE_DIR "/Resources")));
     // Listing the tests (ctest's discovery) needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "FakePortal.h"
+#include "desktop/MagickPolicyPath.h"
 #include "support/TestEnvironment.h"
 #include "support/PictureFiles.h"
 #include "support/TestFiles.h"
@@ -556,6 +557,33 @@ TEST_F(ScreencaptureX11, AFailedRunLeavesTheOldFile)
     EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "folder.png", "kept.png" }));
 }
 
+
+// Started by the program, the tool inherits the program's ImageMagick
+// policy first on the path; it keeps to the limits the rest of the path
+// sets, as it did before the program had a policy of its own (here a
+// user's that allows pictures no wider than 1000 pixels).
+TEST_F(ScreencaptureX11, KeepsToImageMagicksLimitsNotThePrograms)
+{
+    ASSERT_GT(screenSize.width(), 1000);
+    QTemporaryDir policy;
+    ASSERT_TRUE(policy.isValid());
+    WriteTestFile(policy.filePath("policy.xml"),
+                  "<policymap>\n  <policy domain=\"resource\" name=\"width\" value=\"1000\"/>\n</policymap>\n");
+    const QString programs = MagickPolicyPath::InResources(TestEnvironment::bundleDir() + "/Resources");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MAGICK_CONFIGURE_PATH", programs + ':' + policy.path());
+    const ProgramRun strict = runTool({ "-ttiff", file("strict.tif") }, env);
+    EXPECT_EQ(strict.status, 4);
+    EXPECT_TRUE(strict.err.contains(QByteArray::number(screenSize.width()) + " x ")) << strict.err.constData();
+    EXPECT_FALSE(QFile::exists(file("strict.tif")));
+
+    // The program's policy alone: ImageMagick's own limits, and the
+    // system's.
+    env.insert("MAGICK_CONFIGURE_PATH", programs);
+    const ProgramRun own = runTool({ "-ttiff", file("own.tif") }, env);
+    EXPECT_EQ(own.status, 0) << own.err.constData();
+    EXPECT_EQ(PictureFileSize(FileBytes(file("own.tif"))), screenSize);
+}
 
 // A name that stands for something else than a regular file is never
 // replaced: a pipe (also through a link) is written into, so the picture

@@ -37,8 +37,14 @@ PictureCopies::PictureCopies(QString stateFolder)
 
 QString PictureCopies::Showable(const QString& path) const
 {
-    QFile file(path);
-    if (m_folder.isEmpty() || !file.open(QIODevice::ReadOnly) || desktopsRead(file.peek(8)))
+    // Read as the import reads pictures: only a regular file is opened, and
+    // never waited on.
+    const FolderItemPtr file = FolderItem::FromPath(path);
+    QByteArray head;
+    const ImageDecoder::Status status = file ? ImageDecoder::ReadHead(*file, 8, &head) : ImageDecoder::Status::NotAFile;
+    if (status == ImageDecoder::Status::NotAFile)
+        return QFileInfo::exists(path) ? QString() : path;
+    if (m_folder.isEmpty() || status != ImageDecoder::Status::Read || desktopsRead(head))
         return path;
     // One copy per version of the file: a changed file gets a new copy
     // (and a new name, which desktops notice).
@@ -50,12 +56,11 @@ QString PictureCopies::Showable(const QString& path) const
     if (QFileInfo::exists(copy) && QFileInfo::exists(copy + kPathSuffix))
         return copy;
 
-    const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
-    const QImage picture = ImageDecoder::Decode(file.readAll(), dot < 0 ? QString() : info.fileName().mid(dot + 1));
-    if (picture.isNull() || !QDir().mkpath(m_folder))
+    const ImageDecoder::Result read = ImageDecoder::Read(*file);
+    if (read.status != ImageDecoder::Status::Read || !QDir().mkpath(m_folder))
         return path;
     const bool written = writeAtomically(copy + kPathSuffix, [&](QIODevice& out) { return out.write(QFile::encodeName(path)) >= 0; })
-        && writeAtomically(copy, [&](QIODevice& out) { return QImageWriter(&out, "png").write(picture); });
+        && writeAtomically(copy, [&](QIODevice& out) { return QImageWriter(&out, "png").write(read.image); });
     return written ? copy : path;
 }
 

@@ -18,7 +18,8 @@ public:
 
     // The file to show for the picture at path: path itself, or its copy
     // (made now when there is none yet). path itself when no copy can be
-    // made.
+    // made. Empty when path names something other than a regular file (a
+    // pipe, a device, a socket, a folder): that is never opened, nor shown.
     QString Showable(const QString& path) const;
 
     // The original of a copy; any other path unchanged.

@@ -35,6 +35,7 @@
 #include "PlasmaBackend.h"
 #include "StateFolder.h"
 #include "XfceBackend.h"
+#include "desktop/MagickPolicyPath.h"
 #include "desktop/SessionBus.h"
 
 namespace {
@@ -111,6 +112,8 @@ int set(const QString& stateFolder, const QString& path)
         return fail(1, "the kept setting belongs to another desktop");
     } else {
         shown = copies.Showable(path);
+        if (shown.isEmpty())
+            return fail(1, "the picture is not a file");
         done = backend->Show(shown);
     }
     if (!done)
@@ -127,6 +130,9 @@ int main(int argc, char** argv)
     // tool nor the commands it runs (gsettings, xfconf-query) then start a
     // session bus where there is none.
     SessionBus::NeverStartOne();
+    // The pictures it makes copies of are read within the program's limits
+    // (its ImageMagick policy first on the path, before any thread starts).
+    MagickPolicyPath::PutFirst(MagickPolicyPath::OfTool());
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const QString stateFolder = StateFolder();

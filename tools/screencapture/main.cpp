@@ -35,6 +35,7 @@
 #include "WindowPicker.h"
 #include "X11Screen.h"
 #include "desktop/ImageEncoder.h"
+#include "desktop/MagickPolicyPath.h"
 #include "desktop/SessionBus.h"
 
 namespace {
@@ -149,6 +150,11 @@ int main(int argc, char** argv)
     // Only the desktop portal is asked over D-Bus; without a session bus the
     // tool says so and starts none.
     SessionBus::NeverStartOne();
+    // The limits of the program's ImageMagick policy are for the pictures
+    // it reads; the tool only writes screens, within the limits ImageMagick
+    // and the system's policy set. Started by the program, it takes the
+    // program's policy off the path it inherited, before any thread starts.
+    MagickPolicyPath::TakeOff(MagickPolicyPath::OfTool());
 
     if (!OwnerWatch::Start())
         return Cancelled;

@@ -4,87 +4,96 @@
 #include "desktop/MagickCoders.h"
 
 #include <Magick++.h>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 #include "desktop/PictureLimits.h"
 
 namespace {
 
-// ImageMagick takes each resource limit from the first policy file on its
-// configuration path that names it, and lets a program lower a limit below
-// that but never raise it. The program's own limits are therefore given as
-// a policy file of its own, put first on that path while ImageMagick starts
-// and reads its policies: a system's policy that allows less (Debian's stops
-// at 16000 pixels a side) or a user's that allows more changes nothing, and
-// the other policies (coders, paths) still hold. The path's setting is put
-// back at once.
-const char kPolicy[] = R"(<policymap>
-  <policy domain="resource" name="width" value="%1"/>
-  <policy domain="resource" name="height" value="%1"/>
-  <policy domain="resource" name="area" value="%2"/>
-  <policy domain="resource" name="memory" value="%3"/>
-  <policy domain="resource" name="map" value="0"/>
-  <policy domain="resource" name="disk" value="0"/>
-</policymap>
-)";
+using namespace MagickCore;
 
-// The pixels of the largest picture allowed, 16-bit RGBA with a colour-map
-// index (as ImageMagick holds them), with room for a coder's buffers. A
-// picture that would need more is refused, never paged to disk.
-constexpr qint64 kMemoryLimit = qint64(768) * 1024 * 1024;
+// The resource limits that differ between reads and encodes.
+struct Limits {
+    MagickSizeType width, height, area, memory, map, disk;
 
-void setLimits()
-{
-    using namespace MagickCore;
-    SetMagickResourceLimit(WidthResource, MagickSizeType(PictureLimits::MaxSide));
-    SetMagickResourceLimit(HeightResource, MagickSizeType(PictureLimits::MaxSide));
-    // The area is refused when it reaches the limit (the sides only beyond).
-    SetMagickResourceLimit(AreaResource, MagickSizeType(PictureLimits::MaxPixels) + 1);
-    SetMagickResourceLimit(MemoryResource, MagickSizeType(kMemoryLimit));
-    SetMagickResourceLimit(MapResource, 0);
-    SetMagickResourceLimit(DiskResource, 0);
-}
+    static Limits inForce()
+    {
+        return { GetMagickResourceLimit(WidthResource), GetMagickResourceLimit(HeightResource),
+                 GetMagickResourceLimit(AreaResource), GetMagickResourceLimit(MemoryResource),
+                 GetMagickResourceLimit(MapResource), GetMagickResourceLimit(DiskResource) };
+    }
+    // A read's, when the caller already holds that many bytes of the file.
+    static Limits forReading(qint64 held = 0)
+    {
+        const qint64 memory = std::max<qint64>(PictureLimits::MagickReadMemory - held, 0);
+        // An area is refused when it reaches the limit (a side only beyond
+        // it). Nothing is paged out to a map or the disk.
+        return { MagickSizeType(PictureLimits::MaxSide), MagickSizeType(PictureLimits::MaxSide),
+                 MagickSizeType(PictureLimits::MaxPixels) + 1, MagickSizeType(memory), 0, 0 };
+    }
+    // Each as given, or as the policy files allow when they allow less.
+    void apply() const
+    {
+        SetMagickResourceLimit(WidthResource, width);
+        SetMagickResourceLimit(HeightResource, height);
+        SetMagickResourceLimit(AreaResource, area);
+        SetMagickResourceLimit(MemoryResource, memory);
+        SetMagickResourceLimit(MapResource, map);
+        SetMagickResourceLimit(DiskResource, disk);
+    }
+};
 
+// The limits hold for the whole process: ImageMagick is used by one call
+// at a time.
+std::mutex g_lock;
+// What ImageMagick allowed itself when it started, under the policy files
+// in force: an encode's limits.
+Limits g_own;
+
+// Started once. Between calls the limits are a read's, so that nothing
+// reaches ImageMagick with more.
 void initializeMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        QTemporaryDir folder;
-        const char* const variable = "MAGICK_CONFIGURE_PATH";
-        const bool wasSet = qEnvironmentVariableIsSet(variable);
-        const QByteArray was = qgetenv(variable);
-        bool ours = false;
-        if (folder.isValid()) {
-            QFile policy(folder.filePath(QStringLiteral("policy.xml")));
-            const QByteArray text = QString::fromLatin1(kPolicy)
-                                        .arg(PictureLimits::MaxSide)
-                                        .arg(PictureLimits::MaxPixels + 1)
-                                        .arg(kMemoryLimit)
-                                        .toLatin1();
-            ours = policy.open(QIODevice::WriteOnly) && policy.write(text) == text.size() && policy.flush();
-            policy.close();
-        }
-        if (ours)
-            qputenv(variable, QFile::encodeName(folder.path()) + (was.isEmpty() ? QByteArray() : ":" + was));
         Magick::InitializeMagick(nullptr);
-        if (ours) {
-            if (wasSet)
-                qputenv(variable, was);
-            else
-                qunsetenv(variable);
-        }
-        setLimits();
+        g_own = Limits::inForce();
+        Limits::forReading().apply();
     });
 }
+
+// Other limits while the object lives, then a read's again.
+class LimitsFor {
+public:
+    explicit LimitsFor(const Limits& limits) { limits.apply(); }
+    ~LimitsFor() { Limits::forReading().apply(); }
+    LimitsFor(const LimitsFor&) = delete;
+    LimitsFor& operator=(const LimitsFor&) = delete;
+};
+
+struct ImageInfoDeleter {
+    void operator()(ImageInfo* info) const { DestroyImageInfo(info); }
+};
+struct ImageDeleter {
+    void operator()(Image* image) const { DestroyImageList(image); }
+};
+struct ExceptionDeleter {
+    void operator()(ExceptionInfo* exception) const { DestroyExceptionInfo(exception); }
+};
+using ImageInfoPtr = std::unique_ptr<ImageInfo, ImageInfoDeleter>;
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+using ExceptionPtr = std::unique_ptr<ExceptionInfo, ExceptionDeleter>;
 
 bool canWrite(const char* coder)
 {
     initializeMagick();
+    const std::lock_guard<std::mutex> lock(g_lock);
     try {
         return Magick::CoderInfo(coder).isWritable();
     } catch (const Magick::Exception&) {
@@ -92,26 +101,48 @@ bool canWrite(const char* coder)
     }
 }
 
+// A picture of the request's pixels. ImageMagick's own way of making one
+// from pixels aborts the process when it cannot hold the picture (beyond
+// its limits, or out of memory); here that is an error, with ImageMagick's
+// reason in *reason.
+ImagePtr fromPixels(const MagickEncodeRequest& request, QString* reason)
+{
+    ImageInfoPtr info(AcquireImageInfo());
+    ImagePtr image(info ? AcquireImage(info.get()) : nullptr);
+    if (!image)
+        return nullptr;
+    if (!SetImageExtent(image.get(), size_t(request.width), size_t(request.height))
+        || !ImportImagePixels(image.get(), 0, 0, size_t(request.width), size_t(request.height), "RGB", CharPixel,
+                              request.rgb)) {
+        const ExceptionInfo& e = image->exception;
+        *reason = QString::fromLocal8Bit(e.reason ? e.reason : "");
+        if (e.description)
+            *reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(e.description));
+        return nullptr;
+    }
+    return image;
+}
+
 bool encode(const MagickEncodeRequest& request, QByteArray* bytes, QString* error)
 {
     initializeMagick();
+    const std::lock_guard<std::mutex> lock(g_lock);
+    // The program's own pixels: ImageMagick's limits, not a read's.
+    const LimitsFor own(g_own);
     const QLatin1String coder(request.coder);
-    // ImageMagick aborts the process when it cannot hold the picture it is
-    // to make from pixels: a picture beyond its limits is an error here.
-    using namespace MagickCore;
-    if (request.width <= 0 || request.height <= 0
-        || MagickSizeType(request.width) > GetMagickResourceLimit(WidthResource)
-        || MagickSizeType(request.height) > GetMagickResourceLimit(HeightResource)
-        || MagickSizeType(request.width) * MagickSizeType(request.height) >= GetMagickResourceLimit(AreaResource)) {
+    QString reason;
+    ImagePtr made = request.width > 0 && request.height > 0 && request.rgb ? fromPixels(request, &reason) : nullptr;
+    if (!made) {
         if (error)
-            *error = QStringLiteral("the %1 encoder takes no picture of %2 x %3 pixels")
+            *error = QStringLiteral("the %1 encoder takes no picture of %2 x %3 pixels%4")
                          .arg(coder)
                          .arg(request.width)
-                         .arg(request.height);
+                         .arg(request.height)
+                         .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         return false;
     }
     try {
-        Magick::Image image(size_t(request.width), size_t(request.height), "RGB", Magick::CharPixel, request.rgb);
+        Magick::Image image(made.release());
         image.depth(8);
         image.matte(false);
         image.magick(request.coder);
@@ -137,32 +168,20 @@ bool encode(const MagickEncodeRequest& request, QByteArray* bytes, QString* erro
     }
 }
 
-struct ImageInfoDeleter {
-    void operator()(MagickCore::ImageInfo* info) const { MagickCore::DestroyImageInfo(info); }
-};
-struct ImageDeleter {
-    void operator()(MagickCore::Image* image) const { MagickCore::DestroyImageList(image); }
-};
-struct ExceptionDeleter {
-    void operator()(MagickCore::ExceptionInfo* exception) const { MagickCore::DestroyExceptionInfo(exception); }
-};
-using ImagePtr = std::unique_ptr<MagickCore::Image, ImageDeleter>;
-using ExceptionPtr = std::unique_ptr<MagickCore::ExceptionInfo, ExceptionDeleter>;
-
 // An error ends the read; a warning (a picture cut short, say) keeps what
 // was read.
-bool failed(const ImagePtr& image, const MagickCore::ExceptionInfo& exception)
+bool failed(const ImagePtr& image, const ExceptionInfo& exception)
 {
-    return !image || exception.severity >= MagickCore::ErrorException;
+    return !image || exception.severity >= ErrorException;
 }
 
-// The first picture of bytes, read by the named coder and no other: naming
-// the coder first keeps ImageMagick from choosing one itself. The bytes are
-// read where they are, not copied.
-ImagePtr readFirst(const QByteArray& bytes, const char* coder)
+// The first picture of bytes, or else of the file open on fd, read by the
+// named coder and no other: naming the coder first keeps ImageMagick from
+// choosing one itself. Bytes are read where they are, not copied; the file
+// through a stream of its own, as the coder goes.
+ImagePtr readFirst(const QByteArray* bytes, int fd, const char* coder)
 {
-    using namespace MagickCore;
-    std::unique_ptr<ImageInfo, ImageInfoDeleter> info(AcquireImageInfo());
+    ImageInfoPtr info(AcquireImageInfo());
     ExceptionPtr exception(AcquireExceptionInfo());
     if (!info || !exception)
         return nullptr;
@@ -172,11 +191,28 @@ ImagePtr readFirst(const QByteArray& bytes, const char* coder)
         return nullptr;
     info->scene = 0;
     info->number_scenes = 1;
-    ImagePtr image(BlobToImage(info.get(), bytes.constData(), size_t(bytes.size()), exception.get()));
+    ImagePtr image;
+    if (bytes) {
+        image.reset(BlobToImage(info.get(), bytes->constData(), size_t(bytes->size()), exception.get()));
+    } else {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+        if (!file) {
+            if (copy >= 0)
+                ::close(copy);
+            return nullptr;
+        }
+        const std::unique_ptr<FILE, int (*)(FILE*)> closing(file, ::fclose);
+        if (::fseeko(file, 0, SEEK_SET) != 0)
+            return nullptr;
+        info->file = file;
+        image.reset(ReadImage(info.get(), exception.get()));
+        info->file = nullptr;
+    }
     if (failed(image, *exception))
         return nullptr;
     // Only the first picture is kept, whatever else the coder read.
-    if (MagickCore::Image* rest = SplitImageList(image.get()))
+    if (Image* rest = SplitImageList(image.get()))
         DestroyImageList(rest);
     if (image->columns == 0 || image->rows == 0
         || !PictureLimits::Allowed(qint64(image->columns), qint64(image->rows)))
@@ -184,9 +220,8 @@ ImagePtr readFirst(const QByteArray& bytes, const char* coder)
     return image;
 }
 
-QImage toQImage(MagickCore::Image* image)
+QImage toQImage(Image* image)
 {
-    using namespace MagickCore;
     const int width = int(image->columns);
     const int height = int(image->rows);
     ExceptionPtr exception(AcquireExceptionInfo());
@@ -223,19 +258,24 @@ QImage toQImage(MagickCore::Image* image)
     return out;
 }
 
-QImage decodeReduced(const QByteArray& bytes, const char* coder, const QSize& atLeast)
+// The picture of bytes, or else of the file open on fd, reduced for
+// atLeast.
+QImage readReduced(const QByteArray* bytes, int fd, const char* coder, const QSize& atLeast)
 {
     initializeMagick();
-    ImagePtr image = readFirst(bytes, coder);
+    const std::lock_guard<std::mutex> lock(g_lock);
+    // What the caller holds of the file leaves that much less to
+    // ImageMagick.
+    const LimitsFor reading(Limits::forReading(bytes ? bytes->size() : 0));
+    ImagePtr image = readFirst(bytes, fd, coder);
     if (!image)
         return QImage();
     const QSize size(int(image->columns), int(image->rows));
     const QSize reduced = PictureLimits::ReducedSize(size, atLeast);
     if (reduced != size) {
         // Averaged down: every pixel of the picture counts.
-        ExceptionPtr exception(MagickCore::AcquireExceptionInfo());
-        ImagePtr small(MagickCore::ScaleImage(image.get(), size_t(reduced.width()), size_t(reduced.height()),
-                                              exception.get()));
+        ExceptionPtr exception(AcquireExceptionInfo());
+        ImagePtr small(ScaleImage(image.get(), size_t(reduced.width()), size_t(reduced.height()), exception.get()));
         if (failed(small, *exception))
             return QImage();
         image = std::move(small);
@@ -243,12 +283,22 @@ QImage decodeReduced(const QByteArray& bytes, const char* coder, const QSize& at
     return toQImage(image.get());
 }
 
+QImage decodeReduced(const QByteArray& bytes, const char* coder, const QSize& atLeast)
+{
+    return readReduced(&bytes, -1, coder, atLeast);
+}
+
 QImage decode(const QByteArray& bytes, const char* coder)
 {
     return decodeReduced(bytes, coder, QSize());
 }
 
-const MagickCoderApi kCoders { canWrite, encode, decode, decodeReduced };
+QImage decodeFile(int fd, const char* coder, const QSize& atLeast)
+{
+    return readReduced(nullptr, fd, coder, atLeast);
+}
+
+const MagickCoderApi kCoders { canWrite, encode, decode, decodeReduced, decodeFile };
 
 }
 

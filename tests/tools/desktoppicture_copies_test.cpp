@@ -1,0 +1,118 @@
+// The pictures the desktop-picture tool shows: what a desktop reads itself
+// is shown as it is, other kinds through a PNG copy made with the program's
+// decoder, and what is not a regular file (a named pipe, a device, a
+// folder) is never opened: the tool refuses it at once.
+#include <Magick++.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PictureCopies.h"
+#include "support/PrivateXServer.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+class PictureCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : { "home", "state", "pictures" })
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(QStringLiteral("pictures/") + name); }
+    QString State() const { return dir.filePath(QStringLiteral("state/quorvane")); }
+
+    // What is not a regular file, at a picture's name.
+    QStringList SpecialFiles() const
+    {
+        const QString pipe = Path(QStringLiteral("slot.png"));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        EXPECT_TRUE(QFile::link(pipe, Path(QStringLiteral("link to slot.tif"))));
+        EXPECT_TRUE(QDir().mkdir(Path(QStringLiteral("folder.jpg"))));
+        return { pipe, Path(QStringLiteral("link to slot.tif")), Path(QStringLiteral("folder.jpg")),
+                 QStringLiteral("/dev/zero") };
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureCopiesTest, OnlyARegularFileIsShownAndOnlyOtherKindsAreCopied)
+{
+    const PictureCopies copies(State());
+    QImage picture(160, 100, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    const QString png = Path(QStringLiteral("slot.jpg.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    EXPECT_EQ(copies.Showable(png), png);
+
+    Magick::Image tiff(Magick::Geometry(160, 100), Magick::Color("cyan"));
+    tiff.magick("TIFF");
+    Magick::Blob blob;
+    tiff.write(&blob);
+    const QString tif = Path(QStringLiteral("slot.tif"));
+    WriteTestFile(tif, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    const QString copy = copies.Showable(tif);
+    EXPECT_TRUE(copy.startsWith(State() + QStringLiteral("/desktop-pictures/"))) << copy.toStdString();
+    EXPECT_EQ(QImage(copy).pixelColor(80, 50), QColor(Qt::cyan));
+    EXPECT_EQ(copies.OriginalOf(copy), tif);
+
+    // A missing file is left to the desktop, as before.
+    EXPECT_EQ(copies.Showable(Path(QStringLiteral("gone.png"))), Path(QStringLiteral("gone.png")));
+    for (const QString& special : SpecialFiles()) {
+        SCOPED_TRACE(special.toStdString());
+        EXPECT_TRUE(copies.Showable(special).isEmpty());
+    }
+}
+
+// Script 172 runs the tool: a slot whose file became a named pipe, say,
+// fails at once instead of waiting for a writer, and the desktop keeps its
+// picture.
+TEST_F(PictureCopiesTest, SettingWhatIsNotARegularFileFailsAtOnce)
+{
+    PrivateXServer x;
+    ASSERT_TRUE(x.Valid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys()) {
+        if (name.startsWith(QLatin1String("XDG_")) || name.startsWith(QLatin1String("DBUS_")))
+            env.remove(name);
+    }
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), x.Display());
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+    const QImage before = x.Grab();
+    ASSERT_FALSE(before.isNull());
+    for (const QString& special : SpecialFiles()) {
+        SCOPED_TRACE(special.toStdString());
+        QProcess script;
+        script.setProcessEnvironment(env);
+        script.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/172"), { special });
+        ASSERT_TRUE(script.waitForStarted(5000));
+        if (!script.waitForFinished(10000)) {
+            // Let a tool that waits on the pipe go before failing.
+            const int writer = ::open(QFile::encodeName(special).constData(), O_WRONLY | O_NONBLOCK);
+            script.waitForFinished(5000);
+            if (writer >= 0)
+                ::close(writer);
+            script.kill();
+            script.waitForFinished(2000);
+            FAIL() << "the script waited";
+        }
+        EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(script.exitCode(), 1);
+        EXPECT_EQ(x.Grab(), before);
+    }
+}
+
+} // namespace
