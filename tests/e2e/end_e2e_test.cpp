@@ -27,6 +27,10 @@ protected:
             std::optional<XWindow> now = desktop.Window(quick.id);
             return now && now->client.topLeft() == moved;
         })) << "the Quick shot window did not move";
+        // The program learns of the move from the window manager's notice,
+        // which a busy machine may deliver a moment after the X server moved
+        // the window; a person ends a program later than that.
+        e2e::Pause(500);
         return moved;
     }
 
