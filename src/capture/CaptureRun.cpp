@@ -81,23 +81,28 @@ QString CaptureFailureMessage(const CaptureResult& result, const QString& headli
     return why.isEmpty() ? headline : headline + EndOfLine + EndOfLine + why;
 }
 
-QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs)
+namespace {
+
+// The first line of a failure's message in the windows that capture
+// straight into the target: a failed write names the file.
+QString savedAsHeadline(const CaptureResult& result, const FolderItemPtr& savedAs)
 {
     constexpr int kWriteFailed = 4;
-    return CaptureFailureMessage(result,
-                                 result.status == kWriteFailed && savedAs
-                                     ? QStringLiteral("The screenshot could not be saved as \"") + savedAs->AbsolutePath()
-                                         + QStringLiteral("\".")
-                                     : QStringLiteral("The screenshot could not be taken."));
+    return result.status == kWriteFailed && savedAs
+        ? QStringLiteral("The screenshot could not be saved as \"") + savedAs->AbsolutePath() + QStringLiteral("\".")
+        : QStringLiteral("The screenshot could not be taken.");
+}
+
+}
+
+QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs)
+{
+    return CaptureFailureMessage(result, savedAsHeadline(result, savedAs));
 }
 
 bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs)
 {
-    if (result.Written())
-        return true;
-    if (!result.Cancelled())
-        MsgBox(CaptureFailureMessage(result, savedAs));
-    return false;
+    return CaptureWritten(result, savedAsHeadline(result, savedAs));
 }
 
 bool CaptureWritten(const CaptureResult& result, const QString& headline)
