@@ -643,6 +643,12 @@ e2e::XWindow ProgramTest::OpenQuickShot()
 
 bool ProgramTest::ImportQuickPicture(const QString& path)
 {
+    // As a person does, the keys are typed once the Quick shot window is in
+    // front again (after an import before, the window manager gives it the
+    // focus back a moment after the import window went).
+    const std::vector<quint64> quick = desktop.VisibleWindowsTitled(QStringLiteral("Quorvane: Quick shot"));
+    if (quick.size() == 1)
+        e2e::WaitUntil([&] { return desktop.ActiveWindow() == quick.front(); }, 5000);
     desktop.Key(QStringLiteral("ctrl+o"));
     if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) {
         ADD_FAILURE() << "the import window did not appear";
