@@ -34,6 +34,14 @@ protected:
         return moved;
     }
 
+    // The program, started from now on, joins the session manager's session.
+    bool StartsInTheSessionOf(const e2e::SessionManager& manager)
+    {
+        EXPECT_TRUE(manager.Ready()) << "the session manager does not listen";
+        quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+        return manager.Ready();
+    }
+
     // The next start (a launch of its own) opens the main window where the
     // last window stood.
     void ExpectTheNextStartAt(QPoint place)
@@ -83,8 +91,7 @@ TEST_F(EndE2e, SigtermWhileAFileDialogIsOpenStillQuits)
 TEST_F(EndE2e, TheSessionEndingRunsTheQuitAndTheProgramEndsWithZero)
 {
     e2e::SessionManager manager;
-    ASSERT_TRUE(manager.Ready()) << "the session manager does not listen";
-    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+    ASSERT_TRUE(StartsInTheSessionOf(manager));
 
     const QPoint moved = OpenAndMoveQuickShot();
     ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
@@ -101,8 +108,7 @@ TEST_F(EndE2e, TheSessionEndingRunsTheQuitAndTheProgramEndsWithZero)
 TEST_F(EndE2e, ACheckpointOrACancelledLogOutKeepsTheProgramRunningUntilTheSessionEnds)
 {
     e2e::SessionManager manager;
-    ASSERT_TRUE(manager.Ready()) << "the session manager does not listen";
-    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+    ASSERT_TRUE(StartsInTheSessionOf(manager));
     for (const char* request : { "save", "end-cancelled" }) {
         SCOPED_TRACE(request);
         const QPoint moved = OpenAndMoveQuickShot();
@@ -128,8 +134,7 @@ TEST_F(EndE2e, ACheckpointOrACancelledLogOutKeepsTheProgramRunningUntilTheSessio
 TEST_F(EndE2e, ACheckpointStoresThePlace)
 {
     e2e::SessionManager manager;
-    ASSERT_TRUE(manager.Ready()) << "the session manager does not listen";
-    quorvane.SetEnv(QStringLiteral("SESSION_MANAGER"), manager.Address());
+    ASSERT_TRUE(StartsInTheSessionOf(manager));
     const QPoint moved = OpenAndMoveQuickShot();
     ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
     manager.Send("save");

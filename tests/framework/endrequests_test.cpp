@@ -87,6 +87,20 @@ class EndRequestsTest : public ::testing::Test {
 protected:
     void SetUp() override { g_log.clear(); }
     void TearDown() override { RunPendingEvents(); }
+
+    // A forked child's close handlers leave their notes in a file of the
+    // test's own; TakeNotes reads them once the child has ended.
+    void KeepNotes() { g_notes = m_notesFolder.filePath("notes"); }
+    QByteArray TakeNotes()
+    {
+        QFile notes(g_notes);
+        g_notes.clear();
+        const QByteArray said = notes.open(QIODevice::ReadOnly) ? notes.readAll() : QByteArray("(no notes)");
+        notes.remove();
+        return said;
+    }
+
+    QTemporaryDir m_notesFolder;
     FakeScreen screen;
     FakeDialogs dialogs;
 };
@@ -228,9 +242,8 @@ TEST_F(EndRequestsTest, ASignalTheProgramWasStartedIgnoringStaysIgnored)
 // after it says so; the quit runs in between.
 TEST_F(EndRequestsTest, WhenTheDisplayIsGoneTheQuitRunsBeforeQtEndsTheProcess)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    g_notes = dir.filePath("notes");
+    ASSERT_TRUE(m_notesFolder.isValid());
+    KeepNotes();
     EXPECT_EXIT(
         {
             TestApp app;
@@ -242,10 +255,7 @@ TEST_F(EndRequestsTest, WhenTheDisplayIsGoneTheQuitRunsBeforeQtEndsTheProcess)
             std::exit(3);
         },
         ::testing::ExitedWithCode(1), "");
-    QFile notes(g_notes);
-    g_notes.clear();
-    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(notes.readAll()), "MainWindow Close\nApp Close\n");
+    EXPECT_EQ(TakeNotes().toStdString(), "MainWindow Close\nApp Close\n");
 }
 
 // The X server goes away while the quit runs, inside one of its close
@@ -255,9 +265,8 @@ TEST_F(EndRequestsTest, WhenTheDisplayGoesDuringTheQuitNoStepRunsTwice)
 {
     for (const char* where : { "CaptureWindow", "MainWindow", "App" }) {
         SCOPED_TRACE(where);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        g_notes = dir.filePath("notes");
+        ASSERT_TRUE(m_notesFolder.isValid());
+        KeepNotes();
         EXPECT_EXIT(
             {
                 g_displayBreaksIn = QString::fromLatin1(where);
@@ -271,10 +280,7 @@ TEST_F(EndRequestsTest, WhenTheDisplayGoesDuringTheQuitNoStepRunsTwice)
                 std::exit(3);
             },
             ::testing::ExitedWithCode(1), "");
-        QFile notes(g_notes);
-        g_notes.clear();
-        ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
-        EXPECT_EQ(notes.readAll().toStdString(), "CaptureWindow Close\nMainWindow Close\nApp Close\n");
+        EXPECT_EQ(TakeNotes().toStdString(), "CaptureWindow Close\nMainWindow Close\nApp Close\n");
     }
 }
 
