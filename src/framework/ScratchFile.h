@@ -28,7 +28,6 @@ public:
     // Removes the file written, when it is still there.
     void Delete();
 
-    FolderItemPtr Place() const { return m_place; }
     // Why the last Write or ReadBack failed: the place and the system's
     // reason.
     QString ErrorMessage() const { return m_error; }
