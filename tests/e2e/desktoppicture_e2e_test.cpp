@@ -86,6 +86,51 @@ protected:
         EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }));
         return quick;
     }
+    // GNOME's settings in dconf on a session bus of the test's own, for the
+    // program and for the user's commands; the user's own light and dark
+    // pictures set. False when there is no bus.
+    bool UseGnomeWithTheUsersPictures()
+    {
+        QProcessEnvironment busEnv = desktop.Environment();
+        home.ApplyTo(busEnv);
+        busEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_bus = std::make_unique<PrivateSessionBus>(busEnv);
+        if (!m_bus->Valid())
+            return false;
+        quorvane.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
+        quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        quorvane.SetEnv(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        for (const auto& [key, name] : { std::pair { "picture-uri", "light.png" }, std::pair { "picture-uri-dark", "dark.png" } }) {
+            const QString uri = QUrl::fromLocalFile(Picture(QString::fromLatin1(name), Qt::gray)).toString(QUrl::FullyEncoded);
+            EXPECT_EQ(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("set"), kGnomeSchema, QString::fromLatin1(key), QLatin1Char('\'') + uri + QLatin1Char('\'') }).exitCode, 0);
+        }
+        return true;
+    }
+    static inline const QString kGnomeSchema = QStringLiteral("org.gnome.desktop.background");
+    QString GnomeGet(const QString& key) const
+    {
+        return QString::fromUtf8(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("get"), kGnomeSchema, key }).out).trimmed();
+    }
+    // GNOME's two pictures, light and dark, as gsettings prints them.
+    std::pair<QString, QString> GnomePictures() const
+    {
+        return { GnomeGet(QStringLiteral("picture-uri")), GnomeGet(QStringLiteral("picture-uri-dark")) };
+    }
+    // Quick shot open with a red picture in its first slot, clicked: the
+    // window, once both of GNOME's pictures are that slot's.
+    XWindow ShowASlotOnGnome()
+    {
+        const QString slot = Picture(QStringLiteral("slot picture.png"), Qt::red);
+        const XWindow quick = OpenQuickShot();
+        EXPECT_TRUE(ImportQuickPicture(slot));
+        desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+        const QString slotUri = QLatin1Char('\'') + QUrl::fromLocalFile(slot).toString(QUrl::FullyEncoded) + QLatin1Char('\'');
+        // The two keys are set one after the other.
+        EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == std::pair { slotUri, slotUri }; }))
+            << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+        return quick;
+    }
+
     // The root window shows the user's blue background again, and feh's
     // record of it is as the user left it.
     void ExpectTheUsersBackground(const XWindow& quick, const QByteArray& record) const
@@ -93,6 +138,8 @@ protected:
         EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
         EXPECT_EQ(FileBytes(FehRecord()), record);
     }
+
+    std::unique_ptr<PrivateSessionBus> m_bus;
 };
 
 TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
@@ -121,41 +168,49 @@ TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUse
 
 TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotCloses)
 {
-    QProcessEnvironment busEnv = desktop.Environment();
-    home.ApplyTo(busEnv);
-    busEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    PrivateSessionBus bus(busEnv);
-    ASSERT_TRUE(bus.Valid());
-    quorvane.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
-    quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    quorvane.SetEnv(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
-    const QString schema = QStringLiteral("org.gnome.desktop.background");
-    const auto get = [&](const QString& key) {
-        return QString::fromUtf8(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("get"), schema, key }).out).trimmed();
-    };
-    // A light and a dark picture of the user's own.
-    for (const auto& [key, name] : { std::pair { "picture-uri", "light.png" }, std::pair { "picture-uri-dark", "dark.png" } }) {
-        const QString uri = QUrl::fromLocalFile(Picture(QString::fromLatin1(name), Qt::gray)).toString(QUrl::FullyEncoded);
-        ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("set"), schema, QString::fromLatin1(key), QLatin1Char('\'') + uri + QLatin1Char('\'') }).exitCode, 0);
-    }
-    const QString light = get(QStringLiteral("picture-uri"));
-    const QString dark = get(QStringLiteral("picture-uri-dark"));
-    const QString slot = Picture(QStringLiteral("slot picture.png"), Qt::red);
-
-    const XWindow quick = OpenQuickShot();
-    ASSERT_TRUE(ImportQuickPicture(slot));
-    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
-    const QString slotUri = QLatin1Char('\'') + QUrl::fromLocalFile(slot).toString(QUrl::FullyEncoded) + QLatin1Char('\'');
-    // The two keys are set one after the other.
-    EXPECT_TRUE(e2e::WaitUntil([&] {
-        return get(QStringLiteral("picture-uri")) == slotUri && get(QStringLiteral("picture-uri-dark")) == slotUri;
-    })) << get(QStringLiteral("picture-uri")).toStdString() << " " << get(QStringLiteral("picture-uri-dark")).toStdString();
+    ASSERT_TRUE(UseGnomeWithTheUsersPictures());
+    const std::pair<QString, QString> users = GnomePictures();
+    ShowASlotOnGnome();
 
     desktop.Key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    EXPECT_TRUE(e2e::WaitUntil([&] {
-        return get(QStringLiteral("picture-uri")) == light && get(QStringLiteral("picture-uri-dark")) == dark;
-    })) << get(QStringLiteral("picture-uri")).toStdString() << " " << get(QStringLiteral("picture-uri-dark")).toStdString();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
+        << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+    QuitWithCtrlQ();
+}
+
+// The program killed (kill -9, a power cut) with a slot's picture on the
+// desktop, which keeps it: the next Quick shot still closes back to the
+// user's own picture, not to the slot's.
+TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersFehBackground)
+{
+    QByteArray record;
+    ShowASlotOverTheUsersBackground(&record);
+    quorvane.Kill();
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(Near(RootColour(quick), Qt::red)) << RootColour(quick).name().toStdString();
+    desktop.ClickCloseBox(quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::blue); })) << RootColour(quick).name().toStdString();
+    ExpectTheUsersBackground(quick, record);
+    QuitWithCtrlQ();
+}
+
+TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPictures)
+{
+    ASSERT_TRUE(UseGnomeWithTheUsersPictures());
+    const std::pair<QString, QString> users = GnomePictures();
+    ShowASlotOnGnome();
+    const std::pair<QString, QString> slot = GnomePictures();
+    quorvane.Kill();
+
+    OpenQuickShot();
+    ASSERT_EQ(GnomePictures(), slot);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
+        << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
     QuitWithCtrlQ();
 }
 
