@@ -179,6 +179,28 @@ TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotClo
     QuitWithCtrlQ();
 }
 
+// feh's record is out of date (the user painted another background with
+// another setter since): closing Quick shot brings back what the screen
+// showed, not the picture recorded, and the record stays as it was.
+TEST_F(DesktopPictureTest, ClosingQuickShotPaintsWhatTheScreenShowedNotAnOutOfDateFehRecord)
+{
+    const QByteArray record = SetUsersFehBackground();
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("hsetroot"), { QStringLiteral("-solid"), QStringLiteral("#00ff00") }).exitCode, 0);
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    ASSERT_TRUE(Near(RootColour(quick), Qt::green)) << RootColour(quick).name().toStdString();
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+
+    desktop.ClickCloseBox(quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::green); })) << RootColour(quick).name().toStdString();
+    EXPECT_EQ(FileBytes(FehRecord()), record);
+    QuitWithCtrlQ();
+}
+
 // The program killed (kill -9, a power cut) with a slot's picture on the
 // desktop, which keeps it: the next Quick shot still closes back to the
 // user's own picture, not to the slot's.
