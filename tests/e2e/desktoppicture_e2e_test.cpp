@@ -3,18 +3,23 @@
 // closing the window leaves the desktop as it was when the window opened.
 // On a plain window manager feh paints the root window, whose pixels are
 // checked; on GNOME the settings live in dconf on a session bus of the
-// test's own.
+// test's own; Plasma is stand-ins of its command and shell, with a layout
+// file of the test's.
 #include "e2e/Driver.h"
 
 #include <Magick++.h>
 #include <QColor>
 #include <QImage>
+#include <QProcess>
 #include <QUrl>
 #include <csignal>
 #include <memory>
 
+#include "PlasmaConfig.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
+#include "tools/PlasmaLayout.h"
+#include "tools/SavedPlasmaDesktop.h"
 
 using e2e::XWindow;
 
@@ -86,10 +91,9 @@ protected:
         EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }));
         return quick;
     }
-    // GNOME's settings in dconf on a session bus of the test's own, for the
-    // program and for the user's commands; the user's own light and dark
-    // pictures set. False when there is no bus.
-    bool UseGnomeWithTheUsersPictures()
+    // A session bus of the test's own, for the program and for the user's
+    // commands; false when there is none.
+    bool StartSessionBus()
     {
         QProcessEnvironment busEnv = desktop.Environment();
         home.ApplyTo(busEnv);
@@ -98,6 +102,14 @@ protected:
         if (!m_bus->Valid())
             return false;
         quorvane.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
+        return true;
+    }
+    // GNOME's settings in dconf on a session bus of the test's own; the
+    // user's own light and dark pictures set. False when there is no bus.
+    bool UseGnomeWithTheUsersPictures()
+    {
+        if (!StartSessionBus())
+            return false;
         quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
         quorvane.SetEnv(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
         for (const auto& [key, name] : { std::pair { "picture-uri", "light.png" }, std::pair { "picture-uri-dark", "dark.png" } }) {
@@ -139,7 +151,38 @@ protected:
         EXPECT_EQ(FileBytes(FehRecord()), record);
     }
 
+    // Plasma through the stand-ins of its command and its shell (on a
+    // session bus of the test's own), with the layout text given. False
+    // when the shell did not start.
+    bool UsePlasma(const QString& layout)
+    {
+        if (!StartSessionBus())
+            return false;
+        quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        quorvane.SetEnv(QStringLiteral("PATH"),
+            QStringLiteral(QUORVANE_FAKE_PLASMA_BIN ":") + desktop.Environment().value(QStringLiteral("PATH")));
+        quorvane.SetEnv(QStringLiteral("FAKE_LOG_DIR"), home.Root());
+        WriteTestFile(PlasmaLayoutFile(), layout.toUtf8());
+        QProcessEnvironment env = desktop.Environment();
+        home.ApplyTo(env);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
+        m_plasmaShell.setProcessEnvironment(env);
+        m_plasmaShell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { PlasmaShellLog() });
+        return m_plasmaShell.waitForReadyRead(10000) && m_plasmaShell.readAllStandardOutput().startsWith("ready");
+    }
+    QString PlasmaLayoutFile() const { return home.ConfigHome() + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"); }
+    QString PlasmaShellLog() const { return home.Root() + QStringLiteral("/plasmashell-scripts"); }
+    // The picture files Plasma's desktops show.
+    QStringList PlasmaShows() const
+    {
+        QStringList files;
+        for (const PlasmaDesktop& d : PlasmaDesktops(PlasmaConfig::Parse(FileBytes(PlasmaLayoutFile()))))
+            files << QUrl(d.image).toLocalFile();
+        return files;
+    }
+
     std::unique_ptr<PrivateSessionBus> m_bus;
+    QProcess m_plasmaShell;
 };
 
 TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
@@ -233,6 +276,34 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPic
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
         << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+    QuitWithCtrlQ();
+}
+
+// Plasma's command refuses a name with a quote: a slot's picture of such a
+// name is shown through a copy with a plain name, and the user's wallpaper
+// of such a name comes back through Plasma's shell when Quick shot closes.
+TEST_F(DesktopPictureTest, PlasmaShowsAndPutsBackPicturesWhoseNamesItsCommandRefuses)
+{
+    const QString own = QUrl::fromLocalFile(Picture(QStringLiteral("Bob's beach.png"), Qt::blue)).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(UsePlasma(PlasmaLayout(own, QStringLiteral("org.kde.image"), own)));
+    const QString slot = Picture(QStringLiteral("Anna's cat.png"), Qt::red);
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    const QString copies = home.StateHome() + QStringLiteral("/quorvane/desktop-pictures/");
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        const QStringList shown = PlasmaShows();
+        return shown.size() == 2 && shown[0] == shown[1] && shown[0].startsWith(copies) && !shown[0].contains(QLatin1Char('\''));
+    })) << PlasmaShows().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QImage(PlasmaShows().first()).pixelColor(10, 10), QColor(Qt::red));
+
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    const QList<QJsonArray> expected = { { SavedPlasmaDesktop(QStringLiteral("1"), QStringLiteral("org.kde.image"), own),
+        SavedPlasmaDesktop(QStringLiteral("12"), QStringLiteral("org.kde.image"), own) } };
+    EXPECT_TRUE(e2e::WaitUntil([&] { return PutBackByPlasmaShell(FileBytes(PlasmaShellLog())) == expected; }))
+        << FileBytes(PlasmaShellLog()).toStdString();
     QuitWithCtrlQ();
 }
 

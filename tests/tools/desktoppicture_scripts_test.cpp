@@ -33,6 +33,7 @@
 
 #include "GVariantText.h"
 #include "PlasmaConfig.h"
+#include "PlasmaLayout.h"
 #include "SavedPlasmaDesktop.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
@@ -593,23 +594,10 @@ protected:
         m_pathFirst = QStringLiteral(QUORVANE_FAKE_PLASMA_BIN);
     }
     QString Layout() const { return m_dir.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"); }
-    // A layout with a panel and two desktops, on screens 0 and 1, of the
-    // wallpaper plugins and images given (no image: none line).
+    // The layout of PlasmaLayout (image1 on the first desktop).
     void WriteLayout(const QString& plugin12, const QString& image1, const QString& image12) const
     {
-        QString text = "[ActionPlugins][0]\nRightButton;NoModifier=org.kde.contextmenu\n\n"
-                       "[Containments][1]\nactivityId=a1\nformfactor=0\nlastScreen=0\nlocation=0\n"
-                       "plugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.image\n\n"
-                       "[Containments][1][Wallpaper][org.kde.image][General]\nImage="
-            + image1 + "\nSlidePaths=/usr/share/wallpapers/\n\n"
-                       "[Containments][2]\nformfactor=2\nlastScreen=0\nlocation=4\nplugin=org.kde.panel\n\n"
-                       "[Containments][2][Applets][3]\nplugin=org.kde.plasma.kickoff\n\n"
-                       "[Containments][12]\nactivityId=a1\nformfactor=0\nlastScreen=1\nlocation=0\n"
-                       "plugin=org.kde.plasma.folder\nwallpaperplugin="
-            + plugin12 + "\n";
-        if (!image12.isEmpty())
-            text += "\n[Containments][12][Wallpaper][org.kde.image][General]\nImage=" + image12 + "\n";
-        WriteTestFile(Layout(), text.toUtf8());
+        WriteTestFile(Layout(), PlasmaLayout(image1, plugin12, image12).toUtf8());
     }
     QList<PlasmaDesktop> Desktops() const { return PlasmaDesktops(PlasmaConfig::Parse(FileBytes(Layout()))); }
     // The runs of the stand-in command, each its arguments.
@@ -628,19 +616,7 @@ protected:
         ASSERT_TRUE(m_shell.readAllStandardOutput().startsWith("ready"));
     }
     // The desktops each script that the shell ran puts back.
-    QList<QJsonArray> PutBackByShell() const
-    {
-        QList<QJsonArray> out;
-        QList<QByteArray> runs = FileBytes(m_dir.filePath("plasmashell-scripts")).split('\001');
-        runs.removeLast();
-        for (const QByteArray& run : runs) {
-            const QRegularExpressionMatch saved
-                = QRegularExpression(QStringLiteral("^var saved = (.*);$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(run));
-            EXPECT_TRUE(saved.hasMatch()) << run.toStdString();
-            out << QJsonDocument::fromJson(saved.captured(1).toUtf8()).array();
-        }
-        return out;
-    }
+    QList<QJsonArray> PutBackByShell() const { return PutBackByPlasmaShell(FileBytes(m_dir.filePath("plasmashell-scripts"))); }
 
     QProcess m_shell;
 };
