@@ -30,6 +30,9 @@
 #include <map>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "GVariantText.h"
 #include "PlasmaConfig.h"
@@ -143,12 +146,19 @@ protected:
     // named (XDG_CURRENT_DESKTOP), in a C locale.
     Outcome Script(int number, const QStringList& arguments = {}) const
     {
+        return run(ScriptPath(number), arguments, ScriptEnvironment(), Home());
+    }
+    static QString ScriptPath(int number)
+    {
+        return TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number);
+    }
+    QProcessEnvironment ScriptEnvironment() const
+    {
         QProcessEnvironment env = Base();
         env.insert("LC_ALL", "C");
         if (!m_desktop.isEmpty())
             env.insert("XDG_CURRENT_DESKTOP", m_desktop);
-        return run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), arguments, env,
-                   Home());
+        return env;
     }
 
     // What 171 reports, less "alias ".
@@ -571,6 +581,29 @@ TEST_F(FehDesktopTest, WhatTheScreenShowsComesBackWhateverFehsRecordSays)
             EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
         EXPECT_EQ(FileBytes(Fehbg()), record);
     }
+}
+
+// A run of the tool waits while another holds what the tool keeps (the
+// program's "set" and a "get" the user runs, say), so that neither writes
+// over what the other has just noted.
+TEST_F(FehDesktopTest, ARunWaitsItsTurnWhileAnotherHoldsTheKeptSetting)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    EXPECT_EQ(Reported().toStdString(), user.toStdString());
+    const int held = ::open(QFile::encodeName(StateFolder() + "/desktop-setting.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    QProcess set;
+    set.setProcessEnvironment(ScriptEnvironment());
+    set.start(ScriptPath(172), { Picture("slot.png", Qt::red) });
+    EXPECT_FALSE(set.waitForFinished(500));
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
+    ::close(held);
+    EXPECT_TRUE(set.waitForFinished(10000));
+    EXPECT_EQ(set.exitCode(), 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
 }
 
 TEST_F(FehDesktopTest, SetRejectsAnythingButOneAbsolutePath)

@@ -40,6 +40,7 @@
 #include "PictureCopies.h"
 #include "PlasmaBackend.h"
 #include "StateFolder.h"
+#include "StateLock.h"
 #include "XfceBackend.h"
 #include "desktop/MagickPolicyPath.h"
 #include "desktop/SessionBus.h"
@@ -84,7 +85,10 @@ int fail(int status, const char* reason)
 int get(const QString& stateFolder)
 {
     const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
-    const std::optional<DesktopSetting> now = backend ? backend->Read() : std::nullopt;
+    if (!backend)
+        return 0;
+    const StateLock lock(stateFolder);
+    const std::optional<DesktopSetting> now = backend->Read();
     if (!now)
         return 0;
     const PictureCopies copies(stateFolder);
@@ -116,6 +120,7 @@ int set(const QString& stateFolder, const QString& path)
     const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
     if (!backend)
         return fail(1, "no desktop whose picture can be set");
+    const StateLock lock(stateFolder);
     const PictureCopies copies(stateFolder);
     std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
     if (kept && kept->desktop != backend->Name())
