@@ -70,8 +70,9 @@ std::optional<DesktopSetting> FehBackend::Read()
     if (!root.IsOpen())
         return std::nullopt;
     const QString pixelsFile = m_stateFolder.isEmpty() ? QString() : m_stateFolder + QStringLiteral("/desktop-background.png");
-    // A picture the tool painted (the pixels it put back aside: they are
-    // read again below, to report the user's picture by its name again).
+    // The picture the tool painted last; not the pixels it put back, which
+    // are read again below, so that the user's picture is reported by its
+    // name again.
     const std::optional<QStringList> marked = markedArguments(root);
     if (marked && FehBackground::FirstPicture(*marked) != pixelsFile)
         return paintedWith(*marked);
