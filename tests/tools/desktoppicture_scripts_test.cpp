@@ -320,6 +320,28 @@ TEST_F(GSettingsDesktopTest, GnomeInTheDarkStyleReadsTheDarkPictureAndKeysNeverS
     EXPECT_EQ(Command("dconf", { "read", "/org/gnome/desktop/background/picture-options" }).out, "");
 }
 
+TEST_F(GSettingsDesktopTest, APictureTheUserSetsOverTheToolsIsReadAfresh)
+{
+    StartBus();
+    m_desktop = "GNOME";
+    const QString schema = "org.gnome.desktop.background";
+    const QString first = Picture("first.png", Qt::white);
+    const QString second = Picture("second.png", Qt::black);
+    const QString slot = Picture("slot.png", Qt::red);
+    Set(schema, "picture-uri", literal(uriOf(first)));
+    EXPECT_EQ(Reported().toStdString(), first.toStdString());
+    EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+    EXPECT_EQ(Reported().toStdString(), first.toStdString());
+
+    // The program ended with the slot's picture shown; the user then set
+    // another picture of their own.
+    Set(schema, "picture-uri", literal(uriOf(second)));
+    EXPECT_EQ(Reported().toStdString(), second.toStdString());
+    EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+    EXPECT_EQ(Script(172, { second }).exitCode, 0);
+    EXPECT_EQ(ShownPath(schema, "picture-uri", true).toStdString(), second.toStdString());
+}
+
 TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
 {
     StartBus();
