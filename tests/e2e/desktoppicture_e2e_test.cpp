@@ -3,18 +3,23 @@
 // closing the window leaves the desktop as it was when the window opened.
 // On a plain window manager feh paints the root window, whose pixels are
 // checked; on GNOME the settings live in dconf on a session bus of the
-// test's own.
+// test's own; Plasma is stand-ins of its command and shell, with a layout
+// file of the test's.
 #include "e2e/Driver.h"
 
 #include <Magick++.h>
 #include <QColor>
 #include <QImage>
+#include <QProcess>
 #include <QUrl>
 #include <csignal>
 #include <memory>
 
+#include "PlasmaConfig.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
+#include "tools/PlasmaLayout.h"
+#include "tools/SavedPlasmaDesktop.h"
 
 using e2e::XWindow;
 
@@ -86,6 +91,58 @@ protected:
         EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }));
         return quick;
     }
+    // A session bus of the test's own, for the program and for the user's
+    // commands; false when there is none.
+    bool StartSessionBus()
+    {
+        QProcessEnvironment busEnv = desktop.Environment();
+        home.ApplyTo(busEnv);
+        busEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_bus = std::make_unique<PrivateSessionBus>(busEnv);
+        if (!m_bus->Valid())
+            return false;
+        quorvane.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
+        return true;
+    }
+    // GNOME's settings in dconf on a session bus of the test's own; the
+    // user's own light and dark pictures set. False when there is no bus.
+    bool UseGnomeWithTheUsersPictures()
+    {
+        if (!StartSessionBus())
+            return false;
+        quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        quorvane.SetEnv(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        for (const auto& [key, name] : { std::pair { "picture-uri", "light.png" }, std::pair { "picture-uri-dark", "dark.png" } }) {
+            const QString uri = QUrl::fromLocalFile(Picture(QString::fromLatin1(name), Qt::gray)).toString(QUrl::FullyEncoded);
+            EXPECT_EQ(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("set"), kGnomeSchema, QString::fromLatin1(key), QLatin1Char('\'') + uri + QLatin1Char('\'') }).exitCode, 0);
+        }
+        return true;
+    }
+    static inline const QString kGnomeSchema = QStringLiteral("org.gnome.desktop.background");
+    QString GnomeGet(const QString& key) const
+    {
+        return QString::fromUtf8(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("get"), kGnomeSchema, key }).out).trimmed();
+    }
+    // GNOME's two pictures, light and dark, as gsettings prints them.
+    std::pair<QString, QString> GnomePictures() const
+    {
+        return { GnomeGet(QStringLiteral("picture-uri")), GnomeGet(QStringLiteral("picture-uri-dark")) };
+    }
+    // Quick shot open with a red picture in its first slot, clicked: the
+    // window, once both of GNOME's pictures are that slot's.
+    XWindow ShowASlotOnGnome()
+    {
+        const QString slot = Picture(QStringLiteral("slot picture.png"), Qt::red);
+        const XWindow quick = OpenQuickShot();
+        EXPECT_TRUE(ImportQuickPicture(slot));
+        desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+        const QString slotUri = QLatin1Char('\'') + QUrl::fromLocalFile(slot).toString(QUrl::FullyEncoded) + QLatin1Char('\'');
+        // The two keys are set one after the other.
+        EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == std::pair { slotUri, slotUri }; }))
+            << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+        return quick;
+    }
+
     // The root window shows the user's blue background again, and feh's
     // record of it is as the user left it.
     void ExpectTheUsersBackground(const XWindow& quick, const QByteArray& record) const
@@ -93,6 +150,39 @@ protected:
         EXPECT_TRUE(Near(RootColour(quick), Qt::blue)) << RootColour(quick).name().toStdString();
         EXPECT_EQ(FileBytes(FehRecord()), record);
     }
+
+    // Plasma through the stand-ins of its command and its shell (on a
+    // session bus of the test's own), with the layout text given. False
+    // when the shell did not start.
+    bool UsePlasma(const QString& layout)
+    {
+        if (!StartSessionBus())
+            return false;
+        quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        quorvane.SetEnv(QStringLiteral("PATH"),
+            QStringLiteral(QUORVANE_FAKE_PLASMA_BIN ":") + desktop.Environment().value(QStringLiteral("PATH")));
+        quorvane.SetEnv(QStringLiteral("FAKE_LOG_DIR"), home.Root());
+        WriteTestFile(PlasmaLayoutFile(), layout.toUtf8());
+        QProcessEnvironment env = desktop.Environment();
+        home.ApplyTo(env);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
+        m_plasmaShell.setProcessEnvironment(env);
+        m_plasmaShell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { PlasmaShellLog() });
+        return m_plasmaShell.waitForReadyRead(10000) && m_plasmaShell.readAllStandardOutput().startsWith("ready");
+    }
+    QString PlasmaLayoutFile() const { return home.ConfigHome() + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"); }
+    QString PlasmaShellLog() const { return home.Root() + QStringLiteral("/plasmashell-scripts"); }
+    // The picture files Plasma's desktops show.
+    QStringList PlasmaShows() const
+    {
+        QStringList files;
+        for (const PlasmaDesktop& d : PlasmaDesktops(PlasmaConfig::Parse(FileBytes(PlasmaLayoutFile()))))
+            files << QUrl(d.image).toLocalFile();
+        return files;
+    }
+
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    QProcess m_plasmaShell;
 };
 
 TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
@@ -121,41 +211,99 @@ TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUse
 
 TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotCloses)
 {
-    QProcessEnvironment busEnv = desktop.Environment();
-    home.ApplyTo(busEnv);
-    busEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    PrivateSessionBus bus(busEnv);
-    ASSERT_TRUE(bus.Valid());
-    quorvane.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
-    quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    quorvane.SetEnv(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
-    const QString schema = QStringLiteral("org.gnome.desktop.background");
-    const auto get = [&](const QString& key) {
-        return QString::fromUtf8(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("get"), schema, key }).out).trimmed();
-    };
-    // A light and a dark picture of the user's own.
-    for (const auto& [key, name] : { std::pair { "picture-uri", "light.png" }, std::pair { "picture-uri-dark", "dark.png" } }) {
-        const QString uri = QUrl::fromLocalFile(Picture(QString::fromLatin1(name), Qt::gray)).toString(QUrl::FullyEncoded);
-        ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("gsettings"), { QStringLiteral("set"), schema, QString::fromLatin1(key), QLatin1Char('\'') + uri + QLatin1Char('\'') }).exitCode, 0);
-    }
-    const QString light = get(QStringLiteral("picture-uri"));
-    const QString dark = get(QStringLiteral("picture-uri-dark"));
-    const QString slot = Picture(QStringLiteral("slot picture.png"), Qt::red);
+    ASSERT_TRUE(UseGnomeWithTheUsersPictures());
+    const std::pair<QString, QString> users = GnomePictures();
+    ShowASlotOnGnome();
+
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
+        << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+    QuitWithCtrlQ();
+}
+
+// feh's record is out of date (the user painted another background with
+// another setter since): closing Quick shot brings back what the screen
+// showed, not the picture recorded, and the record stays as it was.
+TEST_F(DesktopPictureTest, ClosingQuickShotPaintsWhatTheScreenShowedNotAnOutOfDateFehRecord)
+{
+    const QByteArray record = SetUsersFehBackground();
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("hsetroot"), { QStringLiteral("-solid"), QStringLiteral("#00ff00") }).exitCode, 0);
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    ASSERT_TRUE(Near(RootColour(quick), Qt::green)) << RootColour(quick).name().toStdString();
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); })) << RootColour(quick).name().toStdString();
+
+    desktop.ClickCloseBox(quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::green); })) << RootColour(quick).name().toStdString();
+    EXPECT_EQ(FileBytes(FehRecord()), record);
+    QuitWithCtrlQ();
+}
+
+// The program killed (kill -9, a power cut) with a slot's picture on the
+// desktop, which keeps it: the next Quick shot still closes back to the
+// user's own picture, not to the slot's.
+TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersFehBackground)
+{
+    QByteArray record;
+    ShowASlotOverTheUsersBackground(&record);
+    quorvane.Kill();
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(Near(RootColour(quick), Qt::red)) << RootColour(quick).name().toStdString();
+    desktop.ClickCloseBox(quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::blue); })) << RootColour(quick).name().toStdString();
+    ExpectTheUsersBackground(quick, record);
+    QuitWithCtrlQ();
+}
+
+TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPictures)
+{
+    ASSERT_TRUE(UseGnomeWithTheUsersPictures());
+    const std::pair<QString, QString> users = GnomePictures();
+    ShowASlotOnGnome();
+    const std::pair<QString, QString> slot = GnomePictures();
+    quorvane.Kill();
+
+    OpenQuickShot();
+    ASSERT_EQ(GnomePictures(), slot);
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
+        << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+    QuitWithCtrlQ();
+}
+
+// Plasma's command refuses a name with a quote: a slot's picture of such a
+// name is shown through a copy with a plain name, and the user's wallpaper
+// of such a name comes back through Plasma's shell when Quick shot closes.
+TEST_F(DesktopPictureTest, PlasmaShowsAndPutsBackPicturesWhoseNamesItsCommandRefuses)
+{
+    const QString own = QUrl::fromLocalFile(Picture(QStringLiteral("Bob's beach.png"), Qt::blue)).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(UsePlasma(PlasmaLayout(own, QStringLiteral("org.kde.image"), own)));
+    const QString slot = Picture(QStringLiteral("Anna's cat.png"), Qt::red);
 
     const XWindow quick = OpenQuickShot();
     ASSERT_TRUE(ImportQuickPicture(slot));
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
-    const QString slotUri = QLatin1Char('\'') + QUrl::fromLocalFile(slot).toString(QUrl::FullyEncoded) + QLatin1Char('\'');
-    // The two keys are set one after the other.
-    EXPECT_TRUE(e2e::WaitUntil([&] {
-        return get(QStringLiteral("picture-uri")) == slotUri && get(QStringLiteral("picture-uri-dark")) == slotUri;
-    })) << get(QStringLiteral("picture-uri")).toStdString() << " " << get(QStringLiteral("picture-uri-dark")).toStdString();
+    const QString copies = home.StateHome() + QStringLiteral("/quorvane/desktop-pictures/");
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        const QStringList shown = PlasmaShows();
+        return shown.size() == 2 && shown[0] == shown[1] && shown[0].startsWith(copies) && !shown[0].contains(QLatin1Char('\''));
+    })) << PlasmaShows().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QImage(PlasmaShows().first()).pixelColor(10, 10), QColor(Qt::red));
 
     desktop.Key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    EXPECT_TRUE(e2e::WaitUntil([&] {
-        return get(QStringLiteral("picture-uri")) == light && get(QStringLiteral("picture-uri-dark")) == dark;
-    })) << get(QStringLiteral("picture-uri")).toStdString() << " " << get(QStringLiteral("picture-uri-dark")).toStdString();
+    const QList<QJsonArray> expected = { { SavedPlasmaDesktop(QStringLiteral("1"), QStringLiteral("org.kde.image"), own),
+        SavedPlasmaDesktop(QStringLiteral("12"), QStringLiteral("org.kde.image"), own) } };
+    EXPECT_TRUE(e2e::WaitUntil([&] { return PutBackByPlasmaShell(FileBytes(PlasmaShellLog())) == expected; }))
+        << FileBytes(PlasmaShellLog()).toStdString();
     QuitWithCtrlQ();
 }
 

@@ -35,6 +35,14 @@ protected:
         return screen.isNull() ? QColor() : screen.pixelColor(at);
     }
 
+    // The screen's colour at its bottom right corner, where the root window
+    // shows.
+    QColor RootColour() const
+    {
+        const QImage screen = desktop.Grab();
+        return screen.isNull() ? QColor() : screen.pixelColor(screen.width() - 4, screen.height() - 4);
+    }
+
     // The middle of slot 0's thumbnail.
     static constexpr int kSlotX = 32 + 32;
     static constexpr int kSlotY = 264 + 20;
@@ -55,8 +63,10 @@ TEST_F(QuickShotTest, AnImportedPictureIsShownAClickMakesItTheDesktopPictureAndC
     })) << "slot 0 does not show the picture's thumbnail";
 
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, kSlotX, kSlotY));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return DesktopPicture() == QStringLiteral("alias ") + green; }))
-        << DesktopPicture().toStdString();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return RootColour() == QColor(Qt::green); })) << RootColour().name().toStdString();
+    // The slot's picture is the program's, not the user's: the user's
+    // stays the one reported.
+    EXPECT_EQ(DesktopPicture().toStdString(), ("alias " + original).toStdString());
 
     desktop.Key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));

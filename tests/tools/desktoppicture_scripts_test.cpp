@@ -7,9 +7,10 @@
 //
 // For each desktop and each odd file name: 171 reads the user's picture,
 // 172 shows the name (as the desktop's own setting or the screen says),
-// 172 with what 171 reported puts the desktop back exactly, and 171 reads
-// a picture that 172 set back by its name. No name is ever run as a
-// command.
+// 172 with what 171 reported puts the desktop back exactly; 171 never
+// takes a picture that 172 showed for the user's own (the program may have
+// ended before it asked for the user's back), and reads a picture the user
+// set by its name. No name is ever run as a command.
 #include <Magick++.h>
 #include <QColor>
 #include <QDir>
@@ -25,12 +26,17 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "GVariantText.h"
 #include "PlasmaConfig.h"
+#include "PlasmaLayout.h"
 #include "SavedPlasmaDesktop.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
@@ -140,12 +146,19 @@ protected:
     // named (XDG_CURRENT_DESKTOP), in a C locale.
     Outcome Script(int number, const QStringList& arguments = {}) const
     {
+        return run(ScriptPath(number), arguments, ScriptEnvironment(), Home());
+    }
+    static QString ScriptPath(int number)
+    {
+        return TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number);
+    }
+    QProcessEnvironment ScriptEnvironment() const
+    {
         QProcessEnvironment env = Base();
         env.insert("LC_ALL", "C");
         if (!m_desktop.isEmpty())
             env.insert("XDG_CURRENT_DESKTOP", m_desktop);
-        return run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), arguments, env,
-                   Home());
+        return env;
     }
 
     // What 171 reports, less "alias ".
@@ -260,7 +273,11 @@ TEST_F(GSettingsDesktopTest, GnomeShowsEachNameInBothStylesAndGetsBothPicturesAn
         EXPECT_EQ(Values(schema, keys), before);
 
         EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-        EXPECT_EQ(Reported(), picture);
+        EXPECT_EQ(Reported().toStdString(), light.toStdString());
+        EXPECT_EQ(Script(172, { light }).exitCode, 0);
+        EXPECT_EQ(Values(schema, keys), before);
+        Set(schema, "picture-uri", literal(uriOf(picture)));
+        EXPECT_EQ(Reported().toStdString(), picture.toStdString());
     }
 }
 
@@ -303,6 +320,28 @@ TEST_F(GSettingsDesktopTest, GnomeInTheDarkStyleReadsTheDarkPictureAndKeysNeverS
     EXPECT_EQ(Command("dconf", { "read", "/org/gnome/desktop/background/picture-options" }).out, "");
 }
 
+TEST_F(GSettingsDesktopTest, APictureTheUserSetsOverTheToolsIsReadAfresh)
+{
+    StartBus();
+    m_desktop = "GNOME";
+    const QString schema = "org.gnome.desktop.background";
+    const QString first = Picture("first.png", Qt::white);
+    const QString second = Picture("second.png", Qt::black);
+    const QString slot = Picture("slot.png", Qt::red);
+    Set(schema, "picture-uri", literal(uriOf(first)));
+    EXPECT_EQ(Reported().toStdString(), first.toStdString());
+    EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+    EXPECT_EQ(Reported().toStdString(), first.toStdString());
+
+    // The program ended with the slot's picture shown; the user then set
+    // another picture of their own.
+    Set(schema, "picture-uri", literal(uriOf(second)));
+    EXPECT_EQ(Reported().toStdString(), second.toStdString());
+    EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+    EXPECT_EQ(Script(172, { second }).exitCode, 0);
+    EXPECT_EQ(ShownPath(schema, "picture-uri", true).toStdString(), second.toStdString());
+}
+
 TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
 {
     StartBus();
@@ -334,7 +373,11 @@ TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
             EXPECT_EQ(Values(d.schema, keys), before);
 
             EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-            EXPECT_EQ(Reported(), picture);
+            EXPECT_EQ(Reported().toStdString(), user.toStdString());
+            EXPECT_EQ(Script(172, { user }).exitCode, 0);
+            EXPECT_EQ(Values(d.schema, keys), before);
+            Set(d.schema, d.key, literal(d.uri ? uriOf(picture) : picture));
+            EXPECT_EQ(Reported().toStdString(), picture.toStdString());
         }
     }
 }
@@ -388,12 +431,19 @@ TEST_F(XfceDesktopTest, TwoMonitorsShowEachNameOnEveryWorkspaceAndGetTheirOwnPic
                 EXPECT_EQ(Get(Property(monitor, workspace, "image-style")), monitor == "HDMI-1" && workspace == 1 ? "5" : "4");
             }
         }
-        EXPECT_EQ(Script(172, { before[Property("DP-1", 0, "last-image")] }).exitCode, 0);
-        for (const QString& property : properties)
-            EXPECT_EQ(Get(property), before[property]) << property.toStdString();
+        const QString own = before[Property("DP-1", 0, "last-image")];
+        const auto putBack = [&] {
+            EXPECT_EQ(Script(172, { own }).exitCode, 0);
+            for (const QString& property : properties)
+                EXPECT_EQ(Get(property), before[property]) << property.toStdString();
+        };
+        putBack();
 
         EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-        EXPECT_EQ(Reported(), picture);
+        EXPECT_EQ(Reported().toStdString(), own.toStdString());
+        putBack();
+        Set(Property("DP-1", 0, "last-image"), "string", picture);
+        EXPECT_EQ(Reported().toStdString(), picture.toStdString());
     }
 }
 
@@ -428,6 +478,21 @@ protected:
         return path;
     }
     QString Fehbg() const { return m_dir.filePath("home/.fehbg"); }
+    // What 171 reports for the screen as it is, a slot's picture shown over
+    // it, then 172 with the report: the screen is as it was. Returns the
+    // report.
+    QString ExpectTheScreenBack() const
+    {
+        const QImage before = m_x->Grab();
+        EXPECT_FALSE(before.isNull());
+        const QString reported = Reported();
+        EXPECT_TRUE(QFileInfo::exists(reported)) << reported.toStdString();
+        EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+        EXPECT_TRUE(Near(RootColour(), Qt::red));
+        EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+        EXPECT_EQ(m_x->Grab(), before);
+        return reported;
+    }
 };
 
 TEST_F(FehDesktopTest, TheUsersFehBackgroundComesBackAndItsRecordIsLeftAlone)
@@ -449,8 +514,13 @@ TEST_F(FehDesktopTest, TheUsersFehBackgroundComesBackAndItsRecordIsLeftAlone)
         EXPECT_EQ(FileBytes(Fehbg()), record);
 
         EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-        EXPECT_EQ(Reported(), picture);
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
+        EXPECT_EQ(Script(172, { user }).exitCode, 0);
+        EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
         EXPECT_EQ(FileBytes(Fehbg()), record);
+
+        ASSERT_EQ(Command("feh", { "--bg-fill", picture }).exitCode, 0);
+        EXPECT_EQ(Reported().toStdString(), picture.toStdString());
     }
 }
 
@@ -470,16 +540,19 @@ TEST_F(FehDesktopTest, EveryKindOfPictureIsShownThroughACopyAndReadAsItself)
         { "picture.tif", "TIFF", Qt::cyan },
         { "picture.tga", "TGA", Qt::white },
     };
-    EXPECT_EQ(Reported(), user);
+    // Nothing kept yet: a copy on the desktop is read as its original.
+    const QString first = MagickPicture(QString::fromLatin1(kinds[0].name), kinds[0].coder, kinds[0].colour);
+    ASSERT_EQ(Script(172, { first }).exitCode, 0);
+    EXPECT_EQ(Script(171).out.toStdString(), ("alias " + first).toStdString());
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+
+    EXPECT_EQ(Reported().toStdString(), user.toStdString());
     for (const auto& kind : kinds) {
         const QString picture = MagickPicture(QString::fromLatin1(kind.name), kind.coder, kind.colour);
         EXPECT_EQ(Script(172, { picture }).exitCode, 0) << kind.name;
         EXPECT_TRUE(Near(RootColour(), kind.colour)) << kind.name << " " << RootColour().name().toStdString();
-        const Outcome read = Script(171);
-        EXPECT_EQ(read.out, "alias " + picture) << kind.name;
-        // What 171 kept is now this picture: keep the user's for the end.
-        ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
-        EXPECT_EQ(Reported(), user);
+        // The copy is the tool's, not the user's picture.
+        EXPECT_EQ(Reported().toStdString(), user.toStdString()) << kind.name;
     }
     EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
     EXPECT_EQ(Script(172, { user }).exitCode, 0);
@@ -490,25 +563,69 @@ TEST_F(FehDesktopTest, EveryKindOfPictureIsShownThroughACopyAndReadAsItself)
 
 TEST_F(FehDesktopTest, WithoutARecordTheBackgroundOnTheScreenComesBack)
 {
-    // What 171 reports for the screen as it is, a slot's picture shown over
-    // it, then 172 with the report: the screen is as it was.
-    const auto comesBack = [this](const char* what) {
-        SCOPED_TRACE(what);
-        const QImage before = m_x->Grab();
-        ASSERT_FALSE(before.isNull());
-        const QString reported = Reported();
-        EXPECT_TRUE(QFileInfo::exists(reported)) << reported.toStdString();
-        EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
-        EXPECT_TRUE(Near(RootColour(), Qt::red));
-        EXPECT_EQ(Script(172, { reported }).exitCode, 0);
-        EXPECT_EQ(m_x->Grab(), before);
-    };
     // The server's own background, then one another program painted
     // without recording it.
-    comesBack("the server's own background");
+    {
+        SCOPED_TRACE("the server's own background");
+        ExpectTheScreenBack();
+    }
     ASSERT_EQ(Command("feh", { "--no-fehbg", "--bg-center", "--image-bg", "#336699", Picture("small.png", Qt::yellow) }).exitCode, 0);
-    comesBack("painted without a record");
+    SCOPED_TRACE("painted without a record");
+    ExpectTheScreenBack();
     EXPECT_FALSE(QFileInfo::exists(Fehbg()));
+}
+
+TEST_F(FehDesktopTest, WhatTheScreenShowsComesBackWhateverFehsRecordSays)
+{
+    // The user's background set with feh, then feh's record made wrong.
+    const struct {
+        const char* what;
+        const char* reported; // "" for a file of the tool's own
+        std::function<void(const QString& recorded)> after;
+    } cases[] = {
+        { "its picture deleted", "", [](const QString& recorded) { ASSERT_TRUE(QFile::remove(recorded)); } },
+        { "its picture moved", "", [this](const QString& recorded) {
+             ASSERT_TRUE(QFile::rename(recorded, m_dir.filePath("pictures/moved.png")));
+         } },
+        { "another setter painted since", "old.png", [this](const QString&) {
+             ASSERT_EQ(Command("hsetroot", { "-solid", "#336699" }).exitCode, 0);
+         } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Command("feh", { "--bg-fill", Picture("old.png", Qt::blue) }).exitCode, 0);
+        const QByteArray record = FileBytes(Fehbg());
+        c.after(m_dir.filePath("pictures/old.png"));
+        const QString reported = ExpectTheScreenBack();
+        if (*c.reported)
+            EXPECT_EQ(reported.toStdString(), m_dir.filePath(QString::fromLatin1("pictures/") + c.reported).toStdString());
+        else
+            EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        EXPECT_EQ(FileBytes(Fehbg()), record);
+    }
+}
+
+// A run of the tool waits while another holds what the tool keeps (the
+// program's "set" and a "get" the user runs, say), so that neither writes
+// over what the other has just noted.
+TEST_F(FehDesktopTest, ARunWaitsItsTurnWhileAnotherHoldsTheKeptSetting)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    EXPECT_EQ(Reported().toStdString(), user.toStdString());
+    const int held = ::open(QFile::encodeName(StateFolder() + "/desktop-setting.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    QProcess set;
+    set.setProcessEnvironment(ScriptEnvironment());
+    set.start(ScriptPath(172), { Picture("slot.png", Qt::red) });
+    EXPECT_FALSE(set.waitForFinished(500));
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
+    ::close(held);
+    EXPECT_TRUE(set.waitForFinished(10000));
+    EXPECT_EQ(set.exitCode(), 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
 }
 
 TEST_F(FehDesktopTest, SetRejectsAnythingButOneAbsolutePath)
@@ -532,93 +649,111 @@ protected:
         m_pathFirst = QStringLiteral(QUORVANE_FAKE_PLASMA_BIN);
     }
     QString Layout() const { return m_dir.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"); }
-    // A layout with a panel and two desktops, on screens 0 and 1, of the
-    // wallpaper plugins and images given (no image: none line).
+    // The layout of PlasmaLayout (image1 on the first desktop).
     void WriteLayout(const QString& plugin12, const QString& image1, const QString& image12) const
     {
-        QString text = "[ActionPlugins][0]\nRightButton;NoModifier=org.kde.contextmenu\n\n"
-                       "[Containments][1]\nactivityId=a1\nformfactor=0\nlastScreen=0\nlocation=0\n"
-                       "plugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.image\n\n"
-                       "[Containments][1][Wallpaper][org.kde.image][General]\nImage="
-            + image1 + "\nSlidePaths=/usr/share/wallpapers/\n\n"
-                       "[Containments][2]\nformfactor=2\nlastScreen=0\nlocation=4\nplugin=org.kde.panel\n\n"
-                       "[Containments][2][Applets][3]\nplugin=org.kde.plasma.kickoff\n\n"
-                       "[Containments][12]\nactivityId=a1\nformfactor=0\nlastScreen=1\nlocation=0\n"
-                       "plugin=org.kde.plasma.folder\nwallpaperplugin="
-            + plugin12 + "\n";
-        if (!image12.isEmpty())
-            text += "\n[Containments][12][Wallpaper][org.kde.image][General]\nImage=" + image12 + "\n";
-        WriteTestFile(Layout(), text.toUtf8());
+        WriteTestFile(Layout(), PlasmaLayout(image1, plugin12, image12).toUtf8());
     }
     QList<PlasmaDesktop> Desktops() const { return PlasmaDesktops(PlasmaConfig::Parse(FileBytes(Layout()))); }
     // The runs of the stand-in command, each its arguments.
     QList<QStringList> Applied() const { return RecordedRuns(m_dir.filePath("plasma-apply-wallpaperimage.log")); }
+    // Whether Plasma's command takes the path (it writes it into a script of
+    // single-quoted text).
+    static bool CommandTakes(const QString& path) { return !path.contains(QRegularExpression(QStringLiteral("['\\n\\\\]"))); }
+
+    // Plasma's shell stand-in on a session bus of the test's own.
+    void StartShell()
+    {
+        StartBus();
+        m_shell.setProcessEnvironment(Base());
+        m_shell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { m_dir.filePath("plasmashell-scripts") });
+        ASSERT_TRUE(m_shell.waitForReadyRead(10000));
+        ASSERT_TRUE(m_shell.readAllStandardOutput().startsWith("ready"));
+    }
+    // The desktops each script that the shell ran puts back.
+    QList<QJsonArray> PutBackByShell() const { return PutBackByPlasmaShell(FileBytes(m_dir.filePath("plasmashell-scripts"))); }
+
+    QProcess m_shell;
 };
 
 TEST_F(PlasmaDesktopTest, EveryDesktopShowsEachNameAndGetsTheUsersPictureBack)
 {
-    const QString user = Picture("user's own.png", Qt::blue);
+    const QString user = Picture("users own.png", Qt::blue);
     const QString userUrl = QUrl::fromLocalFile(user).toString();
     for (const OddName& odd : kOddNames) {
         const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         WriteLayout("org.kde.image", userUrl, userUrl);
-        const QByteArray before = FileBytes(Layout());
 
-        EXPECT_EQ(Reported(), user);
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
         EXPECT_EQ(Script(172, { picture }).exitCode, 0);
         ASSERT_FALSE(Applied().isEmpty());
-        EXPECT_EQ(Applied().last(), QStringList { picture });
+        ASSERT_EQ(Applied().last().size(), 1);
+        // A name the command would refuse or change is shown through a copy
+        // with a plain name.
+        const QString shown = Applied().last().first();
+        if (CommandTakes(picture)) {
+            EXPECT_EQ(shown.toStdString(), picture.toStdString());
+        } else {
+            EXPECT_TRUE(shown.startsWith(StateFolder() + "/desktop-pictures/")) << shown.toStdString();
+            EXPECT_TRUE(CommandTakes(shown)) << shown.toStdString();
+            EXPECT_EQ(QImage(shown).pixelColor(80, 50), odd.colour);
+        }
         for (const PlasmaDesktop& d : Desktops())
-            EXPECT_EQ(QUrl(d.image).toLocalFile(), picture) << d.id.toStdString();
+            EXPECT_EQ(QUrl(d.image).toLocalFile().toStdString(), shown.toStdString()) << d.id.toStdString();
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
 
         EXPECT_EQ(Script(172, { user }).exitCode, 0);
         EXPECT_EQ(Applied().last(), QStringList { user });
-        EXPECT_EQ(PlasmaDesktops(PlasmaConfig::Parse(before)).size(), 2);
         for (const PlasmaDesktop& d : Desktops()) {
             EXPECT_EQ(d.plugin, "org.kde.image");
-            EXPECT_EQ(d.image, userUrl) << d.id.toStdString();
+            EXPECT_EQ(d.image.toStdString(), userUrl.toStdString()) << d.id.toStdString();
         }
 
-        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-        EXPECT_EQ(Reported(), picture);
+        // The user's own picture of that name is read as it is.
+        const QString url = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
+        WriteLayout("org.kde.image", url, url);
+        EXPECT_EQ(Reported().toStdString(), picture.toStdString());
     }
 }
 
 TEST_F(PlasmaDesktopTest, DesktopsWithWallpapersOfTheirOwnGetThemBackThroughPlasmasShell)
 {
-    StartBus();
-    QProcess shell;
-    QProcessEnvironment env = Base();
-    shell.setProcessEnvironment(env);
-    const QString scripts = m_dir.filePath("plasmashell-scripts");
-    shell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { scripts });
-    ASSERT_TRUE(shell.waitForReadyRead(10000));
-    ASSERT_TRUE(shell.readAllStandardOutput().startsWith("ready"));
-
+    StartShell();
     // The first desktop shows a picture, the second a slide show.
     const QString first = Picture("first.png", Qt::blue);
     const QString firstUrl = QUrl::fromLocalFile(first).toString();
     WriteLayout("org.kde.slideshow", firstUrl, {});
     EXPECT_EQ(Reported(), first);
-    const QString picture = Picture(kOddNames[1].name, Qt::red);
+    const QString picture = Picture("slot.png", Qt::red);
     EXPECT_EQ(Script(172, { picture }).exitCode, 0);
     EXPECT_EQ(Script(172, { first }).exitCode, 0);
 
     EXPECT_EQ(Applied(), QList<QStringList> { { picture } });
-    const QList<QByteArray> runs = FileBytes(scripts).split('\001');
-    ASSERT_EQ(runs.size(), 2); // one script, then nothing
-    const QRegularExpressionMatch saved
-        = QRegularExpression(QStringLiteral("^var saved = (.*);$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(runs[0]));
-    ASSERT_TRUE(saved.hasMatch()) << runs[0].toStdString();
     const QJsonArray expected = {
         SavedPlasmaDesktop("1", "org.kde.image", firstUrl),
         SavedPlasmaDesktop("12", "org.kde.slideshow", QJsonValue()),
     };
-    EXPECT_EQ(QJsonDocument::fromJson(saved.captured(1).toUtf8()).array(), expected);
+    EXPECT_EQ(PutBackByShell(), QList<QJsonArray> { expected });
+}
 
-    shell.kill();
-    shell.waitForFinished(2000);
+TEST_F(PlasmaDesktopTest, AWallpaperWhoseNameTheCommandRefusesComesBackThroughPlasmasShell)
+{
+    StartShell();
+    const QString slot = Picture("slot.png", Qt::red);
+    QList<QJsonArray> expected;
+    for (const QString& name : { QStringLiteral("Bob's beach.png"), QStringLiteral("new\nline.png"), QStringLiteral("back\\slash.png") }) {
+        const QString own = Picture(name, Qt::blue);
+        SCOPED_TRACE(own.toStdString());
+        const QString url = QUrl::fromLocalFile(own).toString(QUrl::FullyEncoded);
+        WriteLayout("org.kde.image", url, url);
+        EXPECT_EQ(Reported().toStdString(), own.toStdString());
+        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+        EXPECT_EQ(Script(172, { own }).exitCode, 0);
+        EXPECT_EQ(Applied().last(), QStringList { slot });
+        expected << QJsonArray { SavedPlasmaDesktop("1", "org.kde.image", url), SavedPlasmaDesktop("12", "org.kde.image", url) };
+    }
+    EXPECT_EQ(PutBackByShell(), expected);
 }
 
 TEST_F(DesktopPictureScriptsTest, WithoutADesktopNothingIsReadOrSet)

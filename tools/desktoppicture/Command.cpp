@@ -54,5 +54,3 @@ CommandResult RunCommand(const QString& program, const QStringList& arguments)
     result.exitCode = result.ran ? process.exitCode() : -1;
     return result;
 }
-
-bool HasCommand(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }

@@ -20,6 +20,3 @@ struct CommandResult {
 };
 
 CommandResult RunCommand(const QString& program, const QStringList& arguments);
-
-// Whether a command of that name is on PATH.
-bool HasCommand(const QString& program);

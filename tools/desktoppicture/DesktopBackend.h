@@ -27,6 +27,14 @@ public:
     // be asked.
     virtual std::optional<DesktopSetting> Read() = 0;
 
+    // Whether Show can be given the file by its name; when not, the desktop
+    // is shown a copy with a plain name instead.
+    virtual bool TakesName(const QString& file) const
+    {
+        Q_UNUSED(file);
+        return true;
+    }
+
     // Shows the picture file on the desktop; false when it could not be set.
     virtual bool Show(const QString& file) = 0;
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,14 @@ QJsonObject withArguments(const QStringList& arguments)
 {
     return { { QStringLiteral("feh"), QJsonArray::fromStringList(arguments) } };
 }
+
+DesktopSetting paintedWith(const QStringList& arguments)
+{
+    return DesktopSetting { FehBackground::FirstPicture(arguments), withArguments(arguments) };
+}
+
+// The server's own background, no pixmap painted on the root window.
+DesktopSetting plain() { return DesktopSetting { {}, { { QStringLiteral("plain"), true } } }; }
 
 QStringList argumentsOf(const QJsonObject& setting)
 {
@@ -60,21 +69,36 @@ std::optional<DesktopSetting> FehBackend::Read()
     RootBackground root;
     if (!root.IsOpen())
         return std::nullopt;
-    std::optional<QStringList> arguments = markedArguments(root);
-    if (!arguments)
-        arguments = recordedArguments();
-    if (!arguments && root.BackgroundPixmap() && !m_stateFolder.isEmpty()) {
-        // Another setter's background: only its pixels are left to keep.
-        const QImage pixels = root.BackgroundPicture();
-        const QString file = m_stateFolder + QStringLiteral("/desktop-background.png");
-        QSaveFile out(file);
-        if (!pixels.isNull() && QDir().mkpath(m_stateFolder) && out.open(QIODevice::WriteOnly)
-            && QImageWriter(&out, "png").write(pixels) && out.commit())
-            arguments = QStringList { QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file };
+    const QString pixelsFile = m_stateFolder.isEmpty() ? QString() : m_stateFolder + QStringLiteral("/desktop-background.png");
+    // The picture the tool painted last; not the pixels it put back, which
+    // are read again below, so that the user's picture is reported by its
+    // name again.
+    const std::optional<QStringList> marked = markedArguments(root);
+    if (marked && FehBackground::FirstPicture(*marked) != pixelsFile)
+        return paintedWith(*marked);
+    std::optional<QStringList> recorded = recordedArguments();
+    if (recorded && !QFileInfo(FehBackground::FirstPicture(*recorded)).isFile())
+        recorded.reset();
+    if (!root.BackgroundPixmap())
+        return plain();
+    // What is on the screen comes back: the background pixmap's pixels,
+    // whoever painted them. ~/.fehbg may be out of date (another setter
+    // painted since) or name a picture that has gone; it only names the
+    // picture, when that is still there.
+    const QImage pixels = root.BackgroundPicture();
+    QSaveFile out(pixelsFile);
+    if (!pixelsFile.isEmpty() && !pixels.isNull() && QDir().mkpath(m_stateFolder) && out.open(QIODevice::WriteOnly)
+        && QImageWriter(&out, "png").write(pixels) && out.commit()) {
+        DesktopSetting kept = paintedWith({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), pixelsFile });
+        if (recorded)
+            kept.picture = FehBackground::FirstPicture(*recorded);
+        return kept;
     }
-    if (!arguments)
-        return DesktopSetting { {}, { { QStringLiteral("plain"), true } } };
-    return DesktopSetting { FehBackground::FirstPicture(*arguments), withArguments(*arguments) };
+    // The pixels cannot be kept: feh's record, when there is one, paints
+    // the background again.
+    if (marked)
+        return paintedWith(*marked);
+    return recorded ? paintedWith(*recorded) : plain();
 }
 
 bool FehBackend::Show(const QString& file) { return paint({ QStringLiteral("--bg-fill"), file }); }

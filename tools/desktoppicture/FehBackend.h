@@ -8,11 +8,14 @@
 // What the root window shows is read, in this order: the picture this tool
 // last painted, while the root window still shows that very pixmap (the
 // tool marks it on the root window, so the mark goes with the X server);
-// else the background the user set with feh, as ~/.fehbg records it (read,
-// never run; the tool never writes it); else the pixels of the background
-// pixmap another setter left, kept as a PNG file in the state folder; else
-// the server's own plain background. The setting put back is feh's
-// arguments for the first three, the plain background for the last.
+// else the pixels of the background pixmap, whoever painted it, kept as a
+// PNG file in the state folder; else the server's own plain background.
+// The setting put back is feh's arguments for the first two, the plain
+// background for the last. The background the user set with feh, as
+// ~/.fehbg records it (read, never run; the tool never writes it), only
+// names the picture reported for the pixels, while that picture is there:
+// the record may be out of date. Only when the pixels cannot be kept does
+// the record paint the background again.
 class FehBackend : public DesktopBackend {
 public:
     explicit FehBackend(QString stateFolder) : m_stateFolder(std::move(stateFolder)) { }

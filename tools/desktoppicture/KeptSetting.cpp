@@ -18,7 +18,7 @@ std::optional<KeptSetting> KeptSetting::Load(const QString& stateFolder)
     if (!o.value(QStringLiteral("desktop")).isString() || !o.value(QStringLiteral("picture")).isString())
         return std::nullopt;
     return KeptSetting { o.value(QStringLiteral("desktop")).toString(), o.value(QStringLiteral("picture")).toString(),
-        o.value(QStringLiteral("setting")).toObject() };
+        o.value(QStringLiteral("setting")).toObject(), o.value(QStringLiteral("shown")).toString() };
 }
 
 bool KeptSetting::Save(const QString& stateFolder) const
@@ -26,7 +26,7 @@ bool KeptSetting::Save(const QString& stateFolder) const
     if (stateFolder.isEmpty() || !QDir().mkpath(stateFolder))
         return false;
     const QJsonObject o { { QStringLiteral("desktop"), desktop }, { QStringLiteral("picture"), picture },
-        { QStringLiteral("setting"), setting } };
+        { QStringLiteral("setting"), setting }, { QStringLiteral("shown"), shown } };
     QSaveFile file(File(stateFolder));
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(o).toJson()) >= 0 && file.commit();
 }

@@ -35,7 +35,7 @@ PictureCopies::PictureCopies(QString stateFolder)
 {
 }
 
-QString PictureCopies::Showable(const QString& path) const
+QString PictureCopies::Showable(const QString& path, bool nameTaken) const
 {
     // Read as the import reads pictures: only a regular file is opened, and
     // never waited on.
@@ -44,7 +44,7 @@ QString PictureCopies::Showable(const QString& path) const
     const ImageDecoder::Status status = file ? ImageDecoder::ReadHead(*file, 8, &head) : ImageDecoder::Status::NotAFile;
     if (status == ImageDecoder::Status::NotAFile)
         return QFileInfo::exists(path) ? QString() : path;
-    if (m_folder.isEmpty() || status != ImageDecoder::Status::Read || desktopsRead(head))
+    if (m_folder.isEmpty() || status != ImageDecoder::Status::Read || (nameTaken && desktopsRead(head)))
         return path;
     // One copy per version of the file: a changed file gets a new copy
     // (and a new name, which desktops notice).

@@ -10,17 +10,20 @@
 // kind the program imports (JPEG 2000, OpenEXR, Photoshop, SGI, TIFF,
 // Targa) the desktop is shown a PNG copy, made with the program's own
 // decoder and kept in the "desktop-pictures" folder of the state folder
-// for as long as a desktop may show it. Each copy remembers its original,
-// so that the desktop picture is always reported by the original's path.
+// for as long as a desktop may show it. So is a picture whose name the
+// desktop cannot be given: the copy's name is plain (hexadecimal digits).
+// Each copy remembers its original, so that the desktop picture is always
+// reported by the original's path.
 class PictureCopies {
 public:
     explicit PictureCopies(QString stateFolder);
 
     // The file to show for the picture at path: path itself, or its copy
-    // (made now when there is none yet). path itself when no copy can be
-    // made. Empty when path names something other than a regular file (a
-    // pipe, a device, a socket, a folder): that is never opened, nor shown.
-    QString Showable(const QString& path) const;
+    // (made now when there is none yet), always the copy when the desktop
+    // does not take path's name. path itself when no copy can be made.
+    // Empty when path names something other than a regular file (a pipe, a
+    // device, a socket, a folder): that is never opened, nor shown.
+    QString Showable(const QString& path, bool nameTaken = true) const;
 
     // The original of a copy; any other path unchanged.
     QString OriginalOf(const QString& path) const;

@@ -86,7 +86,19 @@ std::optional<DesktopSetting> PlasmaBackend::Read()
     return result;
 }
 
-bool PlasmaBackend::Show(const QString& file) { return RunCommand(kApply, { file }).Succeeded(); }
+bool PlasmaBackend::TakesName(const QString& file) const
+{
+    // The command writes the path into a script of single-quoted text: it
+    // refuses a quote, a line end breaks the script and a backslash is
+    // taken for an escape.
+    for (const QChar c : { QLatin1Char('\''), QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('\\') }) {
+        if (file.contains(c))
+            return false;
+    }
+    return true;
+}
+
+bool PlasmaBackend::Show(const QString& file) { return TakesName(file) && RunCommand(kApply, { file }).Succeeded(); }
 
 QString PlasmaBackend::RestoreScript(const QJsonObject& setting)
 {
@@ -114,7 +126,9 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     const QJsonArray desktops = setting.value(QStringLiteral("desktops")).toArray();
     if (desktops.isEmpty())
         return false;
-    // One image on every desktop: Plasma's own command puts it back.
+    // One image on every desktop: Plasma's own command puts it back, when
+    // it takes the image's name; otherwise the script sets every desktop's
+    // own value.
     const QJsonValue firstImage = desktops.first().toObject().value(QStringLiteral("image"));
     bool uniform = firstImage.isString();
     for (const QJsonValue& d : desktops) {
@@ -123,7 +137,7 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
             && desktop.value(QStringLiteral("image")) == firstImage;
     }
     const QString image = localFile(firstImage.toString());
-    if (uniform && !image.isEmpty())
+    if (uniform && !image.isEmpty() && TakesName(image))
         return RunCommand(kApply, { image }).Succeeded();
 
     std::optional<QDBusConnection> bus = SessionBusConnection();

@@ -15,6 +15,12 @@
 // that it can still be put back. Nothing is printed when the desktop cannot
 // be asked.
 //
+// While the desktop shows a picture that "set" gave it over a kept setting
+// (the program ended before it asked for the setting back), "get" leaves
+// the kept setting as it is and reports its path again: a picture the tool
+// showed is never taken for the user's own. Once the desktop shows
+// anything else, "get" reads it afresh.
+//
 // The desktop is told by XDG_CURRENT_DESKTOP: KDE Plasma, GNOME (and
 // desktops built on its settings), Cinnamon, MATE and XFCE; elsewhere, on
 // an X session, feh paints the root window.
@@ -34,6 +40,7 @@
 #include "PictureCopies.h"
 #include "PlasmaBackend.h"
 #include "StateFolder.h"
+#include "StateLock.h"
 #include "XfceBackend.h"
 #include "desktop/MagickPolicyPath.h"
 #include "desktop/SessionBus.h"
@@ -78,17 +85,28 @@ int fail(int status, const char* reason)
 int get(const QString& stateFolder)
 {
     const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
-    const std::optional<DesktopSetting> now = backend ? backend->Read() : std::nullopt;
+    if (!backend)
+        return 0;
+    const StateLock lock(stateFolder);
+    const std::optional<DesktopSetting> now = backend->Read();
     if (!now)
         return 0;
     const PictureCopies copies(stateFolder);
     const QString picture = now->picture.isEmpty() ? QString() : copies.OriginalOf(now->picture);
-    QString reported = QFileInfo::exists(picture) ? picture : QString();
-    const KeptSetting kept { backend->Name(), reported.isEmpty() ? KeptSetting::File(stateFolder) : reported, now->setting };
+    // The desktop still shows the picture this tool put over the setting it
+    // keeps (the program ended before it put the setting back): that
+    // setting is still the user's own, and is reported as before.
+    const std::optional<KeptSetting> before = KeptSetting::Load(stateFolder);
+    const bool stillOver = before && before->desktop == backend->Name() && !before->shown.isEmpty() && !picture.isEmpty()
+        && picture == copies.OriginalOf(before->shown);
+    KeptSetting kept = stillOver ? *before : KeptSetting { backend->Name(), picture, now->setting, {} };
+    const QString named = kept.picture;
+    QString reported = QFileInfo::exists(named) ? named : QString();
+    kept.picture = reported.isEmpty() ? KeptSetting::File(stateFolder) : reported;
     if (kept.Save(stateFolder))
         reported = kept.picture;
     else if (reported.isEmpty())
-        reported = picture;
+        reported = named;
     if (!reported.isEmpty())
     {
         const QByteArray line = "alias " + QFile::encodeName(reported) + '\n';
@@ -102,18 +120,32 @@ int set(const QString& stateFolder, const QString& path)
     const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
     if (!backend)
         return fail(1, "no desktop whose picture can be set");
+    const StateLock lock(stateFolder);
     const PictureCopies copies(stateFolder);
-    const std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
+    std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
+    if (kept && kept->desktop != backend->Name())
+        kept.reset();
     bool done = false;
     QString shown;
-    if (kept && kept->desktop == backend->Name() && kept->picture == path) {
+    if (kept && kept->picture == path) {
         done = backend->PutBack(kept->setting);
+        if (done && !kept->shown.isEmpty()) {
+            kept->shown.clear();
+            kept->Save(stateFolder);
+        }
     } else if (!stateFolder.isEmpty() && path == KeptSetting::File(stateFolder)) {
         return fail(1, "the kept setting belongs to another desktop");
     } else {
-        shown = copies.Showable(path);
+        shown = copies.Showable(path, backend->TakesName(path));
         if (shown.isEmpty())
             return fail(1, "the picture is not a file");
+        // Noted before the desktop shows it: should the program end without
+        // putting the setting back, the next "get" still knows the picture
+        // for the tool's own.
+        if (kept) {
+            kept->shown = shown;
+            kept->Save(stateFolder);
+        }
         done = backend->Show(shown);
     }
     if (!done)

@@ -1,7 +1,9 @@
 // A stand-in for Plasma's plasma-apply-wallpaperimage, installed as that
 // command first on the tests' PATH: like Plasma, it gives every desktop
 // containment of the layout file the image wallpaper with the picture
-// (as a file URL, KConfig-escaped). Its arguments are appended to
+// (as a file URL, KConfig-escaped). Like Plasma's, which writes the path
+// into a script of single-quoted text, it refuses a path with a quote or a
+// line end, and drops every backslash. Its arguments are appended to
 // $FAKE_LOG_DIR/plasma-apply-wallpaperimage.log, NUL-separated, each run
 // ended by a \001 byte.
 #include <QByteArray>
@@ -52,7 +54,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "plasma-apply-wallpaperimage: no such wallpaper\n");
         return 1;
     }
-    const QByteArray image = "Image=" + escaped(QUrl::fromLocalFile(QFile::decodeName(argv[1])).toString().toUtf8());
+    QByteArray path(argv[1]);
+    if (path.contains('\'') || path.contains('\n')) {
+        std::fprintf(stderr, "plasma-apply-wallpaperimage: the path cannot be used\n");
+        return 1;
+    }
+    path.replace("\\", "");
+    const QByteArray image = "Image=" + escaped(QUrl::fromLocalFile(QFile::decodeName(path)).toString().toUtf8());
 
     QFile layout(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
     if (!layout.open(QIODevice::ReadOnly))
