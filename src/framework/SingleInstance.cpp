@@ -34,7 +34,7 @@ InstanceChannel* g_channel = nullptr;
 
 // The owner's side: listens (on a socket file in the user's private runtime
 // folder, else on a secret name) and records where in the lock file.
-void listen(const QString& name, const QString& folder, std::unique_ptr<InstanceLock> lock,
+void becomeOwner(const QString& name, const QString& folder, std::unique_ptr<InstanceLock> lock,
             std::function<void()> comeForward)
 {
     g_lock = lock.release();
@@ -106,7 +106,7 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
             // Something to finish from here on: a quit signal quits again.
             if (signalsCaught)
                 QuitSignals::Catch();
-            listen(name, folder, std::move(lock), std::move(comeForward));
+            becomeOwner(name, folder, std::move(lock), std::move(comeForward));
             return Outcome::Owner;
         case InstanceLock::State::Unavailable:
             if (signalsCaught)
