@@ -17,6 +17,15 @@
 
 namespace {
 
+// How long a statement waits for the file while another process holds it.
+//
+// The engine's locks are POSIX record locks, which a close() of any other
+// descriptor of the file in this process drops. They are held only while a
+// statement runs, and every statement runs to its end on the main thread,
+// where nothing else opens these files meanwhile (a file dialog that reads
+// them to guess their type does so between statements).
+constexpr int kBusyMs = 5000;
+
 // Pins the cipher settings, so that files stay readable when the library
 // changes its defaults. Settings a library does not know are ignored by it.
 const QByteArray kCipherSettings = QByteArrayLiteral("PRAGMA cipher_page_size = 1024;") + "PRAGMA kdf_iter = "
@@ -485,6 +494,10 @@ bool Database::open(const QString& path, bool create)
         Close();
         return false;
     }
+    // Another reader or writer of the file (a backup tool, a copy of the
+    // program that is still ending) holds it only briefly: wait for it
+    // rather than fail with "database is locked".
+    sqlite3_busy_timeout(m_db, kBusyMs);
 
     bool ok = prepareCipher(path, existed);
     if (ok && !existed) {

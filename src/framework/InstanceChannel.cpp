@@ -22,6 +22,13 @@ constexpr int kRequestMs = 2000;
 
 bool isFile(const QByteArray& address) { return address.startsWith('/'); }
 
+// Whether the address fits a socket address whole (a path with its NUL, a
+// name after its leading NUL).
+bool fits(const QByteArray& address)
+{
+    return !address.isEmpty() && size_t(address.size()) < sizeof(sockaddr_un::sun_path);
+}
+
 // The socket address: a path as it is (NUL-terminated); a name in the
 // abstract namespace after a leading NUL (not NUL-terminated).
 socklen_t addressOf(const QByteArray& name, sockaddr_un* address)
@@ -104,7 +111,7 @@ bool InstanceChannel::Listen(std::function<void()> comeForward)
     if (m_thread)
         return true;
     m_comeForward = std::move(comeForward);
-    if (isFile(m_address) && (size_t(m_address.size()) >= sizeof(sockaddr_un::sun_path) || !removeLeftSocket(m_address)))
+    if (!fits(m_address) || (isFile(m_address) && !removeLeftSocket(m_address)))
         return false;
     m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address;
@@ -184,7 +191,7 @@ void InstanceChannel::Close()
 
 InstanceChannel::Answer InstanceChannel::Ask(const QByteArray& name, int timeoutMs)
 {
-    if (isFile(name) && size_t(name.size()) >= sizeof(sockaddr_un::sun_path))
+    if (!fits(name))
         return Answer::NoListener;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)

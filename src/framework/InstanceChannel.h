@@ -13,7 +13,8 @@ class QSocketNotifier;
 // a socket file in a folder only the user can reach (the user's runtime
 // folder), where no other user can take it first; where there is no such
 // folder, a name in the abstract namespace (no file to leave behind after a
-// crash, but a name any local user could take first).
+// crash, but a name any local user could take first, unless nobody else
+// can know it before the owner takes it).
 //
 // The owner answers on a thread of its own, so that a launch learns at once
 // that the program runs even while the program is busy (a capture that
@@ -35,7 +36,8 @@ public:
 
     // address: an absolute path (starting with "/", shorter than 108
     // bytes) names a socket file; anything else is a name in the abstract
-    // namespace (at most 100 bytes).
+    // namespace (at most 107 bytes). A longer one is never listened on or
+    // reached.
     explicit InstanceChannel(const QByteArray& address);
     ~InstanceChannel();
     InstanceChannel(const InstanceChannel&) = delete;

@@ -13,12 +13,28 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 bool lockWhole(int fd, short type)
 {
-    struct flock region = {};
+    struct flock region = {}; // l_pid 0, as the kernel wants for these locks
     region.l_type = type;
     region.l_whence = SEEK_SET;
     region.l_start = 0;
     region.l_len = 0; // to the end, however long the file grows
-    return ::fcntl(fd, F_SETLK, &region) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &region) == 0;
+}
+
+bool writeAll(int fd, const char* bytes, size_t size)
+{
+    off_t at = 0;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+        at += n;
+    }
+    return true;
 }
 
 }
@@ -74,6 +90,42 @@ InstanceLock::State InstanceLock::TryAcquire()
         return State::Owned;
     }
     return State::HeldByAnother;
+}
+
+bool InstanceLock::Record(const QByteArray& line)
+{
+    if (m_fd < 0 || line.isEmpty() || line.size() > kRecordMax || line.contains('\n') || line.contains('\0'))
+        return false;
+    // Emptied first: a reader finds no whole line until the line is whole.
+    const QByteArray text = line + '\n';
+    return ::ftruncate(m_fd, 0) == 0 && writeAll(m_fd, text.constData(), size_t(text.size()));
+}
+
+QByteArray InstanceLock::Recorded(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return QByteArray();
+    char buffer[kRecordMax + 2];
+    size_t size = 0;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        while (size < sizeof buffer) {
+            const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            size += size_t(n);
+        }
+    }
+    ::close(fd);
+    const QByteArray text(buffer, qsizetype(size));
+    const qsizetype end = text.indexOf('\n');
+    // One whole line, and nothing after it.
+    if (end <= 0 || end > kRecordMax || end != text.size() - 1 || text.contains('\0'))
+        return QByteArray();
+    return text.left(end);
 }
 
 void InstanceLock::Release()

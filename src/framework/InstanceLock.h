@@ -1,27 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The lock that makes one process the owner of a folder: a POSIX record
-// lock (fcntl) over the whole of a lock file in that folder.
+// The lock that makes one process the owner of a folder: an open file
+// description lock (fcntl F_OFD_SETLK) over the whole of a lock file in
+// that folder.
 //
-// The kernel holds the lock for the process and drops it when the process
-// ends in any way (a crash, SIGKILL, a power cut of the machine that holds
-// it on a network file system once the server notices), so a lock is never
-// left behind by an owner that is gone. NFS (through its lock manager or
-// NFSv4 itself) and SMB carry POSIX record locks to the server, so owners
-// on two machines that share the folder exclude each other too; flock()
-// locks did not reach SMB servers before Linux 5.5.
+// The lock belongs to the lock file's own open file description, which only
+// this class holds: nothing else that opens and closes the file in the
+// process (a file dialog that looks into the folder and reads the file to
+// guess its type) can drop it, as it would drop a POSIX record lock. The
+// kernel lets it go when the process ends in any way (a crash, SIGKILL),
+// so a lock is never left behind by an owner that is gone. On NFS the
+// kernel passes these locks to the server as it does POSIX record locks,
+// so owners on two machines that share the folder exclude each other too
+// (a lock of a machine that lost power lasts until the server notices).
 //
 // The owner removes the file when it releases the lock (see Release), so
 // that the folder holds it only while a program runs or after one was
 // killed; a lock won on a file that has meanwhile been removed is let go
 // and tried again on the file that now stands there.
+//
+// The file (private to the user) also carries one line of the owner's, its
+// record: where others reach it.
 class InstanceLock {
 public:
     enum class State {
         Owned,          // this process holds the lock
-        HeldByAnother,  // another process holds it now
+        HeldByAnother,  // another process (or another lock of this one) holds it now
         Unavailable,    // no lock can be had here (see Error())
     };
 
@@ -34,11 +41,19 @@ public:
     // when it is missing; changes nothing else.
     State TryAcquire();
     bool Owned() const { return m_fd >= 0; }
+    // The owner's side: replaces the file's record with line (one line, no
+    // line end, at most kRecordMax bytes). False when it cannot be written.
+    bool Record(const QByteArray& line);
     // Removes the file and lets the lock go (nothing when not owned).
     void Release();
     // Why the lock was unavailable.
     QString Error() const { return m_error; }
     QString Path() const { return m_path; }
+
+    // The record in the lock file at path, as its owner wrote it; empty when
+    // there is none (no file, not yet written, or not one whole line).
+    static QByteArray Recorded(const QString& path);
+    static constexpr int kRecordMax = 255;
 
 private:
     QString m_path;

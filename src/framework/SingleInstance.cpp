@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "framework/InstanceChannel.h"
 #include "framework/InstanceLock.h"
+#include "framework/QuitSignals.h"
 
 const QString SingleInstance::LockFileName = QStringLiteral(".lock");
 
@@ -30,6 +32,27 @@ constexpr unsigned long kRetryMs = 50;
 InstanceLock* g_lock = nullptr;
 InstanceChannel* g_channel = nullptr;
 
+// The owner's side: listens (on a socket file in the user's private runtime
+// folder, else on a secret name) and records where in the lock file.
+void becomeOwner(const QString& name, const QString& folder, std::unique_ptr<InstanceLock> lock,
+            std::function<void()> comeForward)
+{
+    g_lock = lock.release();
+    QByteArray addresses[] = { SingleInstance::ChannelFile(name, folder), SingleInstance::SecretChannelName(name) };
+    for (const QByteArray& address : addresses) {
+        if (address.isEmpty())
+            continue;
+        auto channel = std::make_unique<InstanceChannel>(address);
+        if (!channel->Listen(comeForward))
+            continue;
+        if (!g_lock->Record(address))
+            break;
+        g_channel = channel.release();
+        return;
+    }
+    std::fprintf(stderr, "%s: other launches cannot reach this one (its channel cannot be set up)\n", qPrintable(name));
+}
+
 }
 
 QByteArray SingleInstance::ChannelName(const QString& name, const QString& folder)
@@ -42,19 +65,26 @@ QByteArray SingleInstance::ChannelName(const QString& name, const QString& folde
     return name.toUtf8().left(40) + '-' + QByteArray::number(::getuid()) + '-' + digest;
 }
 
-QByteArray SingleInstance::ChannelAddress(const QString& name, const QString& folder)
+QByteArray SingleInstance::ChannelFile(const QString& name, const QString& folder)
 {
-    const QByteArray channel = ChannelName(name, folder);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat info {};
     // Nobody else can take a name in a folder only this user can reach.
     if (!runtime.startsWith('/') || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
         || info.st_uid != ::getuid() || (info.st_mode & 07777) != 0700)
-        return channel;
-    const QByteArray path = (runtime.endsWith('/') ? runtime : runtime + '/') + channel;
+        return QByteArray();
+    const QByteArray path = (runtime.endsWith('/') ? runtime : runtime + '/') + ChannelName(name, folder);
     if (size_t(path.size()) >= sizeof(sockaddr_un::sun_path))
-        return channel;
+        return QByteArray();
     return path;
+}
+
+QByteArray SingleInstance::SecretChannelName(const QString& name)
+{
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    return name.toUtf8().left(40) + '-' + QByteArray::number(::getuid()) + '-'
+        + QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
 }
 
 SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString& folder,
@@ -63,30 +93,42 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
     if (g_lock || folder.isEmpty() || !QFileInfo(folder).isDir())
         return Outcome::Owner;
     auto lock = std::make_unique<InstanceLock>(folder + u'/' + LockFileName);
-    const QByteArray channel = ChannelAddress(name, folder);
 
     QElapsedTimer waiting;
     waiting.start();
     QElapsedTimer silent; // since the owner last answered anything
     silent.start();
+    bool waited = false;
+    bool signalsCaught = false;
     for (;;) {
         switch (lock->TryAcquire()) {
-        case InstanceLock::State::Owned: {
-            g_lock = lock.release();
-            g_channel = new InstanceChannel(channel);
-            if (!g_channel->Listen(std::move(comeForward)))
-                std::fprintf(stderr, "%s: other launches cannot reach this one (its channel is taken)\n",
-                             qPrintable(name));
+        case InstanceLock::State::Owned:
+            // Something to finish from here on: a quit signal quits again.
+            if (signalsCaught)
+                QuitSignals::Catch();
+            becomeOwner(name, folder, std::move(lock), std::move(comeForward));
             return Outcome::Owner;
-        }
         case InstanceLock::State::Unavailable:
+            if (signalsCaught)
+                QuitSignals::Catch();
             std::fprintf(stderr, "%s: cannot lock %s (%s); running without the check for a second copy\n",
                          qPrintable(name), qPrintable(lock->Path()), qPrintable(lock->Error()));
             return Outcome::Owner;
         case InstanceLock::State::HeldByAnother:
             break;
         }
-        switch (InstanceChannel::Ask(channel, kAnswerMs)) {
+        if (!waited) {
+            // A launch has nothing to finish: a quit signal ends it at once,
+            // while it waits and while it says that nobody answers.
+            waited = true;
+            signalsCaught = QuitSignals::EndAtOnce();
+        }
+        // Where the owner listens, as it wrote it in the lock file: the same
+        // for every launch, whatever its environment.
+        const QByteArray channel = InstanceLock::Recorded(lock->Path());
+        const InstanceChannel::Answer answer
+            = channel.isEmpty() ? InstanceChannel::Answer::NoListener : InstanceChannel::Ask(channel, kAnswerMs);
+        switch (answer) {
         case InstanceChannel::Answer::Yes:
             return Outcome::Forwarded;
         case InstanceChannel::Answer::Ending:

@@ -12,16 +12,22 @@
 // so that it holds wherever the folder is (a network file system shared by
 // several machines included) and is free again the moment its owner ends,
 // however it ends. The "come forward" request travels over an
-// InstanceChannel of this machine, named after the user and the folder: a
-// socket file in the user's runtime folder ($XDG_RUNTIME_DIR, when it is a
-// folder of the user's own that only the user can reach), else a name in
-// the abstract namespace.
+// InstanceChannel of this machine that no other user can take: a socket
+// file in the owner's runtime folder ($XDG_RUNTIME_DIR, when it is a folder
+// of the user's own that only the user can reach), else a secret name in
+// the abstract namespace, made at random for each owner. The owner records
+// the address in the lock file, which only the user can read, and every
+// launch reads it there, so that it reaches the owner whatever its own
+// environment (another runtime folder, or none: a launch from su, ssh or a
+// script). Both ends of the channel check that the other is of this user.
 //
 // A launch that finds the lock held asks the owner to come forward. While
 // the owner is quitting it waits (up to half a minute) and then owns the
 // folder itself; when nobody answers for a few seconds (the owner runs on
 // another machine that shares the folder, or it is stopped) it gives up
-// with NotAnswering.
+// with NotAnswering. As long as it only waits (and after Claim, unless it
+// became the owner), SIGTERM, SIGHUP and SIGINT end it at once: see
+// QuitSignals::EndAtOnce.
 class SingleInstance {
 public:
     enum class Outcome {
@@ -44,11 +50,15 @@ public:
 
     // The lock file's name in the folder.
     static const QString LockFileName;
-    // The channel's name for this user and folder.
+    // The name of the channel's socket file for this user and folder.
     static QByteArray ChannelName(const QString& name, const QString& folder);
-    // The channel's address (see InstanceChannel): the name as a socket
-    // file in $XDG_RUNTIME_DIR when that is an absolute path to a folder of
-    // this user with mode 0700 and the path fits a socket address; else the
-    // name itself, in the abstract namespace.
-    static QByteArray ChannelAddress(const QString& name, const QString& folder);
+    // Where an owner's channel is a socket file (see InstanceChannel): that
+    // name in $XDG_RUNTIME_DIR when that is an absolute path to a folder of
+    // this user with mode 0700 and the path fits a socket address; else
+    // empty.
+    static QByteArray ChannelFile(const QString& name, const QString& folder);
+    // A name in the abstract namespace for an owner's channel where it has
+    // no socket file: made at random (128 bits), so that nobody can take it
+    // first.
+    static QByteArray SecretChannelName(const QString& name);
 };

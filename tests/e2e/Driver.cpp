@@ -503,10 +503,22 @@ CommandResult Program::RunAsUser(const QString& program, const QStringList& args
     m_home.ApplyTo(env);
     for (const QString& name : m_extra.keys())
         env.insert(name, m_extra.value(name));
+    for (const QString& name : m_unset)
+        env.remove(name);
     return runToEnd(env, program, args, 5000, 15000);
 }
 
-void Program::SetEnv(const QString& name, const QString& value) { m_extra.insert(name, value); }
+void Program::SetEnv(const QString& name, const QString& value)
+{
+    m_unset.removeAll(name);
+    m_extra.insert(name, value);
+}
+
+void Program::UnsetEnv(const QString& name)
+{
+    m_extra.remove(name);
+    m_unset << name;
+}
 
 bool Program::Start()
 {
@@ -515,6 +527,8 @@ bool Program::Start()
     m_home.ApplyTo(env);
     for (const QString& name : m_extra.keys())
         env.insert(name, m_extra.value(name));
+    for (const QString& name : m_unset)
+        env.remove(name);
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());

@@ -189,6 +189,8 @@ public:
     void SetExecutable(const QString& path) { m_executable = path; }
     // Extra environment for the next Start (NAME=value).
     void SetEnv(const QString& name, const QString& value);
+    // A variable the next Start leaves out of the environment.
+    void UnsetEnv(const QString& name);
     // Starts it; false when it could not start.
     bool Start();
     qint64 Pid() const { return m_pid; }
@@ -221,6 +223,7 @@ private:
     QString m_executable = Executable();
     QProcess m_process;
     QProcessEnvironment m_extra;
+    QStringList m_unset;
     qint64 m_pid = 0;
     std::vector<qint64> m_adopted;
 };

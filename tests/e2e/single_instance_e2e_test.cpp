@@ -4,10 +4,13 @@
 #include "e2e/Driver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <fcntl.h>
 #include <map>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -34,6 +37,54 @@ protected:
                 + QByteArray::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
         }
         return state;
+    }
+
+    // A new window of another program at geometry, which the window
+    // manager makes the active one: a program that comes forward shows over
+    // it.
+    std::optional<XWindow> ActivateOtherWindow(const QString& geometry = QStringLiteral("700x500+290+150"))
+    {
+        const QString title = QStringLiteral("Over it %1").arg(++m_others);
+        EXPECT_TRUE(desktop.Launch(QStringLiteral("xev"),
+            { QStringLiteral("-geometry"), geometry, QStringLiteral("-name"), title }));
+        const std::optional<XWindow> other = desktop.WaitForWindowTitled(title);
+        EXPECT_TRUE(other.has_value()) << "the other window did not appear";
+        if (other) {
+            EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == other->id; }))
+                << "the other window is not active";
+        }
+        return other;
+    }
+
+    // Whether a lock is held on the data folder's .lock, as another process
+    // asking for it there finds.
+    bool LockFileLocked() const
+    {
+        const QByteArray path = QFile::encodeName(home.DataFolder() + QStringLiteral("/.lock"));
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
+        ::close(fd);
+        return asked && whole.l_type != F_UNLCK;
+    }
+
+    // The lock still held, a second launch ends with 0 and the program's
+    // front window (front) comes forward over another program's.
+    void ExpectASecondLaunchReachesTheProgram(const XWindow& front)
+    {
+        EXPECT_TRUE(LockFileLocked()) << ".lock is not locked";
+        ActivateOtherWindow();
+        e2e::Program second(desktop, home);
+        ASSERT_TRUE(second.Start());
+        EXPECT_TRUE(second.WaitForExit()) << "the second launch did not end by itself";
+        EXPECT_EQ(second.ExitStatus(), 0);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == front.id; }))
+            << front.title.toStdString() << " is not the active window";
+        EXPECT_TRUE(desktop.WindowsOf(second.Pid()).empty()) << "the second launch showed a window";
     }
 
     // The viewable windows of a process.
@@ -65,6 +116,8 @@ protected:
             EXPECT_FALSE(rows->IdxField(1)->StringValue().isEmpty()) << file;
         }
     }
+
+    int m_others = 0;
 };
 
 TEST_F(SingleInstanceE2e, ASecondLaunchBringsTheRunningMainWindowForwardAndEndsWithZero)
@@ -72,11 +125,7 @@ TEST_F(SingleInstanceE2e, ASecondLaunchBringsTheRunningMainWindowForwardAndEndsW
     const XWindow main = StartMain();
     ASSERT_EQ(main.client.width(), kMainWidth);
     // Another program's window over it, active.
-    ASSERT_TRUE(desktop.Launch(QStringLiteral("xev"),
-        { QStringLiteral("-geometry"), QStringLiteral("700x500+290+150"), QStringLiteral("-name"), QStringLiteral("Over it") }));
-    std::optional<XWindow> over = desktop.WaitForWindowTitled(QStringLiteral("Over it"));
-    ASSERT_TRUE(over.has_value());
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == over->id; })) << "the other window is not active";
+    ASSERT_TRUE(ActivateOtherWindow());
     ASSERT_NE(desktop.Stacking().back(), main.id);
     const std::map<QString, QByteArray> before = DataFolderState();
 
@@ -97,11 +146,7 @@ TEST_F(SingleInstanceE2e, TheFrontWindowComesForwardEvenWhenItIsNotTheMainWindow
     OpenQuickShot();
     std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"));
     ASSERT_TRUE(quick.has_value());
-    ASSERT_TRUE(desktop.Launch(QStringLiteral("xev"),
-        { QStringLiteral("-geometry"), QStringLiteral("700x500+200+150"), QStringLiteral("-name"), QStringLiteral("Over it") }));
-    std::optional<XWindow> over = desktop.WaitForWindowTitled(QStringLiteral("Over it"));
-    ASSERT_TRUE(over.has_value());
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == over->id; }));
+    ASSERT_TRUE(ActivateOtherWindow(QStringLiteral("700x500+200+150")));
 
     e2e::Program second(desktop, home);
     ASSERT_TRUE(second.Start());
@@ -213,6 +258,132 @@ TEST_F(SingleInstanceE2e, ANameTakenInTheAbstractNamespaceDoesNotKeepALaunchFrom
     EXPECT_TRUE(before == DataFolderState());
     QuitWithCtrlQ();
     ::close(squatter);
+}
+
+// A file dialog that looks into the data folder opens and closes the files
+// there (.lock among them) to guess their types. The program keeps its
+// lock all the same: a second launch still brings it forward and ends.
+TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterTheImportDialogLookedIntoTheDataFolder)
+{
+    OpenQuickShot();
+    desktop.Key(QStringLiteral("ctrl+o"));
+    const std::optional<XWindow> import = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
+    ASSERT_TRUE(import.has_value()) << "the import window did not appear";
+    const QString dialog = QStringLiteral("Seleting a desktop picture...");
+    desktop.Key(QStringLiteral("ctrl+i"));
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the file dialog did not appear";
+    e2e::Pause(500); // it has listed the folder
+    desktop.Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialog));
+
+    ExpectASecondLaunchReachesTheProgram(*import);
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit());
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+}
+
+TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterFolderShotsSaveDialogLookedIntoTheDataFolder)
+{
+    const XWindow main = StartMain();
+    const XWindow shot = OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"));
+    ASSERT_NE(shot.id, 0u);
+    e2e::Pause(600);
+    desktop.Click(e2e::ContentPoint(shot, 380, 235, 195)); // Select
+    const QString dialog = QStringLiteral("Save");
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the save dialog did not appear";
+    e2e::Pause(500);
+    desktop.Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialog));
+
+    ExpectASecondLaunchReachesTheProgram(shot);
+    QuitWithCtrlQ();
+}
+
+// A launch from another environment (su, ssh, a script) has another
+// runtime folder, or none: it reaches the running program all the same,
+// through what the program recorded in its data folder.
+TEST_F(SingleInstanceE2e, ALaunchWithAnotherRuntimeFolderOrNoneReachesTheProgram)
+{
+    ASSERT_TRUE(desktop.Ready());
+    const struct {
+        const char* what;
+        const char* ownerRuntime;  // nullptr: unset; "" the home's; else a folder of the home's root
+        const char* launchRuntime;
+    } cases[] = {
+        { "the launch in another runtime folder", "", "other-runtime" },
+        { "the launch without one", "", nullptr },
+        { "the program without one", nullptr, "" },
+        { "the program in another runtime folder", "other-runtime", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::UserHome user;
+        const QString other = user.Root() + QStringLiteral("/other-runtime");
+        ASSERT_TRUE(QDir().mkpath(other));
+        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const auto applyRuntime = [&](e2e::Program& program, const char* runtime) {
+            if (!runtime)
+                program.UnsetEnv(QStringLiteral("XDG_RUNTIME_DIR"));
+            else if (*runtime)
+                program.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), user.Root() + u'/' + QString::fromLatin1(runtime));
+        };
+        e2e::Program owner(desktop, user);
+        applyRuntime(owner, c.ownerRuntime);
+        ASSERT_TRUE(owner.Start());
+        const std::optional<XWindow> main = desktop.WaitForWindow(owner.Pid(), QStringLiteral("Quorvane"));
+        ASSERT_TRUE(main.has_value()) << "no main window";
+        ASSERT_TRUE(ActivateOtherWindow());
+
+        e2e::Program second(desktop, user);
+        applyRuntime(second, c.launchRuntime);
+        ASSERT_TRUE(second.Start());
+        EXPECT_TRUE(second.WaitForExit(8000)) << "the second launch did not end by itself";
+        EXPECT_EQ(second.ExitStatus(), 0);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == main->id; }))
+            << "the running program's main window is not the active window";
+
+        owner.Signal(SIGTERM);
+        EXPECT_TRUE(owner.WaitForExit());
+        EXPECT_EQ(owner.ExitStatus(), 0);
+    }
+}
+
+// A launch that gets no answer (the program is stopped) ends at once on
+// a quit signal, while it waits and while it says so.
+TEST_F(SingleInstanceE2e, ALaunchThatGetsNoAnswerEndsAtOnceOnAQuitSignal)
+{
+    StartMain();
+    quorvane.Signal(SIGSTOP);
+    const struct {
+        const char* what;
+        int signalNumber;
+        bool messageShown;
+    } cases[] = {
+        { "SIGTERM while it says so", SIGTERM, true },
+        { "SIGHUP while it says so", SIGHUP, true },
+        { "SIGINT while it waits", SIGINT, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::Program second(desktop, home);
+        ASSERT_TRUE(second.Start());
+        if (c.messageShown) {
+            ASSERT_TRUE(desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"))) << "no message";
+        } else {
+            e2e::Pause(1500);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        second.Signal(c.signalNumber);
+        EXPECT_TRUE(second.WaitForExit(3000)) << "it did not end";
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(second.ExitStatus(), -1) << "it did not end by the signal";
+    }
+
+    quorvane.Signal(SIGCONT);
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit());
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/Database.h"
@@ -457,6 +461,55 @@ TEST_F(DatabaseTest, EditRules)
     spaced->IdxField(1)->SetStringValue("four");
     EXPECT_TRUE(spaced->Update());
     EXPECT_EQ(db->SQLSelect("SELECT x1 FROM Quick")->IdxField(1)->StringValue(), "four");
+}
+
+// Another process that holds the file for a moment (a backup tool reading
+// it, a copy of the program that is still ending) is waited for: reading and
+// writing succeed once it lets go, rather than fail with "database is
+// locked".
+TEST_F(DatabaseTest, AnotherProcessHoldingTheFileForAMomentIsWaitedFor)
+{
+    DatabasePtr db = createQuick();
+    ASSERT_TRUE(db);
+    const struct {
+        const char* what;
+        std::function<bool()> use;
+    } uses[] = {
+        { "a read", [&] { return db->SQLSelect("SELECT count(*) FROM Quick") != nullptr; } },
+        { "a write", [&] { return db->SQLExecute("INSERT INTO Quick (x1) VALUES ('later')"); } },
+    };
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.what);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            // The engine's lock bytes (pending, reserved, shared), all of
+            // them, as a writer that is committing holds them.
+            const int fd = ::open(QFile::encodeName(file()->AbsolutePath()).constData(), O_RDWR);
+            struct flock bytes = {};
+            bytes.l_type = F_WRLCK;
+            bytes.l_whence = SEEK_SET;
+            bytes.l_start = 0x40000000;
+            bytes.l_len = 512;
+            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &bytes) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
+            ::usleep(700 * 1000);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(answer, 'y');
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(u.use()) << db->ErrorMessage().toStdString();
+        EXPECT_EQ(db->ErrorCode(), 0);
+        EXPECT_GE(clock.elapsed(), 400);
+        ::waitpid(holder, nullptr, 0);
+    }
+    EXPECT_EQ(FirstRowOf(*db, "SELECT count(*) FROM Quick"), QStringList { "1" });
 }
 
 TEST_F(DatabaseTest, CommitAndRollback)

@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <functional>
 #include <fcntl.h>
+#include <poll.h>
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +21,7 @@
 
 #include "framework/InstanceChannel.h"
 #include "framework/InstanceLock.h"
+#include "framework/QuitSignals.h"
 #include "framework/SingleInstance.h"
 #include "UiFakes.h"
 #include "support/EnvGuard.h"
@@ -25,34 +29,32 @@
 
 namespace {
 
-// Another process holding a POSIX write lock on path, as a running program
-// does. The child makes only plain system calls.
-class LockHolder {
+// Another process that sets something up (setUp says whether it could) and
+// then keeps it until it is killed. The child makes only plain system
+// calls.
+class OtherProcess {
 public:
-    explicit LockHolder(const QString& path)
+    explicit OtherProcess(const std::function<bool()>& setUp)
     {
-        const QByteArray name = QFile::encodeName(path);
         int ready[2];
         if (::pipe(ready) != 0)
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
-            const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0600);
-            struct flock whole = {};
-            whole.l_type = F_WRLCK;
-            whole.l_whence = SEEK_SET;
-            const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+            const char answer = setUp() ? 'y' : 'n';
             [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
             for (;;)
                 ::pause();
         }
         ::close(ready[1]);
         char answer = 'n';
-        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        m_ready = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
         ::close(ready[0]);
     }
-    ~LockHolder() { Kill(); }
-    bool Locked() const { return m_locked; }
+    ~OtherProcess() { Kill(); }
+    OtherProcess(const OtherProcess&) = delete;
+    OtherProcess& operator=(const OtherProcess&) = delete;
+    bool Ready() const { return m_ready; }
     // Ends it as a crash would: it cleans nothing up.
     void Kill()
     {
@@ -65,7 +67,24 @@ public:
 
 private:
     pid_t m_pid = -1;
-    bool m_locked = false;
+    bool m_ready = false;
+};
+
+// Another process holding a POSIX write lock on path, as a running program
+// of an older kind, or on another machine, does.
+class LockHolder : public OtherProcess {
+public:
+    explicit LockHolder(const QString& path)
+        : OtherProcess([name = QFile::encodeName(path)] {
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0600);
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+        })
+    {
+    }
+    bool Locked() const { return Ready(); }
 };
 
 class InstanceLockTest : public ::testing::Test {
@@ -123,6 +142,64 @@ TEST_F(InstanceLockTest, WhereNoLockCanBeHadItSaysWhy)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(".lock"));
     InstanceLock folder(LockPath());
     EXPECT_EQ(folder.TryAcquire(), InstanceLock::State::Unavailable);
+}
+
+// A file dialog that looks into the folder reads the lock file to guess its
+// type: opening and closing the file elsewhere in the process keeps the
+// lock, against another process and against another lock of this one.
+TEST_F(InstanceLockTest, TheLockHoldsWhateverElseInTheProcessOpensAndClosesItsFile)
+{
+    InstanceLock lock(LockPath());
+    ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+    QFile elsewhere(LockPath());
+    ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
+    elsewhere.readAll();
+    elsewhere.close();
+    const int fd = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    LockHolder other(LockPath());
+    EXPECT_FALSE(other.Locked());
+    InstanceLock second(LockPath());
+    EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+    EXPECT_TRUE(lock.Owned());
+}
+
+// The owner's record is read whole or not at all: a launch never takes a
+// part of a line, or what another writer left, for an address.
+TEST_F(InstanceLockTest, TheRecordIsReadOnlyAsOneWholeLine)
+{
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray()) << "no file";
+    InstanceLock lock(LockPath());
+    EXPECT_FALSE(lock.Record("not owned"));
+    ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray()) << "nothing recorded yet";
+    EXPECT_TRUE(lock.Record("/run/user/1000/a-longer-address"));
+    EXPECT_TRUE(lock.Record("short"));
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), "short");
+    EXPECT_EQ(FileBytes(LockPath()), "short\n");
+    for (const QByteArray& refused : { QByteArray(), QByteArray("two\nlines"), QByteArray("a\0b", 3),
+                                      QByteArray(InstanceLock::kRecordMax + 1, 'x') }) {
+        EXPECT_FALSE(lock.Record(refused)) << refused.constData();
+    }
+    EXPECT_TRUE(lock.Record(QByteArray(InstanceLock::kRecordMax, 'x')));
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray(InstanceLock::kRecordMax, 'x'));
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } written[] = {
+        { "a line not yet ended", "/run/user/1000/quorvane" },
+        { "more than one line", "one\ntwo\n" },
+        { "an empty line", "\n" },
+        { "a NUL", QByteArray("a\0b\n", 4) },
+        { "too long", QByteArray(InstanceLock::kRecordMax + 1, 'x') + '\n' },
+    };
+    for (const auto& w : written) {
+        WriteTestFile(LockPath(), w.bytes);
+        EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray()) << w.what;
+    }
 }
 
 class InstanceChannelTest : public ::testing::Test {
@@ -198,8 +275,8 @@ TEST(SingleInstanceTest, EverySpellingOfAFolderReachesTheSameOwnerAndOtherFolder
 
 // The channel is a socket file where no other user can take its name
 // first: in the user's runtime folder, when that is a folder of the user's
-// own with mode 0700. Anywhere else it is a name in the abstract namespace.
-TEST(SingleInstanceTest, TheChannelIsASocketFileInAPrivateRuntimeFolderElseAnAbstractName)
+// own with mode 0700. Anywhere else there is no socket file.
+TEST(SingleInstanceTest, TheChannelIsASocketFileOnlyInAPrivateRuntimeFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -228,13 +305,13 @@ TEST(SingleInstanceTest, TheChannelIsASocketFileInAPrivateRuntimeFolderElseAnAbs
     } cases[] = {
         { "a private runtime folder", runtime, runtime + '/' + name },
         { "the same, spelt with a slash at its end", runtime + '/', runtime + '/' + name },
-        { "none", {}, name },
-        { "a relative path", "runtime", name },
-        { "a folder others may read", open, name },
-        { "another mode than 0700", sticky, name },
-        { "a file", QFile::encodeName(dir.filePath("file")), name },
-        { "a path too long for a socket", deep, name },
-        { "another user's folder", haveOthers ? others : open, name },
+        { "none", {}, {} },
+        { "a relative path", "runtime", {} },
+        { "a folder others may read", open, {} },
+        { "another mode than 0700", sticky, {} },
+        { "a file", QFile::encodeName(dir.filePath("file")), {} },
+        { "a path too long for a socket", deep, {} },
+        { "another user's folder", haveOthers ? others : open, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +320,7 @@ TEST(SingleInstanceTest, TheChannelIsASocketFileInAPrivateRuntimeFolderElseAnAbs
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", c.runtimeDir);
-        EXPECT_EQ(SingleInstance::ChannelAddress("quorvane", folder), c.address);
+        EXPECT_EQ(SingleInstance::ChannelFile("quorvane", folder), c.address);
     }
 }
 
@@ -279,6 +356,182 @@ TEST_F(InstanceChannelTest, ASocketFileLeftBehindIsTakenOverAndGoesWithItsOwner)
     InstanceChannel blocked(path);
     EXPECT_FALSE(blocked.Listen({}));
     EXPECT_EQ(FileBytes(QFile::decodeName(path)), "a file of the user's");
+}
+
+// The owner records where it listens in the lock file, and a launch goes
+// there: a socket file in the user's private runtime folder, else a secret
+// name. Another user who took the name the channel would have had in the
+// abstract namespace (nobody, where the test may become that user) and
+// never answers is never asked.
+TEST(SingleInstanceTest, TheOwnerRecordsWhereItListensWhichNobodyCouldTakeFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("Quorvane");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray runtime = QFile::encodeName(dir.filePath("runtime"));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(runtime)));
+    ASSERT_EQ(::chmod(runtime.constData(), 0700), 0);
+
+    const QByteArray foreseeable = SingleInstance::ChannelName("quorvane", folder);
+    OtherProcess squatter([&] {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return false;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::copy(foreseeable.begin(), foreseeable.end(), address.sun_path + 1);
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + foreseeable.size());
+        return ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 16) == 0;
+    });
+    ASSERT_TRUE(squatter.Ready());
+
+    const QByteArray secret = SingleInstance::SecretChannelName("quorvane");
+    EXPECT_TRUE(secret.startsWith("quorvane-" + QByteArray::number(::getuid()) + '-'));
+    EXPECT_LT(secret.size(), 108);
+    EXPECT_NE(SingleInstance::SecretChannelName("quorvane"), secret);
+
+    for (const QByteArray& runtimeDir : { QByteArray(), runtime }) {
+        SCOPED_TRACE(runtimeDir.isEmpty() ? "no runtime folder" : "a private runtime folder");
+        EnvGuard guard { "XDG_RUNTIME_DIR" };
+        if (runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtimeDir);
+        ASSERT_EQ(SingleInstance::Claim("quorvane", folder, {}), SingleInstance::Outcome::Owner);
+        const QByteArray recorded = InstanceLock::Recorded(folder + "/.lock");
+        if (runtimeDir.isEmpty()) {
+            EXPECT_TRUE(recorded.startsWith("quorvane-" + QByteArray::number(::getuid()) + '-')) << recorded.constData();
+            EXPECT_NE(recorded, foreseeable);
+        } else {
+            EXPECT_EQ(recorded, runtime + '/' + foreseeable);
+        }
+        EXPECT_EQ(InstanceChannel::Ask(recorded, 2000), InstanceChannel::Answer::Yes);
+        SingleInstance::Release();
+        EXPECT_EQ(InstanceChannel::Ask(recorded, 500), InstanceChannel::Answer::NoListener);
+    }
+}
+
+// A launch in a process of its own, as the program runs it: quit signals
+// caught from the start (signalBefore, if any, already came), then the
+// claim. As the owner it says 'o' on report and then ends with 0 once a
+// quit signal reached the program's pipe.
+pid_t startLaunch(const QString& folder, int signalBefore, int report)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    QuitSignals::Catch();
+    if (signalBefore)
+        ::raise(signalBefore);
+    const SingleInstance::Outcome outcome = SingleInstance::Claim("quorvane", folder, {});
+    if (outcome != SingleInstance::Outcome::Owner)
+        ::_exit(outcome == SingleInstance::Outcome::Forwarded ? 4 : 5);
+    [[maybe_unused]] const ssize_t n = ::write(report, "o", 1);
+    for (int i = 0; i < 500; ++i) {
+        if (QuitSignals::Drain())
+            ::_exit(0);
+        ::usleep(10000);
+    }
+    ::_exit(3);
+}
+
+// Its wait status once it ended, within timeoutMs; else it is killed and
+// the answer is -1.
+int endOf(pid_t pid, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > timeoutMs) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        ::usleep(10000);
+    }
+    return status;
+}
+
+class LaunchSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+        ASSERT_EQ(::pipe2(m_report, O_CLOEXEC), 0);
+    }
+    void TearDown() override
+    {
+        ::close(m_report[0]);
+        ::close(m_report[1]);
+    }
+    QString Folder() const { return m_dir.filePath("Quorvane"); }
+    QString LockPath() const { return Folder() + "/.lock"; }
+    // Writes the owner's record in place, as the owner does.
+    void Record(const QByteArray& address) const { WriteTestFile(LockPath(), address + '\n'); }
+
+    QTemporaryDir m_dir;
+    int m_report[2] = { -1, -1 };
+};
+
+// Waiting for an owner that is ending (up to half a minute), a launch ends
+// at once by the quit signal that comes, as if nobody caught it; one that
+// came before it found the program running ends it as soon as it does.
+TEST_F(LaunchSignalsTest, ALaunchThatWaitsEndsAtOnceByAQuitSignal)
+{
+    LockHolder owner(LockPath());
+    ASSERT_TRUE(owner.Locked());
+    const QByteArray name = "quorvane-test-ending-" + QByteArray::number(::getpid());
+    InstanceChannel ending(name);
+    ASSERT_TRUE(ending.Listen({}));
+    ending.StopAnswering();
+    Record(name);
+
+    const struct {
+        const char* what;
+        int signalNumber;
+        bool before;
+    } cases[] = {
+        { "SIGTERM while it waits", SIGTERM, false },
+        { "SIGHUP while it waits", SIGHUP, false },
+        { "SIGINT while it waits", SIGINT, false },
+        { "SIGTERM that came before", SIGTERM, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t launch = startLaunch(Folder(), c.before ? c.signalNumber : 0, m_report[1]);
+        ASSERT_GT(launch, 0);
+        if (!c.before) {
+            QThread::msleep(400);
+            ::kill(launch, c.signalNumber);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int status = endOf(launch, 3000);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.signalNumber) << "status " << status;
+    }
+}
+
+// A launch that waited and then became the owner (the other one ended)
+// has a program to quit: a quit signal quits it again, through the pipe.
+TEST_F(LaunchSignalsTest, ALaunchThatBecomesTheOwnerCatchesThemAgain)
+{
+    LockHolder owner(LockPath());
+    ASSERT_TRUE(owner.Locked());
+    EnvGuard guard { "XDG_RUNTIME_DIR" };
+    qunsetenv("XDG_RUNTIME_DIR");
+    const pid_t launch = startLaunch(Folder(), 0, m_report[1]);
+    ASSERT_GT(launch, 0);
+    QThread::msleep(300);
+    owner.Kill();
+    pollfd said = { m_report[0], POLLIN, 0 };
+    ASSERT_EQ(::poll(&said, 1, 5000), 1) << "it did not become the owner";
+    ::kill(launch, SIGTERM);
+    const int status = endOf(launch, 6000);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace

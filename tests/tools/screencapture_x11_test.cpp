@@ -436,6 +436,26 @@ TEST_F(ScreencaptureX11, AQuitSignalEndsItAsACancelWritingNothing)
     }
 }
 
+// A quit signal the tool was started ignoring (the program run with nohup,
+// in a background job) stays ignored, as in the program; the others still
+// end it.
+TEST_F(ScreencaptureX11, ASignalItWasStartedIgnoringStaysIgnored)
+{
+    QProcess tool;
+    tool.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    tool.start(toolPath(), { "-T60", "-tpng", file("never.png") });
+    ASSERT_TRUE(tool.waitForStarted());
+    QTest::qWait(300);
+    ::kill(pid_t(tool.processId()), SIGHUP);
+    EXPECT_FALSE(tool.waitForFinished(500)) << "SIGHUP ended it";
+
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    ExpectThePointerFreeAndNothingWritten();
+}
+
 // A program named as the owner that has ended already: the tool ends at
 // once with 1 (not after its delay), writing nothing. Run by hand, without
 // an owner, it works as ever (every other test here).

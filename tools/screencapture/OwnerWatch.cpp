@@ -3,10 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
-#include <csignal>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "framework/QuitSignals.h"
 #include "framework/Shell.h"
 
 namespace {
@@ -117,16 +117,7 @@ extern "C" void onEndSignal(int)
 
 } // namespace
 
-void OwnerWatch::CatchEndSignals()
-{
-    for (int signalNumber : { SIGTERM, SIGHUP, SIGINT }) {
-        struct sigaction action = {};
-        action.sa_handler = onEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(signalNumber, &action, nullptr);
-    }
-}
+void OwnerWatch::CatchEndSignals() { QuitSignals::Handle(onEndSignal); }
 
 bool OwnerWatch::Start()
 {

@@ -21,7 +21,8 @@ namespace OwnerWatch {
 // From now on SIGTERM, SIGHUP and SIGINT end the tool at once with status 1
 // (cancelled), writing nothing; one that comes while the file is being
 // written waits until it is complete, and the tool then ends as it would
-// have. Call first thing, before any thread exists.
+// have. A signal the tool was started ignoring stays ignored, as in the
+// program. Call first thing, before any thread exists.
 void CatchEndSignals();
 
 // Starts watching. False when the owner named in the environment has ended
