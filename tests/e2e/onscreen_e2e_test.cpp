@@ -1,6 +1,7 @@
 // On a small and a large screen, with the main window at its default place:
 // every window that opens in its place stands wholly on the screen, window
-// manager's frame included, and its Start (or Close) can be clicked and acts.
+// manager's frame included, shows its whole content (nothing scrolls), and
+// its Start (or Close) can be clicked and acts.
 // The log-out prompt opens framed and titled over the Preferences window.
 #include "e2e/Driver.h"
 
@@ -40,6 +41,14 @@ protected:
         return ::testing::AssertionFailure() << w.title.toStdString() << ": frame " << w.frame.x() << "," << w.frame.y()
                                              << " " << w.frame.width() << "x" << w.frame.height() << ", client top "
                                              << w.client.top();
+    }
+
+    // A capture window that fits shows its whole content, 290 wide, below
+    // the menu bar (as high as the main window's): nothing scrolls.
+    void ExpectWhole(const XWindow& shot, int contentHeight, const XWindow& main) const
+    {
+        const int menuHeight = main.client.height() - kMainContentHeight;
+        EXPECT_EQ(shot.client.size(), QSize(290, contentHeight + menuHeight)) << shot.title.toStdString();
     }
 
     // The main window at its default place: centred on the screen.
@@ -90,6 +99,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(target.has_value());
     const XWindow folderShot = OpenWith(quorvane, main, 20, QStringLiteral("Quorvane: Folder shot"));
     EXPECT_TRUE(OnScreen(folderShot));
+    ExpectWhole(folderShot, kFolderShotHeight, main);
     e2e::Pause(600); // the field check enables Start
     desktop.Click(ContentPoint(folderShot, kFolderShotHeight, 145, 350));
     EXPECT_TRUE(desktop.PickWithCaptureTool(target->frame.center())) << "Start brought no window pick";
@@ -140,6 +150,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(picture.save(picturePath));
     const XWindow quick = OpenWith(quorvane, main, 330, QStringLiteral("Quorvane: Quick shot"));
     EXPECT_TRUE(OnScreen(quick));
+    ExpectWhole(quick, kQuickContentHeight, main);
     ASSERT_TRUE(ImportQuickPicture(picturePath));
     desktop.Click(ContentPoint(quick, kQuickContentHeight, 64, 284)); // slot 0
     e2e::Pause(800);
@@ -158,6 +169,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ExpectDefaultPlace(*freshMain);
     const XWindow partial = OpenWith(second, *freshMain, 175, QStringLiteral("Quorvane: Partial shot"));
     EXPECT_TRUE(OnScreen(partial));
+    ExpectWhole(partial, kPartialShotHeight, *freshMain);
     e2e::Pause(600);
     desktop.Click(ContentPoint(partial, kPartialShotHeight, 145, 640));
     const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");
