@@ -15,6 +15,7 @@
 #include "framework/MenuBar.h"
 #include "framework/MenuItem.h"
 #include "framework/Screen.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
 #include "support/FakeFrameExtents.h"
 #include "UiFakes.h"
@@ -327,6 +328,31 @@ TEST_F(FitOnScreenTest, AScrollingWindowShowsItsLowestControlOnceScrolledByTheWh
     QApplication::sendEvent(w.Content(), &up);
     EXPECT_EQ(w.keys, QStringList { QString(QChar(30)) });
     EXPECT_EQ(scroller->verticalScrollBar()->value(), scrolled);
+}
+
+class FieldWindow : public ImplicitWindow<FieldWindow> {
+public:
+    TextField Field;
+    FieldWindow()
+    {
+        SetSize(290, 900);
+        Field.Create(this, QStringLiteral("Field"), 20, 860, 200, 22);
+    }
+};
+
+TEST_F(FitOnScreenTest, TheFocusedFieldKeepsTheFocusWhenTheContentComesToScroll)
+{
+    FieldWindow& w = FieldWindow::instance();
+    w.activateWindow();
+    QApplication::processEvents();
+    w.Field.SetFocus();
+    ASSERT_EQ(w.FocusedTextField(), &w.Field);
+    ASSERT_EQ(QApplication::focusWidget(), w.Field.Widget());
+    w.FitOnScreen();
+    ASSERT_NE(Scroller(w), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(w.FocusedTextField(), &w.Field);
+    EXPECT_EQ(QApplication::focusWidget(), w.Field.Widget());
 }
 
 }
