@@ -43,12 +43,13 @@ protected:
                                              << w.client.top();
     }
 
-    // A capture window that fits shows its whole content, 290 wide, below
-    // the menu bar (as high as the main window's): nothing scrolls.
-    void ExpectWhole(const XWindow& shot, int contentHeight, const XWindow& main) const
+    // A window that fits shows its whole content below the menu bar (as
+    // high as the main window's): nothing scrolls. Capture windows are 290
+    // wide.
+    void ExpectWhole(const XWindow& w, int contentHeight, const XWindow& main, int contentWidth = 290) const
     {
         const int menuHeight = main.client.height() - kMainContentHeight;
-        EXPECT_EQ(shot.client.size(), QSize(290, contentHeight + menuHeight)) << shot.title.toStdString();
+        EXPECT_EQ(w.client.size(), QSize(contentWidth, contentHeight + menuHeight)) << w.title.toStdString();
     }
 
     // The main window at its default place: centred on the screen.
@@ -115,6 +116,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     EXPECT_TRUE(OnScreen(*prefs));
+    ExpectWhole(*prefs, kPreferencesContentHeight, main, 680);
     EXPECT_EQ(prefs->client.left(), main.client.left());
     desktop.Click(ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
