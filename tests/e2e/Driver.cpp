@@ -74,18 +74,6 @@ int intAfter(const QString& text, const QString& label)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-// The four numbers after the "=" of what xprop prints of a property
-// ("_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1"): x, y, width, height of a
-// rectangle; none when there are not four.
-std::optional<QRect> fourNumbers(const QString& xprop)
-{
-    const QRegularExpressionMatch m
-        = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(xprop);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-}
-
 } // namespace
 
 QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y, double scale)
@@ -242,9 +230,10 @@ std::optional<XWindow> Desktop::Window(quint64 id) const
     // The window manager's decoration: left, right, top, bottom.
     const QString extents = QString::fromUtf8(
         Run(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS") }).out);
-    // Read as a rectangle: left, right (its y), top (its width), bottom.
-    if (const std::optional<QRect> e = fourNumbers(extents))
-        w.frame = w.client.adjusted(-e->x(), -e->width(), e->y(), e->height());
+    const QRegularExpressionMatch e
+        = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
+    if (e.hasMatch())
+        w.frame = w.client.adjusted(-e.captured(1).toInt(), -e.captured(3).toInt(), e.captured(2).toInt(), e.captured(4).toInt());
     return w;
 }
 
@@ -468,9 +457,14 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
 
 QRect Desktop::WorkArea() const
 {
-    return fourNumbers(QString::fromUtf8(
-                           Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA") }).out))
-        .value_or(QRect());
+    // The first desktop's: x, y, width, height.
+    const QString workArea = QString::fromUtf8(
+        Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA") }).out);
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(workArea);
+    if (!m.hasMatch())
+        return QRect();
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
 }
 
 void Desktop::Wheel(QPoint at, int clicks, bool down) const
