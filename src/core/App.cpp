@@ -99,6 +99,13 @@ void App::Event_Open()
 
     Window1::instance().SetLeft(left);
     Window1::instance().SetTop(top);
+    // A place kept from a screen that is gone (or larger) would leave the
+    // window partly or wholly off this one: it is moved the least that
+    // brings it on. A place that fits stays as it is. What is stored stays
+    // until the quit stores the place the window then has.
+    Window1::instance().FitOnScreen();
+    left = Window1::instance().Left();
+    top = Window1::instance().Top();
     WindowP::instance().SetLeft(left);
     WindowP::instance().SetTop(top);
     WindowP::instance().Hide();

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -125,8 +126,19 @@ public:
             // is known to stand around the window.
             return QMargins();
         }
+        // The window manager counts the screen's pixels; the program counts
+        // the scaled ones (QT_SCALE_FACTOR), as the screen's areas are given.
+        const QWindow* handle = widget.windowHandle();
+        const qreal ratio = handle ? handle->devicePixelRatio() : widget.devicePixelRatioF();
+        const auto scaled = [ratio](const std::optional<QMargins>& e) -> std::optional<QMargins> {
+            if (!e || ratio <= 0 || qFuzzyCompare(ratio, 1.0))
+                return e;
+            // Rounded up: the whole decoration is counted.
+            const auto side = [ratio](int v) { return int(std::ceil(v / ratio)); };
+            return QMargins(side(e->left()), side(e->top()), side(e->right()), side(e->bottom()));
+        };
         if (viewable(c, window))
-            return frameExtentsOf(c, window, a);
+            return scaled(frameExtentsOf(c, window, a));
         if (!supports(a.requestFrameExtents))
             return std::nullopt;
         // Whatever the window held before (zeros from when it was last
@@ -145,7 +157,7 @@ public:
         clock.start();
         for (;;) {
             if (std::optional<QMargins> extents = frameExtentsOf(c, window, a))
-                return extents;
+                return scaled(extents);
             if (clock.elapsed() > kAnswerMs)
                 return std::nullopt;
             QThread::msleep(2);

@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
@@ -57,6 +60,28 @@ protected:
 private:
     Window* m_window;
 };
+
+// Shows the content area with scroll bars where the screen leaves the
+// window less room than its content needs. It takes no focus and no keys:
+// they go on to the window (arrow keys are the window's own); the wheel and
+// the bars scroll.
+class ContentScroller : public QScrollArea {
+public:
+    explicit ContentScroller(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidgetResizable(false);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
+
+// The least room a window is given on a screen, so that its scroll bars
+// still work on the smallest area a screen could leave.
+constexpr int kLeastRoom = 64;
 
 // Dispatches menu shortcuts before the focused control sees the key: key
 // events reach a window's QWindow once, before any widget.
@@ -173,11 +198,63 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+QSize Window::shownSize() const
+{
+    const QSize content(m_width, m_height);
+    if (m_room.isEmpty())
+        return content;
+    const int roomWidth = m_room.width();
+    const int roomHeight = std::max(0, m_room.height() - menuBarHeight());
+    bool across = content.width() > roomWidth;
+    bool down = content.height() > roomHeight;
+    if (!across && !down)
+        return content;
+    // The bars' thickness as the scroll area lays them out (it is there
+    // once the content does not fit).
+    const int fallback = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int downBar = m_scroller ? m_scroller->verticalScrollBar()->sizeHint().width() : fallback;
+    const int acrossBar = m_scroller ? m_scroller->horizontalScrollBar()->sizeHint().height() : fallback;
+    // A scroll bar takes room from the other side: one may bring the other.
+    down = down || (across && content.height() + acrossBar > roomHeight);
+    across = across || (down && content.width() + downBar > roomWidth);
+    down = down || (across && content.height() + acrossBar > roomHeight);
+    // The side that scrolls takes the room; the other grows by the bar, so
+    // that the content shows whole that way.
+    return QSize(across ? roomWidth : content.width() + (down ? downBar : 0),
+                 down ? roomHeight : content.height() + (across ? acrossBar : 0));
+}
+
+void Window::scrollContent()
+{
+    if (m_scroller)
+        return;
+    // Taking the content out of the window forgets its focus: it is given back.
+    QWidget* focus = focusWidget();
+    if (focus && !m_content->isAncestorOf(focus))
+        focus = nullptr;
+    auto* scroller = new ContentScroller(this);
+    takeCentralWidget();
+    scroller->setWidget(m_content);
+    setCentralWidget(scroller);
+    m_scroller = scroller;
+    if (focus)
+        focus->setFocus();
+}
+
+QPoint Window::scrolledBy() const
+{
+    if (!m_scroller)
+        return QPoint();
+    return QPoint(m_scroller->horizontalScrollBar()->value(), m_scroller->verticalScrollBar()->value());
+}
+
 QRect Window::frameOnDisplay() const
 {
+    const QSize shown = shownSize();
     const int menuHeight = menuBarHeight();
-    const qint64 height = std::min<qint64>(qint64(m_height) + menuHeight, kDisplayMax + 1 - kDisplayMin);
-    return QRect(displayable(m_left, m_width), displayable(qint64(m_top) - menuHeight, height), m_width, int(height));
+    const qint64 height = std::min<qint64>(qint64(shown.height()) + menuHeight, kDisplayMax + 1 - kDisplayMin);
+    return QRect(displayable(m_left, shown.width()), displayable(qint64(m_top) - menuHeight, height), shown.width(),
+                 int(height));
 }
 
 void Window::applyGeometry()
@@ -185,6 +262,8 @@ void Window::applyGeometry()
     if (Application::DisplayGone())
         return;
     const int menuHeight = menuBarHeight();
+    if (shownSize() != QSize(m_width, m_height))
+        scrollContent();
     const QRect frame = frameOnDisplay();
     m_applyingGeometry = true;
     m_content->setFixedSize(m_width, m_height);
@@ -247,12 +326,24 @@ void Window::FitOnScreen()
     // every screen, on the same side.
     static constexpr qint64 kFar = qint64(1) << 29;
     const auto near = [](qint64 value) { return int(std::clamp(value, -kFar, kFar)); };
-    const QRect frame(near(qint64(m_left) - decoration.left()), near(qint64(m_top) - menuHeight - decoration.top()),
-                      near(qint64(m_width) + decoration.left() + decoration.right()),
-                      near(qint64(m_height) + menuHeight + decoration.top() + decoration.bottom()));
-    const QRect area = Screen::Holding(frame).AvailableArea();
+    const auto frameShowing = [&](const QSize& shown) {
+        return QRect(near(qint64(m_left) - decoration.left()), near(qint64(m_top) - menuHeight - decoration.top()),
+                     near(qint64(shown.width()) + decoration.left() + decoration.right()),
+                     near(qint64(shown.height()) + menuHeight + decoration.top() + decoration.bottom()));
+    };
+    const QRect area = Screen::Holding(frameShowing(QSize(m_width, m_height))).AvailableArea();
     if (area.isEmpty())
         return;
+    // A window larger than the area takes the area and scrolls; one that
+    // fits shows all of its content, as ever.
+    const QSize shownBefore = shownSize();
+    m_room = QSize(std::max(kLeastRoom, area.width() - decoration.left() - decoration.right()),
+                   std::max(kLeastRoom, area.height() - decoration.top() - decoration.bottom()));
+    if (shownSize() != QSize(m_width, m_height))
+        scrollContent(); // first: its bars' thickness counts
+    if (shownSize() != shownBefore)
+        applyGeometry();
+    const QRect frame = frameShowing(shownSize());
     const QPoint fitted = FitWithin(frame, area);
     if (fitted.x() != frame.x())
         SetLeft(fitted.x() + decoration.left());
@@ -518,12 +609,12 @@ bool Window::RunMenuHandler(const QString& itemName) { return m_menuHandlers.Run
 
 int Window::MouseX() const
 {
-    return saturated(qint64(MousePosition().x()) - frameOnDisplay().x());
+    return saturated(qint64(MousePosition().x()) - frameOnDisplay().x() + scrolledBy().x());
 }
 
 int Window::MouseY() const
 {
-    return saturated(qint64(MousePosition().y()) - frameOnDisplay().y() - menuBarHeight());
+    return saturated(qint64(MousePosition().y()) - frameOnDisplay().y() - menuBarHeight() + scrolledBy().y());
 }
 
 void Window::keyPressEvent(QKeyEvent* event)

@@ -17,6 +17,7 @@ class MenuBar;
 class MenuItem;
 class PushButton;
 class QMenuBar;
+class QScrollArea;
 class TextField;
 
 // A window of the program. Each window class has one implicit instance and
@@ -60,7 +61,8 @@ class TextField;
 // corner (below the window's own menu bar) and read back exactly as set,
 // shown or hidden. The display is given them only as far as it can hold
 // them (X11 keeps places in 16 bits): a window set beyond stands at the edge
-// of that range instead, its Left/Top unchanged. Width/Height are the content area's size. Control
+// of that range instead, its Left/Top unchanged. Width/Height are the content area's size, also
+// where a small screen shows only part of it (see FitOnScreen). Control
 // coordinates are content-area coordinates.
 class Window : public QMainWindow {
 public:
@@ -96,11 +98,14 @@ public:
     void SetSize(int width, int height);
     // Moves the window just enough that its whole frame (the window
     // manager's decoration and the window's own menu bar included) stands
-    // within the available area of the screen it is on; a window wider or
-    // taller than that area stands at the area's left or top edge, so that
-    // its title bar stays within reach. Left/Top then read the new place (a
-    // move of an opened window is reported by Event_Moved). The decoration
-    // is asked of the window manager before the window is shown, so that it
+    // within the available area of the screen it is on. A window whose frame
+    // is wider or taller than that area takes the area and shows its content
+    // with scroll bars (the mouse wheel scrolls it), so that every control
+    // stays within reach; Width/Height still read the content's size, and
+    // Left/Top the place of the part shown, below the menu bar. A window
+    // that fits has no scroll bars. Left/Top then read the new place (a move
+    // of an opened window is reported by Event_Moved). The decoration is
+    // asked of the window manager before the window is shown, so that it
     // opens in place; where the window manager can only tell once the window
     // is on the screen, the window is fitted again then.
     void FitOnScreen();
@@ -209,6 +214,15 @@ private:
     void applyFlags();
     void applyGeometry();
     int menuBarHeight() const;
+    // The part of the content area the window shows: all of it, unless the
+    // screen leaves less room (m_room), then what fits there with the
+    // scroll bars it needs.
+    QSize shownSize() const;
+    // Puts the content area into a scroll area (once; it stays).
+    void scrollContent();
+    // How far the content is scrolled: the shown part's top-left in
+    // content coordinates.
+    QPoint scrolledBy() const;
     // The window's own area (menu bar and content) as the display is given
     // it: Left/Top moved, where they lie beyond, into what the display can
     // hold.
@@ -216,6 +230,11 @@ private:
     void rebuildMenuBar();
 
     QWidget* m_content = nullptr;
+    // Around m_content once the window has been shown smaller than it.
+    QScrollArea* m_scroller = nullptr;
+    // The most room the screen's available area leaves the window's own
+    // area (menu bar and content), from the last fitting; empty: no limit.
+    QSize m_room;
     ::MenuBar* m_menuBar = nullptr;
     QMenuBar* m_menuBarView = nullptr;
     // The menu bar's height for the width it was worked out for (-1: none

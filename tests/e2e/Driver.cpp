@@ -7,8 +7,11 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <xcb/xcb.h>
 
 #include "framework/DatabaseKeys.h"
 #include "support/HelperProcess.h"
@@ -73,9 +76,10 @@ int intAfter(const QString& text, const QString& label)
 
 } // namespace
 
-QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y)
+QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y, double scale)
 {
-    return QPoint(w.client.left() + x, w.client.top() + w.client.height() - contentHeight + y);
+    const auto screen = [scale](int v) { return qRound(v * scale); };
+    return QPoint(w.client.left() + screen(x), w.client.top() + w.client.height() - screen(contentHeight) + screen(y));
 }
 
 void Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
@@ -121,6 +125,8 @@ Desktop::Desktop(const QString& screen)
 
 Desktop::~Desktop()
 {
+    if (m_panel)
+        xcb_disconnect(m_panel);
     for (const std::unique_ptr<QProcess>& client : m_clients)
         StopProcess(*client);
     StopProcess(m_wm);
@@ -384,6 +390,90 @@ void Desktop::EndDisplay()
 {
     StopProcess(m_wm);
     StopProcess(m_xvfb);
+}
+
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+void setCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                  const std::vector<uint32_t>& values)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, uint32_t(values.size()), values.data());
+}
+
+}
+
+bool Desktop::ReservePanel(Edge edge, int thickness)
+{
+    if (m_panel || !Ready())
+        return false;
+    m_panel = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(m_panel))
+        return false;
+    xcb_connection_t* c = m_panel;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t width = screen->width_in_pixels;
+    const uint32_t height = screen->height_in_pixels;
+    const uint32_t top = edge == Edge::Top ? 0 : height - uint32_t(thickness);
+    const xcb_window_t panel = xcb_generate_id(c);
+    const uint32_t grey = 0x505050;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, screen->root, 0, int16_t(top), uint16_t(width),
+                      uint16_t(thickness), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
+    const char title[] = "Panel";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
+    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    // Left, right, top, bottom; then where along each edge the strip runs.
+    const bool atTop = edge == Edge::Top;
+    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                 { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness), 0, 0, 0, 0, 0,
+                   atTop ? width - 1 : 0, 0, atTop ? 0 : width - 1 });
+    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                 { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness) });
+    // Placed and sized by the program (USPosition, USSize, PPosition, PSize):
+    // the window manager keeps it where it is.
+    setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                 { 15, 0, top, width, uint32_t(thickness), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    const QRect expected(0, atTop ? thickness : 0, int(width), int(height) - thickness);
+    // A window mapped while openbox still starts can stay unmanaged, its
+    // strut unseen: it is mapped anew until the work area shows it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        xcb_unmap_window(c, panel);
+        xcb_map_window(c, panel);
+        xcb_flush(c);
+        if (WaitUntil([&] { return WorkArea() == expected; }, 2000))
+            return true;
+    }
+    return false;
+}
+
+QRect Desktop::WorkArea() const
+{
+    // The first desktop's: x, y, width, height.
+    const QString workArea = QString::fromUtf8(
+        Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA") }).out);
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(workArea);
+    if (!m.hasMatch())
+        return QRect();
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+}
+
+void Desktop::Wheel(QPoint at, int clicks, bool down) const
+{
+    MoveMouse(at);
+    Pause(30);
+    Run(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                                     QStringLiteral("--delay"), QStringLiteral("30"),
+                                     down ? QStringLiteral("5") : QStringLiteral("4") });
 }
 
 void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
@@ -728,4 +818,21 @@ std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
         return prompt.has_value();
     });
     return prompt;
+}
+
+QStringList ProgramTest::StoredMainWindowPlace() const
+{
+    QStringList row;
+    DatabasePtr db = home.OpenDatabase(QStringLiteral("Preferences1"));
+    RecordSetPtr rs = db ? db->SQLSelect(QStringLiteral("SELECT x1,x2 FROM Location")) : nullptr;
+    for (int c = 1; rs && !rs->Eof() && c <= 2; ++c)
+        row << rs->IdxField(c)->StringValue();
+    return row;
+}
+
+void ProgramTest::StoreMainWindowPlace(const QString& left, const QString& top) const
+{
+    DatabasePtr db = home.OpenDatabase(QStringLiteral("Preferences1"));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->SQLExecute(QStringLiteral("UPDATE Location SET x1=?, x2=?"), { left, top }));
 }

@@ -33,6 +33,8 @@
 
 #include "framework/Database.h"
 
+struct xcb_connection_t;
+
 namespace e2e {
 
 // A finished command.
@@ -52,8 +54,10 @@ struct XWindow {
 };
 
 // A point of a window's content area (the part below its menu bar), whose
-// height is contentHeight, in root coordinates.
-QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y);
+// height is contentHeight, in root coordinates. On a scaled screen
+// (QT_SCALE_FACTOR) the content's pixels are scale of the screen's each.
+// (A window whose content scrolls: when scrolled to its end.)
+QPoint ContentPoint(const XWindow& w, int contentHeight, int x, int y, double scale = 1.0);
 
 // Polls until done() holds or timeoutMs have passed; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
@@ -128,6 +132,21 @@ public:
     // does: every client's connection breaks.
     void EndDisplay();
 
+    // A panel of the test's own along the screen's top or bottom edge,
+    // thickness screen pixels high: a dock window (_NET_WM_WINDOW_TYPE_DOCK)
+    // that reserves its strip (_NET_WM_STRUT_PARTIAL) as a desktop's panel
+    // does, so that the window manager leaves the rest as the work area. It
+    // stays until the desktop goes; one per desktop. False when the work area
+    // did not shrink.
+    enum class Edge { Top, Bottom };
+    bool ReservePanel(Edge edge, int thickness);
+    // The work area the window manager gives windows (_NET_WORKAREA of the
+    // first desktop); empty when it tells none.
+    QRect WorkArea() const;
+    // Turns the mouse wheel over at, clicks times (down: toward the
+    // content's end).
+    void Wheel(QPoint at, int clicks, bool down = true) const;
+
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
     // Clicks the window manager's close button of w.
@@ -145,6 +164,7 @@ private:
     QProcess m_wm;
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_clients;
+    xcb_connection_t* m_panel = nullptr; // the panel's own connection
 };
 
 // A temporary HOME with the XDG folders inside it.
@@ -294,10 +314,10 @@ protected:
     // Presses and releases the main window's picture button whose left edge
     // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
     // resting long enough for the window's pointer tracking, and waits for
-    // the capture window titled title.
-    e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title)
+    // the capture window titled title. scale: the program's QT_SCALE_FACTOR.
+    e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title, double scale = 1.0)
     {
-        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70, scale), 300);
         std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});
@@ -337,6 +357,10 @@ protected:
         desktop.Key(QStringLiteral("Return"));
         return true;
     }
+    // The main window's place as stored for the next start (table Location
+    // of "Preferences1": left, top), and storing one there.
+    QStringList StoredMainWindowPlace() const;
+    void StoreMainWindowPlace(const QString& left, const QString& top) const;
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {

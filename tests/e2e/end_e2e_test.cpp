@@ -15,14 +15,15 @@ namespace {
 class EndE2e : public ProgramTest {
 protected:
     // The Quick shot window, moved by its title bar to a place of its own (up:
-    // from the main window's place it stands at the foot of the screen);
-    // its place once it stands there.
+    // from the main window's place it stands at the foot of the screen; left:
+    // the main window, wider, still fits there); its place once it stands
+    // there.
     QPoint OpenAndMoveQuickShot()
     {
         const XWindow quick = OpenQuickShot();
         EXPECT_NE(quick.id, 0u);
-        desktop.DragTitleBar(quick, 150, -10);
-        const QPoint moved = quick.client.topLeft() + QPoint(150, -10);
+        desktop.DragTitleBar(quick, -100, -10);
+        const QPoint moved = quick.client.topLeft() + QPoint(-100, -10);
         EXPECT_TRUE(e2e::WaitUntil([&] {
             std::optional<XWindow> now = desktop.Window(quick.id);
             return now && now->client.topLeft() == moved;

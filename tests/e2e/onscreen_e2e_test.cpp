@@ -1,6 +1,7 @@
 // On a small and a large screen, with the main window at its default place:
 // every window that opens in its place stands wholly on the screen, window
-// manager's frame included, and its Start (or Close) can be clicked and acts.
+// manager's frame included, shows its whole content (nothing scrolls), and
+// its Start (or Close) can be clicked and acts.
 // The log-out prompt opens framed and titled over the Preferences window.
 #include "e2e/Driver.h"
 
@@ -40,6 +41,15 @@ protected:
         return ::testing::AssertionFailure() << w.title.toStdString() << ": frame " << w.frame.x() << "," << w.frame.y()
                                              << " " << w.frame.width() << "x" << w.frame.height() << ", client top "
                                              << w.client.top();
+    }
+
+    // A window that fits shows its whole content below the menu bar (as
+    // high as the main window's): nothing scrolls. Capture windows are 290
+    // wide.
+    void ExpectWhole(const XWindow& w, int contentHeight, const XWindow& main, int contentWidth = 290) const
+    {
+        const int menuHeight = main.client.height() - kMainContentHeight;
+        EXPECT_EQ(w.client.size(), QSize(contentWidth, contentHeight + menuHeight)) << w.title.toStdString();
     }
 
     // The main window at its default place: centred on the screen.
@@ -90,6 +100,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(target.has_value());
     const XWindow folderShot = OpenWith(quorvane, main, 20, QStringLiteral("Quorvane: Folder shot"));
     EXPECT_TRUE(OnScreen(folderShot));
+    ExpectWhole(folderShot, kFolderShotHeight, main);
     e2e::Pause(600); // the field check enables Start
     desktop.Click(ContentPoint(folderShot, kFolderShotHeight, 145, 350));
     EXPECT_TRUE(desktop.PickWithCaptureTool(target->frame.center())) << "Start brought no window pick";
@@ -105,6 +116,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     EXPECT_TRUE(OnScreen(*prefs));
+    ExpectWhole(*prefs, kPreferencesContentHeight, main, 680);
     EXPECT_EQ(prefs->client.left(), main.client.left());
     desktop.Click(ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
@@ -140,6 +152,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(picture.save(picturePath));
     const XWindow quick = OpenWith(quorvane, main, 330, QStringLiteral("Quorvane: Quick shot"));
     EXPECT_TRUE(OnScreen(quick));
+    ExpectWhole(quick, kQuickContentHeight, main);
     ASSERT_TRUE(ImportQuickPicture(picturePath));
     desktop.Click(ContentPoint(quick, kQuickContentHeight, 64, 284)); // slot 0
     e2e::Pause(800);
@@ -158,6 +171,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ExpectDefaultPlace(*freshMain);
     const XWindow partial = OpenWith(second, *freshMain, 175, QStringLiteral("Quorvane: Partial shot"));
     EXPECT_TRUE(OnScreen(partial));
+    ExpectWhole(partial, kPartialShotHeight, *freshMain);
     e2e::Pause(600);
     desktop.Click(ContentPoint(partial, kPartialShotHeight, 145, 640));
     const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");

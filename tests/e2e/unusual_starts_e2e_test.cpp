@@ -24,21 +24,6 @@ protected:
         EXPECT_EQ(main.client.width(), kMainWidth) << "not the main window: " << main.title.toStdString();
         return main;
     }
-    QStringList StoredLocation()
-    {
-        QStringList row;
-        DatabasePtr db = home.OpenDatabase(QStringLiteral("Preferences1"));
-        RecordSetPtr rs = db ? db->SQLSelect(QStringLiteral("SELECT x1,x2 FROM Location")) : nullptr;
-        for (int c = 1; rs && !rs->Eof() && c <= 2; ++c)
-            row << rs->IdxField(c)->StringValue();
-        return row;
-    }
-    void StoreLocation(const QString& left, const QString& top)
-    {
-        DatabasePtr db = home.OpenDatabase(QStringLiteral("Preferences1"));
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->SQLExecute(QStringLiteral("UPDATE Location SET x1=?, x2=?"), { left, top }));
-    }
 };
 
 // The first start killed at several moments (as a crash or a power cut
@@ -64,7 +49,7 @@ TEST_F(UnusualStartsTest, AKilledFirstStartNeverLocksTheUserOut)
     StartMainWindow();
     QuitWithCtrlQ();
     EXPECT_EQ(FolderEntries(home.DataFolder()), QStringList({ "Data", "Preferences1", "Preferences2" }));
-    EXPECT_EQ(StoredLocation().size(), 2);
+    EXPECT_EQ(StoredMainWindowPlace().size(), 2);
     DatabasePtr prefs = home.OpenDatabase(QStringLiteral("Preferences2"));
     ASSERT_TRUE(prefs);
     RecordSetPtr row = prefs->SQLSelect(QStringLiteral("SELECT x3 FROM Prefs"));
@@ -73,22 +58,21 @@ TEST_F(UnusualStartsTest, AKilledFirstStartNeverLocksTheUserOut)
 }
 
 // X11 keeps window places in 16 bits: a stored 40000 would come out as
-// -25536, beyond the screen's left and top. The window is given the edge of
-// the range instead, beyond the right and bottom, where the window manager
-// (which keeps a part of every window on the screen) brings it in from.
-// Positions far beyond the integers start, run and quit too.
+// -25536, beyond the screen's left and top. The window comes onto the
+// screen at its right and bottom edges instead. Positions far beyond the
+// integers start, run and quit too.
 TEST_F(UnusualStartsTest, StoredPositionsBeyondTheDisplayDoNotWrapAround)
 {
     StartMainWindow();
     QuitWithCtrlQ();
 
-    StoreLocation(QStringLiteral("40000"), QStringLiteral("40000"));
+    StoreMainWindowPlace(QStringLiteral("40000"), QStringLiteral("40000"));
     const XWindow main = StartMainWindow();
     EXPECT_GT(main.client.left(), 1280 / 2);
     EXPECT_GT(main.client.top(), 800 / 2);
     QuitWithCtrlQ();
 
-    StoreLocation(QStringLiteral("-1e308"), QString(2000, QLatin1Char('9')));
+    StoreMainWindowPlace(QStringLiteral("-1e308"), QString(2000, QLatin1Char('9')));
     StartMainWindow();
     // The pointer is sampled every 100 ms from where the window stands.
     e2e::Pause(400);

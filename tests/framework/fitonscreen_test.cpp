@@ -1,12 +1,21 @@
 // Fitting a window on the screen: the rule, the screen a window stands on,
-// and a window moved onto it with the window manager's decoration and its
-// own menu bar counted in.
+// a window moved onto it with the window manager's decoration and its own
+// menu bar counted in, and a window larger than the screen's available area
+// that takes the area and scrolls.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <limits>
 
 #include "framework/MenuBar.h"
 #include "framework/MenuItem.h"
 #include "framework/Screen.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
 #include "support/FakeFrameExtents.h"
 #include "UiFakes.h"
@@ -94,10 +103,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenHoldingTest,
 class FittedWindow : public ImplicitWindow<FittedWindow> {
 public:
     int moves = 0;
+    QStringList keys;
     FittedWindow() { SetSize(290, 670); }
 
 protected:
     void Event_Moved() override { ++moves; }
+    bool Event_KeyDown(const QString& key) override
+    {
+        keys << key;
+        return true;
+    }
 };
 
 class OneMenu : public MenuBar {
@@ -169,15 +184,6 @@ TEST_F(FitOnScreenTest, TheTitleBarIsBroughtBelowThePanel)
     EXPECT_EQ(w.Left(), 1);
 }
 
-TEST_F(FitOnScreenTest, AWindowTallerThanTheAreaShowsItsTitleBarAtTheTop)
-{
-    FittedWindow& w = FittedWindow::instance();
-    w.SetSize(290, 900);
-    w.SetLeft(1100);
-    w.SetTop(300);
-    w.FitOnScreen();
-    EXPECT_EQ(Frame(w, *extents.extents).topLeft(), QPoint(1280 - 292, 27));
-}
 
 TEST_F(FitOnScreenTest, AWindowOnTheSecondScreenIsFittedThere)
 {
@@ -209,6 +215,144 @@ TEST_F(FitOnScreenTest, WithoutTheDecorationKnownTheWindowItselfIsFitted)
     w.SetTop(320);
     w.FitOnScreen();
     EXPECT_EQ(w.geometry().bottom(), kArea.bottom());
+}
+
+// ---- a window larger than the area ----------------------------------------------
+
+// The window's content scrolled, if it is.
+QScrollArea* Scroller(const Window& w) { return w.findChild<QScrollArea*>(); }
+
+struct RoomCase {
+    const char* name;
+    QSize content;
+    QPoint place;
+    bool down;   // a vertical scroll bar
+    bool across; // a horizontal one
+};
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class FitRoomTest : public FitOnScreenTest, public ::testing::WithParamInterface<RoomCase> { };
+
+// Without a menu bar, with the decoration of 1, 20, 1, 1: a content area of
+// 1278 x 752 fills the 1280 x 773 area exactly.
+TEST_P(FitRoomTest, AWindowThatFitsIsUnchangedALargerOneTakesTheAreaAndScrolls)
+{
+    const RoomCase& c = GetParam();
+    const QMargins decoration = *extents.extents;
+    FittedWindow& w = FittedWindow::instance();
+    w.SetSize(c.content.width(), c.content.height());
+    w.SetLeft(c.place.x());
+    w.SetTop(c.place.y());
+    w.FitOnScreen();
+    RunPendingEvents();
+
+    // The content keeps its size, whatever part of it shows.
+    EXPECT_EQ(QSize(w.Width(), w.Height()), c.content);
+    EXPECT_EQ(w.Content()->size(), c.content);
+    const QRect frame = Frame(w, decoration);
+    EXPECT_TRUE(kArea.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(w.Content()->mapToGlobal(QPoint(0, 0)), QPoint(w.Left(), w.Top()));
+
+    QScrollArea* scroller = Scroller(w);
+    if (!c.down && !c.across) {
+        // As ever: the window is its content, and nothing scrolls.
+        EXPECT_EQ(scroller, nullptr);
+        EXPECT_EQ(w.geometry().size(), c.content);
+        return;
+    }
+    ASSERT_NE(scroller, nullptr);
+    // The scroll area shows or hides its bars once the event loop runs.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(scroller->verticalScrollBar()->isVisibleTo(&w), c.down);
+    EXPECT_EQ(scroller->horizontalScrollBar()->isVisibleTo(&w), c.across);
+    // The side that scrolls takes the whole area; the other shows the whole
+    // content beside the scroll bar.
+    const int bar = scroller->verticalScrollBar()->sizeHint().width();
+    EXPECT_EQ(frame.height(), c.down ? kArea.height() : c.content.height() + bar + 21);
+    EXPECT_EQ(frame.width(), c.across ? kArea.width() : c.content.width() + bar + 2);
+    if (c.down) {
+        EXPECT_EQ(frame.top(), kArea.top());
+    }
+    if (c.across) {
+        EXPECT_EQ(frame.left(), kArea.left());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitRoomTest,
+    ::testing::Values(RoomCase { "Fits", QSize(290, 670), QPoint(414, 60), false, false },
+                      RoomCase { "FillsTheAreaExactly", QSize(1278, 752), QPoint(1, 48), false, false },
+                      RoomCase { "OnePixelTooTall", QSize(290, 753), QPoint(414, 48), true, false },
+                      RoomCase { "Taller", QSize(290, 900), QPoint(1100, 300), true, false },
+                      RoomCase { "OnePixelTooWide", QSize(1279, 200), QPoint(0, 100), false, true },
+                      RoomCase { "Wider", QSize(1400, 200), QPoint(500, 100), false, true },
+                      RoomCase { "TallerAndTooWideForTheBar", QSize(1270, 900), QPoint(0, 100), true, true },
+                      RoomCase { "LargerBothWays", QSize(2000, 1000), QPoint(-5000, 9000), true, true }),
+    [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FitOnScreenTest, AScrollingWindowShowsItsLowestControlOnceScrolledByTheWheel)
+{
+    FakeMouse mouse;
+    FittedWindow& w = FittedWindow::instance();
+    w.SetMenuBar(&bar);
+    w.SetSize(290, 900);
+    w.SetLeft(414);
+    w.SetTop(300);
+    w.FitOnScreen();
+    RunPendingEvents();
+    QScrollArea* scroller = Scroller(w);
+    ASSERT_NE(scroller, nullptr);
+    // The menu bar stays above the part that scrolls.
+    EXPECT_FALSE(scroller->isAncestorOf(w.findChild<QMenuBar*>()));
+    QWidget* viewport = scroller->viewport();
+    EXPECT_EQ(w.Content()->mapToGlobal(QPoint(0, 0)), QPoint(w.Left(), w.Top()));
+
+    // The wheel turned down over the content, as far as it goes.
+    const QPointF at(20, 20);
+    for (int turn = 0; turn < 100; ++turn) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    // The content's bottom edge is the shown part's.
+    EXPECT_EQ(w.Content()->mapTo(viewport, QPoint(0, 900)).y(), viewport->height());
+    // The pointer reads in content coordinates, scrolled part counted.
+    mouse.position = w.Content()->mapToGlobal(QPoint(145, 880));
+    EXPECT_EQ(QPoint(w.MouseX(), w.MouseY()), QPoint(145, 880));
+    // Left/Top still read where the shown part stands.
+    EXPECT_EQ(viewport->mapToGlobal(QPoint(0, 0)), QPoint(w.Left(), w.Top()));
+
+    // Arrow keys are the window's, not the scroll bars'.
+    const int scrolled = scroller->verticalScrollBar()->value();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(w.Content(), &up);
+    EXPECT_EQ(w.keys, QStringList { QString(QChar(30)) });
+    EXPECT_EQ(scroller->verticalScrollBar()->value(), scrolled);
+}
+
+class FieldWindow : public ImplicitWindow<FieldWindow> {
+public:
+    TextField Field;
+    FieldWindow()
+    {
+        SetSize(290, 900);
+        Field.Create(this, QStringLiteral("Field"), 20, 860, 200, 22);
+    }
+};
+
+TEST_F(FitOnScreenTest, TheFocusedFieldKeepsTheFocusWhenTheContentComesToScroll)
+{
+    FieldWindow& w = FieldWindow::instance();
+    w.activateWindow();
+    QApplication::processEvents();
+    w.Field.SetFocus();
+    ASSERT_EQ(w.FocusedTextField(), &w.Field);
+    ASSERT_EQ(QApplication::focusWidget(), w.Field.Widget());
+    w.FitOnScreen();
+    ASSERT_NE(Scroller(w), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(w.FocusedTextField(), &w.Field);
+    EXPECT_EQ(QApplication::focusWidget(), w.Field.Widget());
 }
 
 }

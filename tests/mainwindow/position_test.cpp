@@ -33,6 +33,10 @@ struct StoreCase {
     int left;
     int top;
     bool byQuitMenu;
+    // Where the next start opens the window: the stored place where the
+    // window fits on the screen, else moved onto it. A y of -1: the menu bar
+    // at the available area's top (27).
+    QPoint restored;
 };
 
 class StorePositionTest : public MainwinFixture, public ::testing::WithParamInterface<StoreCase> { };
@@ -61,13 +65,17 @@ TEST_P(StorePositionTest, StoresThePositionAndTheNextStartRestoresIt)
     EXPECT_EQ(LocationRow(), QStringList({ QString::number(c.left), QString::number(c.top) }));
 
     StartApp();
-    EXPECT_EQ(Window1::instance().Left(), c.left);
-    EXPECT_EQ(Window1::instance().Top(), c.top);
+    Window1& next = Window1::instance();
+    const int menuHeight = next.geometry().height() - next.Height();
+    EXPECT_EQ(next.Left(), c.restored.x());
+    EXPECT_EQ(next.Top(), c.restored.y() == -1 ? 27 + menuHeight : c.restored.y());
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseAndQuit, StorePositionTest,
-    ::testing::Values(StoreCase { "Close", 35, 80, false }, StoreCase { "Quit", 35, 80, true },
-                      StoreCase { "CloseNegative", -12, 300, false }, StoreCase { "QuitNegative", 640, -7, true }),
+    ::testing::Values(StoreCase { "Close", 35, 80, false, QPoint(35, 80) },
+                      StoreCase { "Quit", 35, 80, true, QPoint(35, 80) },
+                      StoreCase { "CloseNegative", -12, 300, false, QPoint(0, 300) },
+                      StoreCase { "QuitNegative", 640, -7, true, QPoint(640, -1) }),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PositionTest, QuitFromTheMenuCommandStoresAndQuits)
