@@ -288,8 +288,12 @@ private:
 // starts the program (unless it runs) and waits for its main window.
 class ProgramTest : public ::testing::Test {
 protected:
+    // The windows' sizes below their menu bars.
+    static constexpr int kMainWidth = 451;
     static constexpr int kMainContentHeight = 160;
     static constexpr int kPreferencesContentHeight = 480;
+    static constexpr int kFolderShotContentHeight = 380;
+    static constexpr int kPartialShotContentHeight = 670;
 
     ProgramTest() = default;
     // On a screen of another size ("1920x1080x24").

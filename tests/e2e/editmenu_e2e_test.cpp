@@ -14,7 +14,6 @@ namespace {
 
 class EditMenuTest : public ProgramTest {
 protected:
-    static constexpr int kPartialContentHeight = 670;
     // The Edit menu's title in a window's menu bar, from the window's left.
     static constexpr int kEditTitleX = 60;
 
@@ -106,7 +105,7 @@ TEST_F(EditMenuTest, TheQuickShotPathFieldsMenuCopiesAndTheMenuBarPastes)
     const XWindow main = WaitMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
     ASSERT_TRUE(shot.viewable);
-    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialContentHeight, x, y); };
+    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialShotContentHeight, x, y); };
 
     // A text field of no menu of the program's own shows the field's own
     // editing menu, and that one only.

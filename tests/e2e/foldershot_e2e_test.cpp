@@ -21,7 +21,6 @@ namespace {
 
 class FolderShotE2e : public ProgramTest {
 protected:
-    static constexpr int kContentHeight = 380;
     const QString kTitle = QStringLiteral("Quorvane: Folder shot");
 
     // A window of another program at a known place, clear of the program's
@@ -47,7 +46,7 @@ protected:
         return shot;
     }
 
-    void Click(const XWindow& shot, int x, int y) const { desktop.Click(ContentPoint(shot, kContentHeight, x, y)); }
+    void Click(const XWindow& shot, int x, int y) const { desktop.Click(ContentPoint(shot, kFolderShotContentHeight, x, y)); }
 
     // Presses Start, picks the target window and waits for the file.
     bool Capture(const XWindow& shot, const XWindow& target, const QString& file) const

@@ -22,7 +22,6 @@ class LargeScreenTest : public ProgramTest {
 protected:
     LargeScreenTest() : ProgramTest(QStringLiteral("15360x4320x24")) { }
 
-    static constexpr int kPartialContentHeight = 670;
 
     // The size a picture file's header gives.
     static QSize HeaderSize(const QString& path, const char* coder)
@@ -51,7 +50,7 @@ TEST_F(LargeScreenTest, PartialShotAndTheCaptureToolWriteTheWholeScreen)
     const XWindow main = StartMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
     ASSERT_TRUE(shot.viewable);
-    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialContentHeight, x, y); };
+    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialShotContentHeight, x, y); };
     desktop.Click(at(75, 60)); // "BMP"
     e2e::Pause(600);           // the Start check enables Start
     desktop.Click(at(145, 640));

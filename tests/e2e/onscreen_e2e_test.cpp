@@ -26,8 +26,6 @@ void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
 
 class OnScreenE2e : public ProgramTest, public ::testing::WithParamInterface<ScreenSize> {
 protected:
-    static constexpr int kFolderShotHeight = 380;
-    static constexpr int kPartialShotHeight = 670;
 
     OnScreenE2e() : ProgramTest(QString::fromLatin1(GetParam().screen)) { }
 
@@ -56,7 +54,7 @@ protected:
     void ExpectDefaultPlace(const XWindow& main) const
     {
         const QSize size = GetParam().size;
-        EXPECT_EQ(ContentPoint(main, kMainContentHeight, 0, 0), QPoint((size.width() - 451) / 2, (size.height() - 160) / 2));
+        EXPECT_EQ(ContentPoint(main, kMainContentHeight, 0, 0), QPoint((size.width() - kMainWidth) / 2, (size.height() - kMainContentHeight) / 2));
     }
 
     // Opens a capture window with the picture button of program whose left
@@ -100,9 +98,9 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(target.has_value());
     const XWindow folderShot = OpenWith(quorvane, main, 20, QStringLiteral("Quorvane: Folder shot"));
     EXPECT_TRUE(OnScreen(folderShot));
-    ExpectWhole(folderShot, kFolderShotHeight, main);
+    ExpectWhole(folderShot, kFolderShotContentHeight, main);
     e2e::Pause(600); // the field check enables Start
-    desktop.Click(ContentPoint(folderShot, kFolderShotHeight, 145, 350));
+    desktop.Click(ContentPoint(folderShot, kFolderShotContentHeight, 145, 350));
     EXPECT_TRUE(desktop.PickWithCaptureTool(target->frame.center())) << "Start brought no window pick";
     ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(Saved()); })) << "Folder shot wrote nothing";
     EXPECT_EQ(PictureFileSize(FileBytes(Saved())), target->frame.size());
@@ -171,9 +169,9 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ExpectDefaultPlace(*freshMain);
     const XWindow partial = OpenWith(second, *freshMain, 175, QStringLiteral("Quorvane: Partial shot"));
     EXPECT_TRUE(OnScreen(partial));
-    ExpectWhole(partial, kPartialShotHeight, *freshMain);
+    ExpectWhole(partial, kPartialShotContentHeight, *freshMain);
     e2e::Pause(600);
-    desktop.Click(ContentPoint(partial, kPartialShotHeight, 145, 640));
+    desktop.Click(ContentPoint(partial, kPartialShotContentHeight, 145, 640));
     const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");
     EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(cut).size() == screen; })) << "Partial shot wrote nothing";
     CloseAndExpectMainThere(second, partial);

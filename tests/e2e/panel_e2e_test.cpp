@@ -27,7 +27,6 @@ void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelE2e : public ProgramTest, public ::testing::WithParamInterface<PanelCase> {
 protected:
-    static constexpr int kPartialShotHeight = 670;
 
     PanelE2e() : ProgramTest(QString::fromLatin1(GetParam().screen)) { }
 
@@ -91,7 +90,7 @@ TEST_P(PanelE2e, StartOfEachCaptureWindowIsReachedWithTheWheelAndActs)
     ExpectTakesTheWorkArea(partial, work);
     ScrollToTheEnd(partial);
     e2e::Pause(600);
-    desktop.Click(At(partial, kPartialShotHeight, 145, 640));
+    desktop.Click(At(partial, kPartialShotContentHeight, 145, 640));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !QImage(Saved()).isNull(); })) << "Partial shot wrote nothing";
     desktop.ClickCloseBox(partial);
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), partial.title));

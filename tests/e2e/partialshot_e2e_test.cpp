@@ -13,7 +13,6 @@ namespace {
 
 class PartialShotTest : public ProgramTest {
 protected:
-    static constexpr int kContentHeight = 670;
 };
 
 TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
@@ -21,7 +20,7 @@ TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
     const XWindow main = StartMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
     ASSERT_TRUE(shot.viewable);
-    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kContentHeight, x, y); };
+    const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialShotContentHeight, x, y); };
 
     // A first start: PNG, top-left, the whole screen, the delay off, the
     // data folder as destination. Now 640 x 240 in JPEG, which takes in part of

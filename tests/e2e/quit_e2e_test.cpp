@@ -16,7 +16,7 @@ class QuitTest : public ProgramTest { };
 TEST_F(QuitTest, TheMainWindowAppearsAndCtrlQEndsTheProgram)
 {
     const XWindow main = StartMain();
-    EXPECT_EQ(main.client.width(), 451);
+    EXPECT_EQ(main.client.width(), kMainWidth);
     // The content is 160 high below the window's own menu bar.
     EXPECT_GT(main.client.height(), kMainContentHeight + 10);
     EXPECT_LT(main.client.height(), kMainContentHeight + 45);

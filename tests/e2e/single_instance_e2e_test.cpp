@@ -25,7 +25,6 @@ namespace {
 
 class SingleInstanceE2e : public ProgramTest {
 protected:
-    static constexpr int kMainWidth = 451;
 
     // Every file of the data folder with its bytes and its time of change.
     std::map<QString, QByteArray> DataFolderState() const
@@ -288,7 +287,7 @@ TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterFolderShotsSaveDialogLoo
     const XWindow shot = OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"));
     ASSERT_NE(shot.id, 0u);
     e2e::Pause(600);
-    desktop.Click(e2e::ContentPoint(shot, 380, 235, 195)); // Select
+    desktop.Click(e2e::ContentPoint(shot, kFolderShotContentHeight, 235, 195)); // Select
     const QString dialog = QStringLiteral("Save");
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the save dialog did not appear";
     e2e::Pause(500);

@@ -36,7 +36,7 @@ TEST_P(StoredPlaceE2e, TheMainWindowOpensWhollyOnTheScreen)
     StoreMainWindowPlace(stored.at(0), stored.at(1));
 
     const XWindow main = StartMain();
-    EXPECT_EQ(main.client.width(), 451) << "not the main window";
+    EXPECT_EQ(main.client.width(), kMainWidth) << "not the main window";
     EXPECT_TRUE(screen.contains(main.frame)) << "frame at " << main.frame.x() << "," << main.frame.y();
     const QPoint content = ContentPoint(main, kMainContentHeight, 0, 0);
     EXPECT_EQ(content.x(), c.placed.x() < 0 ? content.x() : c.placed.x());

@@ -15,7 +15,6 @@ namespace {
 
 class UnusualStartsTest : public ProgramTest {
 protected:
-    static constexpr int kMainWidth = 451;
 
     // The main window, not a message box of the same title.
     XWindow StartMainWindow()
