@@ -1,6 +1,7 @@
 #include "desktop/ImageDecoder.h"
 
 #include "desktop/Jpeg2000Decoder.h"
+#include "desktop/JpegScans.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureHeader.h"
 #include "desktop/PictureLimits.h"
@@ -19,7 +20,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/Picture.h"
 
 namespace {
 
@@ -250,11 +250,21 @@ std::optional<std::vector<RangesDevice::Range>> pngPixelParts(const PictureSourc
     return std::nullopt;
 }
 
+Result refused(Status status)
+{
+    Result result;
+    result.status = status;
+    return result;
+}
+
 // The picture of a source of the format of signature.
 Result decodeSource(const PictureSource& source, const Signature& signature, const QSize& atLeast)
 {
     switch (signature.kind) {
     case Kind::QtReadable: {
+        // Qt's JPEG reader decodes every scan there is.
+        if (std::strcmp(signature.coder, "jpeg") == 0 && !JpegScans::WithinLimits(source))
+            return refused(Status::TooLarge);
         std::optional<std::vector<RangesDevice::Range>> parts;
         if (std::strcmp(signature.coder, "png") == 0)
             parts = pngPixelParts(source);
@@ -277,13 +287,6 @@ Result decodeSource(const PictureSource& source, const Signature& signature, con
         return readWithMagick(source, signature.coder, atLeast);
     }
     return Result();
-}
-
-Result refused(Status status)
-{
-    Result result;
-    result.status = status;
-    return result;
 }
 
 // A descriptor closed when the object goes.
@@ -375,12 +378,4 @@ QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)
         return QImage();
     Result result = decodeSource(PictureSource::Bytes(bytes), *signature, QSize());
     return result.status == Status::Read ? result.image : QImage();
-}
-
-PicturePtr ImageDecoder::OpenPicture(const FolderItem& file)
-{
-    const Result result = Read(file);
-    if (result.status != Status::Read)
-        return nullptr;
-    return std::make_shared<Picture>(result.image);
 }

@@ -34,7 +34,8 @@ public:
         NotAFile,    // missing, or not a regular file
         Unreadable,  // the file could not be opened or read
         NotAPicture, // no picture of the list, or it could not be decoded
-        TooLarge,    // larger than PictureLimits allow
+        TooLarge,    // larger than PictureLimits allow, in size or in the
+                     // work its decoding would take (a JPEG's scans)
     };
 
     struct Result {
@@ -65,9 +66,4 @@ public:
     // extension: the file's extension (without the dot), consulted for
     // Targa only.
     static QImage Decode(const QByteArray& bytes, const QString& extension = QString());
-
-    // Reads the file and decodes it at its own size; no picture when the
-    // file cannot be read or holds no picture of the list that the limits
-    // allow.
-    static PicturePtr OpenPicture(const FolderItem& file);
 };

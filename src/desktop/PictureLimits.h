@@ -28,6 +28,16 @@ constexpr qint64 MaxFileBytes = qint64(1536) * 1024 * 1024;
 // out to a map or the disk, so that an import stays under 1 GiB.
 constexpr qint64 MagickReadMemory = qint64(768) * 1024 * 1024;
 
+// The most scans a JPEG file may have, and the most 8x8 blocks its scans
+// may visit in all (each scan visits every block of the components it
+// names). libjpeg's own progression of a 64-megapixel CMYK picture, the
+// most any encoder writes for a picture within the limits, takes 18 scans
+// and visits 24 million blocks; decoding that many takes about a second
+// here at worst (about 57 ns a block for a refinement scan), so that no
+// file, however small, holds a read much longer.
+constexpr int MaxJpegScans = 256;
+constexpr qint64 MaxJpegScanBlocks = 24'000'000;
+
 // True when a picture of that size may be read.
 constexpr bool Allowed(qint64 width, qint64 height)
 {

@@ -27,6 +27,7 @@
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureLimits.h"
 #include "support/PictureBombs.h"
+#include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -527,6 +528,43 @@ TEST_F(DecoderTest, EveryFuzzSeedOfAPictureTypeIsAPictureOfIt)
     types.removeDuplicates();
     types.sort();
     EXPECT_EQ(types, (QStringList { "bmp", "exr", "gif", "j2k", "jp2", "jpg", "pdf", "png", "psd", "sgi", "tga", "tif" }));
+}
+
+// A JPEG's scans are counted before any is decoded: a file with more scans
+// than any encoder writes, or whose scans would visit more 8x8 blocks than
+// the limits allow, is refused at once, however small; a progressive
+// picture as encoders write it is read.
+TEST_F(DecoderTest, AJpegWhoseScansWouldTakeLongIsRefusedAtOnce)
+{
+    // Libjpeg's own progression of 8000 x 8000 (4:2:0) visits 8 million
+    // blocks in 10 scans, each more refinement of the luminance 1 million.
+    const QByteArray large = ProgressiveJpeg(8000, 8000);
+    const QByteArray small = ProgressiveJpeg(64, 40);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        Status status;
+    } cases[] = {
+        { "8000 x 8000", large, Status::Read },
+        { "8000 x 8000, its last scan 1000 times more", WithLastScanRepeated(large, 1000), Status::TooLarge },
+        { "8000 x 8000, 16 times more: 24 million blocks", WithLastScanRepeated(large, 16), Status::Read },
+        { "8000 x 8000, 17 times more: 25 million blocks", WithLastScanRepeated(large, 17), Status::TooLarge },
+        { "64 x 40, 256 scans", WithLastScanRepeated(small, 246), Status::Read },
+        { "64 x 40, 257 scans", WithLastScanRepeated(small, 247), Status::TooLarge },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write("scans.jpg", c.bytes);
+        const auto start = std::chrono::steady_clock::now();
+        const ImageDecoder::Result result = Read(path, QSize(256, 160));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.image.isNull(), c.status != Status::Read);
+        if (c.status == Status::TooLarge) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        }
+    }
+    // The 1000 scans are a file of a few hundred KiB.
+    EXPECT_LT(cases[1].bytes.size(), 1024 * 1024);
 }
 
 TEST(ReducedSizeTest, TheLeastSizeThatCoversWhatIsNeeded)
