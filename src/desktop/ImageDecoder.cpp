@@ -96,7 +96,8 @@ void allowPicturesWithinLimits()
     QImageReader::setAllocationLimit(int(bytes / (1024 * 1024)) + 1);
 }
 
-Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
+// The picture of device, the pixels' parts of source.
+Result readWithQt(const PictureSource& source, QIODevice& device, const char* format, const QSize& atLeast)
 {
     allowPicturesWithinLimits();
     Result result;
@@ -112,12 +113,15 @@ Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
         }
     }
     const QSize size = reader.size();
-    if (size.isValid()) {
+    if (size.isValid())
         result.size = size;
-        if (!PictureLimits::Allowed(size.width(), size.height())) {
-            result.status = Status::TooLarge;
-            return result;
-        }
+    // Qt's JPEG reader decodes every scan there is.
+    if ((size.isValid() && !PictureLimits::Allowed(size.width(), size.height()))
+        || (std::strcmp(format, "jpeg") == 0 && !JpegScans::WithinLimits(source))) {
+        result.status = Status::TooLarge;
+        return result;
+    }
+    if (size.isValid()) {
         // JPEG decodes only what the smaller picture needs; the other
         // formats hand over the reduced picture alone.
         const QSize reduced = PictureLimits::ReducedSize(size, atLeast);
@@ -262,9 +266,6 @@ Result decodeSource(const PictureSource& source, const Signature& signature, con
 {
     switch (signature.kind) {
     case Kind::QtReadable: {
-        // Qt's JPEG reader decodes every scan there is.
-        if (std::strcmp(signature.coder, "jpeg") == 0 && !JpegScans::WithinLimits(source))
-            return refused(Status::TooLarge);
         std::optional<std::vector<RangesDevice::Range>> parts;
         if (std::strcmp(signature.coder, "png") == 0)
             parts = pngPixelParts(source);
@@ -277,7 +278,7 @@ Result decodeSource(const PictureSource& source, const Signature& signature, con
         // when the file has them, before it reduces it.
         if (std::strcmp(signature.coder, "png") == 0 && atLeast.isValid() && !atLeast.isEmpty())
             return PngDecoder::DecodeReduced(device, atLeast);
-        return readWithQt(device, signature.coder, atLeast);
+        return readWithQt(source, device, signature.coder, atLeast);
     }
     case Kind::Jpeg2000:
         return Jpeg2000Decoder::Decode(source, std::strcmp(signature.coder, "J2K") == 0, atLeast);
