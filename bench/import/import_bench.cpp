@@ -221,7 +221,7 @@ int main(int argc, char** argv)
     const QuickPictures::ImportOutcome outcome = QuickPictures::Import(*file);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const double peak = statusMiB("VmHWM:");
-    const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored" };
+    const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored", "ended-for-quit" };
     std::printf("%s %.1f %.0f %.0f\n", names[int(outcome)], ms, before, peak);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 #include "framework/FolderItem.h"
 
@@ -36,6 +37,7 @@ public:
         NotAPicture, // no picture of the list, or it could not be decoded
         TooLarge,    // larger than PictureLimits allow, in size or in the
                      // work its decoding would take (a JPEG's scans)
+        Stopped,     // given up because stop said so
     };
 
     struct Result {
@@ -53,8 +55,11 @@ public:
     // smaller), and where the format allows only that much of it is
     // decoded or held (JPEG's and JPEG 2000's reduced decoding, PNG and SGI
     // averaged down row by row), so that a large photo is read fast and in
-    // little memory.
-    static Result Read(const FolderItem& file, const QSize& atLeast = QSize());
+    // little memory. stop, when set, is asked now and then as the decoder
+    // goes (on this thread, every few milliseconds): once it answers true,
+    // the read is given up within moments (Stopped).
+    static Result Read(const FolderItem& file, const QSize& atLeast = QSize(),
+                       const std::function<bool()>& stop = {});
 
     // The first bytes of a file (up to length, fewer in a shorter file),
     // opened as Read opens it: only a regular file, never waited on. Read

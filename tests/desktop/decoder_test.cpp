@@ -24,8 +24,13 @@
 
 #include "desktop/ImageDecoder.h"
 #include "desktop/ImageEncoder.h"
+#include "desktop/Jpeg2000Decoder.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureLimits.h"
+#include "desktop/PictureSource.h"
+#include "desktop/PngDecoder.h"
+#include "desktop/ReadStop.h"
+#include "desktop/SgiDecoder.h"
 #include "support/PictureBombs.h"
 #include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
@@ -565,6 +570,70 @@ TEST_F(DecoderTest, AJpegWhoseScansWouldTakeLongIsRefusedAtOnce)
     }
     // The 1000 scans are a file of a few hundred KiB.
     EXPECT_LT(cases[1].bytes.size(), 1024 * 1024);
+}
+
+// A read is given up once its stop says so (the program is to quit): every
+// decoder asks as it goes and gives up then, and the read says Stopped.
+TEST_F(DecoderTest, EveryDecoderGivesUpOnceItsStopSaysSo)
+{
+    const QImage quarters = Quarters(2000, 1500);
+    const QSize atLeast(256, 160);
+    int asked = 0;
+    const auto stopNow = [&asked] {
+        ++asked;
+        return true;
+    };
+    for (const Named& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const QByteArray bytes = Encoded(quarters, f.format);
+        const QString path = Write(QStringLiteral("quarters.") + f.extension, bytes);
+        asked = 0;
+        const ImageDecoder::Result result = ImageDecoder::Read(*FolderItem::FromPath(path), atLeast, stopNow);
+        EXPECT_EQ(result.status, Status::Stopped);
+        EXPECT_TRUE(result.image.isNull());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ImageDecoder::Read(*FolderItem::FromPath(path), atLeast, [] { return false; }).status, Status::Read);
+
+        // The decoders of the program's own, and ImageMagick's coders, give
+        // up by themselves.
+        const ReadStop stop(stopNow);
+        const PictureSource source = PictureSource::Bytes(bytes);
+        QImage got;
+        switch (f.format) {
+        case Format::Png: {
+            QBuffer device;
+            device.setData(bytes);
+            device.open(QIODevice::ReadOnly);
+            got = PngDecoder::DecodeReduced(device, atLeast, stop).image;
+            break;
+        }
+        case Format::Sgi:
+            got = SgiDecoder::Decode(source, atLeast, stop).image;
+            break;
+        case Format::Jp2:
+            got = Jpeg2000Decoder::Decode(source, false, atLeast, stop).image;
+            break;
+        case Format::Exr:
+        case Format::Psd:
+        case Format::Tiff:
+        case Format::Tga: {
+            const char* coder = f.format == Format::Exr ? "EXR" : f.format == Format::Psd ? "PSD"
+                : f.format == Format::Tiff                ? "TIFF"
+                                                          : "TGA";
+            got = MagickCoders()->decodeReduced(bytes, coder, atLeast, [&stop] { return stop.Requested(); });
+            // Asked at every step of the coder's progress.
+            int steps = 0;
+            EXPECT_FALSE(MagickCoders()
+                             ->decodeReduced(bytes, coder, atLeast, [&steps] { return ++steps < 0; })
+                             .isNull());
+            EXPECT_GT(steps, 100);
+            break;
+        }
+        default: // read by Qt, whose reads of the file fail once stopped
+            continue;
+        }
+        EXPECT_TRUE(got.isNull());
+    }
 }
 
 TEST(ReducedSizeTest, TheLeastSizeThatCoversWhatIsNeeded)

@@ -4,11 +4,14 @@
 #include <QFileInfo>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
 #include "core/FileTypes.h"
+#include "framework/QuitSignals.h"
 #include "framework/SpecialFolder.h"
 #include "preferences/WindowP.h"
 #include "quickshot/QuickFixture.h"
@@ -170,6 +173,24 @@ TEST_F(ImportWindowTest, AJpegWithThousandsOfScansGetsTheMessageAtOnceAndAnOrdin
     EXPECT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(QuickRows().size(), 1);
     EXPECT_FALSE(Window1c2::HasInstance());
+}
+
+// The event loop waits while a picture is decoded: a quit signal that comes
+// meanwhile is taken in by the decoding, which gives up, and the quit
+// follows without a message. In a child process of its own: the signal
+// handlers stay there.
+TEST_F(ImportWindowTest, AQuitSignalDuringTheImportEndsItWithoutAMessage)
+{
+    Window1c2& import = OpenImport();
+    const QString picture = MakePicture("large.png", 2000, 1500);
+    EXPECT_EXIT(
+        {
+            QuitSignals::Catch();
+            std::raise(SIGTERM);
+            import.Canvas1.Drop({ picture });
+            std::exit(dialogs.messages.isEmpty() && QuickRows().isEmpty() && App::instance().QuitRequested() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImportWindowTest, AThumbnailThatCannotBeWrittenIsReportedAndStoresNothing)
