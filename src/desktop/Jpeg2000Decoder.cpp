@@ -316,7 +316,11 @@ ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QS
     const std::optional<PictureHeader::Size> header = PictureHeader::Read(file, codestream ? "J2K" : "JP2");
     if (!header)
         return result;
-    if (!PictureLimits::Allowed(header->width, header->height)) {
+    // The codestream's parts from its headers (a tile's own may set smaller
+    // code-blocks), before OpenJPEG sets up a single tile.
+    if (!PictureLimits::Allowed(header->width, header->height) || header->tiles > PictureLimits::MaxJpeg2000Tiles
+        || header->components > PictureLimits::MaxJpeg2000Components
+        || header->smallestCodeBlock < PictureLimits::MinJpeg2000CodeBlockSamples) {
         if (header->width <= INT_MAX && header->height <= INT_MAX)
             result.size = QSize(int(header->width), int(header->height));
         result.status = ImageDecoder::Status::TooLarge;

@@ -38,6 +38,16 @@ constexpr qint64 MagickReadMemory = qint64(768) * 1024 * 1024;
 constexpr int MaxJpegScans = 256;
 constexpr qint64 MaxJpegScanBlocks = 24'000'000;
 
+// A JPEG 2000 codestream's parts, each of which costs OpenJPEG work and
+// memory however little of the file it takes: at most 5 components (colour
+// or CMYK, and alpha: a picture has no more), 4096 tiles, and code-blocks
+// of at least 1024 samples (32 x 32; encoders write 64 x 64). A header of
+// 121 bytes for 64 megapixels in code-blocks of 4 x 4 takes 11 s and 2 GB
+// to decode, in tiles of 32 x 32 5 s, in 16 components 9 s.
+constexpr int MaxJpeg2000Components = 5;
+constexpr qint64 MaxJpeg2000Tiles = 4096;
+constexpr qint64 MinJpeg2000CodeBlockSamples = 1024;
+
 // True when a picture of that size may be read.
 constexpr bool Allowed(qint64 width, qint64 height)
 {

@@ -31,6 +31,7 @@
 #include "desktop/PngDecoder.h"
 #include "desktop/ReadStop.h"
 #include "desktop/SgiDecoder.h"
+#include "support/Jpeg2000Files.h"
 #include "support/PictureBombs.h"
 #include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
@@ -570,6 +571,38 @@ TEST_F(DecoderTest, AJpegWhoseScansWouldTakeLongIsRefusedAtOnce)
     }
     // The 1000 scans are a file of a few hundred KiB.
     EXPECT_LT(cases[1].bytes.size(), 1024 * 1024);
+}
+
+// A JPEG 2000 codestream of more components, tiles or smaller code-blocks
+// than pictures are written with is refused before it is decoded, however
+// small: each costs OpenJPEG work and memory of its own.
+TEST_F(DecoderTest, AJpeg2000OfMorePartsThanPicturesHaveIsRefused)
+{
+    const struct {
+        const char* what;
+        int side;
+        Jpeg2000Layout layout;
+        Status status;
+    } cases[] = {
+        { "one tile, code-blocks of 64 x 64", 1024, { 1, 0, 64, 1 }, Status::Read },
+        { "code-blocks of 32 x 32", 1024, { 1, 0, 32, 1 }, Status::Read },
+        { "code-blocks of 16 x 16", 1024, { 1, 0, 16, 1 }, Status::TooLarge },
+        { "code-blocks of 4 x 4, resolution levels", 1024, { 1, 0, 4, 6 }, Status::TooLarge },
+        { "the tile's own code-blocks of 32 x 32", 1024, { 1, 0, 64, 1, 32 }, Status::Read },
+        { "the tile's own code-blocks of 4 x 4", 1024, { 1, 0, 64, 1, 4 }, Status::TooLarge },
+        { "5 components", 1024, { 5, 0, 64, 1 }, Status::Read },
+        { "6 components", 1024, { 6, 0, 64, 1 }, Status::TooLarge },
+        { "64 x 64 tiles", 1024, { 1, 16, 64, 1 }, Status::Read },
+        { "65 x 65 tiles", 1040, { 1, 16, 64, 1 }, Status::TooLarge },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = Jpeg2000Codestream(c.side, c.side, c.layout);
+        ASSERT_FALSE(bytes.isEmpty());
+        const ImageDecoder::Result result = Read(Write("parts.j2k", bytes), QSize(256, 160));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.size, QSize(c.side, c.side));
+    }
 }
 
 // A read is given up once its stop says so (the program is to quit): every
