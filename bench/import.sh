@@ -3,7 +3,8 @@
 # every format the import reads, of decompression bombs, and of small files
 # of countless parts that each cost the decoder work ("busy": a JPEG of
 # thousands of scans, a PNG of a million empty chunks, a TIFF of a million
-# directories, a GIF of a million comments).
+# directories, a GIF of a million comments, JPEG 2000 codestreams of a few
+# bytes in code-blocks of 4 x 4, tiles of 32 x 32 or 16 components).
 #
 #   bash bench/import.sh [BUILD_DIR]        (default: build)
 #
@@ -75,6 +76,9 @@ cases+=(
   "png-1M-chunks png 64 40 busy-chunks-1000000"
   "tiff-1M-ifds tif 64 40 busy-ifds-1000000"
   "gif-1M-comments gif 64 40 busy-comments-1000000"
+  "j2k-codeblocks-4 j2k 8000 8000 busy-codeblocks-4"
+  "j2k-tiles-32 j2k 8000 8000 busy-tiles-32"
+  "j2k-16-components j2k 8000 8000 busy-components-16"
 )
 if [[ -n ${QUORVANE_BENCH_ONLY:-} ]]; then
   kept=()

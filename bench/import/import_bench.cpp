@@ -18,7 +18,10 @@
 //       last scan comes COUNT times more), "chunks" (a small PNG with COUNT
 //       empty image-data chunks), "ifds" (a small TIFF followed by a chain
 //       of COUNT more directories), "comments" (a small GIF with COUNT
-//       comments before its picture)
+//       comments before its picture); and 8000 x 8000 JPEG 2000
+//       codestreams of a few bytes: "codeblocks" (its tile's own header
+//       sets code-blocks of COUNT x COUNT), "tiles" (tiles of COUNT x
+//       COUNT), "components" (COUNT components)
 //   quorvane_bench_import import BUNDLE_DIR PATH
 //       starts the program as main does (its data in the HOME and XDG
 //       folders the caller sets), imports the file as File > Import does
@@ -42,6 +45,7 @@
 #include "framework/Application.h"
 #include "quickshot/QuickPictures.h"
 #include "support/ClaimedSize.h"
+#include "support/Jpeg2000Files.h"
 #include "support/RepeatedScans.h"
 
 namespace {
@@ -223,6 +227,12 @@ QByteArray busyPicture(const QString& kind, int count)
         const QByteArray comment("\x21\xfe\x01x\x00", 5);
         return gif.left(13 + table) + comment.repeated(count) + gif.mid(13 + table);
     }
+    if (kind == QLatin1String("codeblocks"))
+        return Jpeg2000Codestream(8000, 8000, { 1, 0, 64, 1, count });
+    if (kind == QLatin1String("tiles"))
+        return Jpeg2000Codestream(8000, 8000, { 1, count, 64, 1 });
+    if (kind == QLatin1String("components"))
+        return Jpeg2000Codestream(8000, 8000, { count, 0, 64, 1 });
     return QByteArray();
 }
 
@@ -281,7 +291,7 @@ int main(int argc, char** argv)
     if (mode != QLatin1String("import") || args.size() != 2) {
         std::fprintf(stderr, "usage: %s make FORMAT WIDTH HEIGHT photo|flat PATH\n"
                              "       %s claim FORMAT WIDTH HEIGHT PATH\n"
-                             "       %s busy scans|chunks|ifds|comments COUNT PATH\n"
+                             "       %s busy scans|chunks|ifds|comments|codeblocks|tiles|components COUNT PATH\n"
                              "       %s import BUNDLE_DIR PATH\n", argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
