@@ -517,8 +517,10 @@ TEST_F(DecoderTest, OnlyThePixelsOfAPngReachItsReader)
 TEST_F(DecoderTest, EveryFuzzSeedOfAPictureTypeIsAPictureOfIt)
 {
     // The fuzzer starts from these: one of every type the import offers
-    // (and a bare JPEG 2000 codestream and a big-endian TIFF), each a
-    // picture its decoder reads, so that fuzzing reaches every decoder.
+    // (and a bare JPEG 2000 codestream, one whose tile sets its own coding
+    // style, a JPEG of 210 scans and a big-endian TIFF), each a picture its
+    // decoder reads, so that fuzzing reaches every decoder and every count
+    // of a file's parts.
     const QDir seeds(QStringLiteral(QUORVANE_TEST_SOURCE_DIR "/fuzz/corpus/import"));
     QStringList types;
     for (const QString& name : seeds.entryList(QDir::Files)) {
