@@ -49,7 +49,10 @@ qint64 PictureSource::ReadAt(qint64 offset, char* buffer, qint64 length) const
         m_window.resize(qsizetype(n));
         m_windowAt = at;
     }
-    const qint64 n = std::clamp<qint64>(m_windowAt + m_window.size() - offset, 0, length);
+    // Fewer bytes, or none, when the file was cut short meanwhile.
+    const qint64 n = std::min<qint64>(m_windowAt + m_window.size() - offset, length);
+    if (n <= 0)
+        return 0;
     std::memcpy(buffer, m_window.constData() + (offset - m_windowAt), size_t(n));
     return n;
 }
