@@ -32,11 +32,16 @@ constexpr qint64 MagickReadMemory = qint64(768) * 1024 * 1024;
 // may visit in all (each scan visits every block of the components it
 // names). libjpeg's own progression of a 64-megapixel CMYK picture, the
 // most any encoder writes for a picture within the limits, takes 18 scans
-// and visits 24 million blocks; decoding that many takes about a second
-// here at worst (about 57 ns a block for a refinement scan), so that no
-// file, however small, holds a read much longer.
+// and visits 24 million blocks (a little more where a side is no multiple
+// of 8); decoding that many takes about a second here at worst (about 57 ns
+// a block for a refinement scan), so that no file, however small, holds a
+// read much longer.
 constexpr int MaxJpegScans = 256;
-constexpr qint64 MaxJpegScanBlocks = 24'000'000;
+constexpr qint64 MaxJpegScanBlocks = 25'000'000;
+// The same for the JPEG strips (or tiles) of a TIFF file, which libtiff
+// decodes and counts the scans of, strip by strip: at most 24 scans each,
+// so that all of them visit each block of the picture at most 24 times.
+constexpr int MaxTiffJpegScans = 24;
 
 // A JPEG 2000 codestream's parts, each of which costs OpenJPEG work and
 // memory however little of the file it takes: at most 5 components (colour

@@ -555,8 +555,8 @@ TEST_F(DecoderTest, AJpegWhoseScansWouldTakeLongIsRefusedAtOnce)
     } cases[] = {
         { "8000 x 8000", large, Status::Read },
         { "8000 x 8000, its last scan 1000 times more", WithLastScanRepeated(large, 1000), Status::TooLarge },
-        { "8000 x 8000, 16 times more: 24 million blocks", WithLastScanRepeated(large, 16), Status::Read },
-        { "8000 x 8000, 17 times more: 25 million blocks", WithLastScanRepeated(large, 17), Status::TooLarge },
+        { "8000 x 8000, 17 times more: 25 million blocks", WithLastScanRepeated(large, 17), Status::Read },
+        { "8000 x 8000, 18 times more: 26 million blocks", WithLastScanRepeated(large, 18), Status::TooLarge },
         { "64 x 40, 256 scans", WithLastScanRepeated(small, 246), Status::Read },
         { "64 x 40, 257 scans", WithLastScanRepeated(small, 247), Status::TooLarge },
     };
@@ -573,6 +573,20 @@ TEST_F(DecoderTest, AJpegWhoseScansWouldTakeLongIsRefusedAtOnce)
     }
     // The 1000 scans are a file of a few hundred KiB.
     EXPECT_LT(cases[1].bytes.size(), 1024 * 1024);
+
+    // A TIFF file's JPEG strips, which libtiff decodes: 24 scans each at
+    // most (the grey progression has 6).
+    const QByteArray grey = ProgressiveJpeg(640, 400, true);
+    const struct {
+        int scans;
+        Status status;
+    } strips[] = { { 6, Status::Read }, { 24, Status::Read }, { 25, Status::NotAPicture } };
+    for (const auto& s : strips) {
+        SCOPED_TRACE(s.scans);
+        const ImageDecoder::Result result
+            = Read(Write("strips.tif", TiffOfJpeg(WithLastScanRepeated(grey, s.scans - 6), 640, 400)), QSize(256, 160));
+        EXPECT_EQ(result.status, s.status);
+    }
 }
 
 // A JPEG 2000 codestream of more components, tiles or smaller code-blocks

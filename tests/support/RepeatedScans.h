@@ -8,9 +8,13 @@
 // in a small file).
 
 // A progressive JPEG of one colour, as Qt writes it (libjpeg's own
-// progression: ten scans, the last a refinement of the luminance).
-QByteArray ProgressiveJpeg(int width, int height);
+// progression: ten scans, the last a refinement of the luminance; six for
+// grey).
+QByteArray ProgressiveJpeg(int width, int height, bool grey = false);
 
 // The JPEG with copies of its last scan added after it, before the end of
 // the file; the bytes unchanged when no scan is found.
 QByteArray WithLastScanRepeated(const QByteArray& jpeg, int copies);
+
+// A TIFF file of one strip, the grey JPEG of that size.
+QByteArray TiffOfJpeg(const QByteArray& greyJpeg, int width, int height);
