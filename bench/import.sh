@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The picture import, timed and weighed: File > Import of large pictures of
-# every format the import reads, and of decompression bombs.
+# every format the import reads, of decompression bombs, and of small files
+# of countless parts that each cost the decoder work ("busy": a JPEG of
+# thousands of scans, a PNG of a million empty chunks, a TIFF of a million
+# directories, a GIF of a million comments, JPEG 2000 codestreams of a few
+# bytes in code-blocks of 4 x 4, tiles of 32 x 32 or 16 components).
 #
 #   bash bench/import.sh [BUILD_DIR]        (default: build)
 #
@@ -19,7 +23,7 @@
 # pictures whose names match it.
 # Targets: a 50-megapixel JPEG imported in well under a second (at most
 # 500 ms here); every import's peak under 1 GiB; every bomb refused within
-# 2 s.
+# 2 s; every busy file imported or refused within 2 s.
 # Build first:  cmake --build BUILD_DIR --target quorvane_bundle quorvane_bench_import
 set -euo pipefail
 
@@ -65,6 +69,17 @@ cases=(
 for f in png jpg gif bmp jp2 exr psd tif sgi tga; do
   cases+=("bomb-$f $f 30000 30000 bomb")
 done
+# name format width height kind (busy: "busy-KIND-COUNT")
+cases+=(
+  "jpeg-1000-scans jpg 8000 8000 busy-scans-1000"
+  "jpeg-5000-scans jpg 8000 8000 busy-scans-5000"
+  "png-1M-chunks png 64 40 busy-chunks-1000000"
+  "tiff-1M-ifds tif 64 40 busy-ifds-1000000"
+  "gif-1M-comments gif 64 40 busy-comments-1000000"
+  "j2k-codeblocks-4 j2k 8000 8000 busy-codeblocks-4"
+  "j2k-tiles-32 j2k 8000 8000 busy-tiles-32"
+  "j2k-16-components j2k 8000 8000 busy-components-16"
+)
 if [[ -n ${QUORVANE_BENCH_ONLY:-} ]]; then
   kept=()
   for c in "${cases[@]}"; do
@@ -91,6 +106,9 @@ for c in "${cases[@]}"; do
   file=$pictures/$name.$format
   if [[ $kind == bomb ]]; then
     "$bench" claim "$format" "$width" "$height" "$file"
+  elif [[ $kind == busy-* ]]; then
+    IFS=- read -r _ busy count <<<"$kind"
+    "$bench" busy "$busy" "$count" "$file"
   else
     MAGICK_CONFIGURE_PATH=$tmp/policy MAGICK_TEMPORARY_PATH=$tmp "$bench" make "$format" "$width" "$height" "$kind" "$file"
   fi
@@ -114,6 +132,8 @@ for c in "${cases[@]}"; do
   verdict=ok
   if [[ $kind == bomb ]]; then
     [[ $outcome == refused ]] && awk -v t="$median" 'BEGIN {exit !(t <= 2000)}' || verdict="OVER TARGET"
+  elif [[ $kind == busy-* ]]; then
+    awk -v t="$median" 'BEGIN {exit !(t <= 2000)}' || verdict="OVER TARGET"
   else
     [[ $outcome == imported ]] || verdict="NOT IMPORTED"
     [[ $name == jpeg-50MP-* ]] && ! awk -v t="$median" 'BEGIN {exit !(t <= 500)}' && verdict="OVER TARGET"

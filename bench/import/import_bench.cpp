@@ -12,6 +12,16 @@
 //   quorvane_bench_import claim FORMAT WIDTH HEIGHT PATH
 //       writes a small picture whose header claims that size (a
 //       decompression bomb)
+//   quorvane_bench_import busy KIND COUNT PATH
+//       writes a picture of countless small parts, each of which costs its
+//       decoder work: KIND "scans" (an 8000 x 8000 progressive JPEG whose
+//       last scan comes COUNT times more), "chunks" (a small PNG with COUNT
+//       empty image-data chunks), "ifds" (a small TIFF followed by a chain
+//       of COUNT more directories), "comments" (a small GIF with COUNT
+//       comments before its picture); and 8000 x 8000 JPEG 2000
+//       codestreams of a few bytes: "codeblocks" (its tile's own header
+//       sets code-blocks of COUNT x COUNT), "tiles" (tiles of COUNT x
+//       COUNT), "components" (COUNT components)
 //   quorvane_bench_import import BUNDLE_DIR PATH
 //       starts the program as main does (its data in the HOME and XDG
 //       folders the caller sets), imports the file as File > Import does
@@ -35,6 +45,8 @@
 #include "framework/Application.h"
 #include "quickshot/QuickPictures.h"
 #include "support/ClaimedSize.h"
+#include "support/Jpeg2000Files.h"
+#include "support/RepeatedScans.h"
 
 namespace {
 
@@ -157,6 +169,73 @@ bool writePicture(const QImage& image, const QString& format, const QString& kin
     return false;
 }
 
+QByteArray bigEndian32(quint32 v)
+{
+    const char b[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    return QByteArray(b, 4);
+}
+
+QByteArray littleEndian(quint32 v, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(v >> (8 * i)));
+    return out;
+}
+
+// A picture of count small parts (see the usage above); empty for an
+// unknown kind.
+QByteArray busyPicture(const QString& kind, int count)
+{
+    if (kind == QLatin1String("scans"))
+        return WithLastScanRepeated(ProgressiveJpeg(8000, 8000), count);
+    if (kind == QLatin1String("chunks")) {
+        QByteArray png;
+        QString error;
+        if (!ImageEncoder::Encode(picture(64, 40, false), ImageEncoder::Format::Png, {}, &png, &error))
+            return QByteArray();
+        // An empty IDAT chunk: its length, type and CRC.
+        const QByteArray empty = bigEndian32(0) + "IDAT" + bigEndian32(0x35af061e);
+        const qsizetype firstData = png.indexOf("IDAT") - 4;
+        return png.left(firstData) + empty.repeated(count) + png.mid(firstData);
+    }
+    if (kind == QLatin1String("ifds")) {
+        // 64 x 40 grey, one strip, then directories of one entry each.
+        const QByteArray pixels(64 * 40, char(0x80));
+        QByteArray tiff = "II*" + QByteArray(1, '\0') + littleEndian(8 + quint32(pixels.size()), 4) + pixels;
+        const quint32 entries[][3] = { { 256, 3, 64 }, { 257, 3, 40 }, { 258, 3, 8 }, { 259, 3, 1 },
+                                       { 262, 3, 1 }, { 273, 4, 8 }, { 277, 3, 1 }, { 278, 3, 40 },
+                                       { 279, 4, quint32(pixels.size()) } };
+        tiff += littleEndian(9, 2);
+        for (const auto& e : entries)
+            tiff += littleEndian(e[0], 2) + littleEndian(e[1], 2) + littleEndian(1, 4) + littleEndian(e[2], 4);
+        for (int i = 0; i <= count; ++i) {
+            tiff += littleEndian(i < count ? quint32(tiff.size() + 4) : 0, 4);
+            if (i < count)
+                tiff += littleEndian(1, 2) + littleEndian(256, 2) + littleEndian(3, 2) + littleEndian(1, 4)
+                    + littleEndian(1, 4);
+        }
+        return tiff;
+    }
+    if (kind == QLatin1String("comments")) {
+        QByteArray gif;
+        QString error;
+        if (!ImageEncoder::Encode(picture(64, 40, false), ImageEncoder::Format::Gif, {}, &gif, &error))
+            return QByteArray();
+        // After the header and the global colour table, before the picture.
+        const int table = (gif[10] & 0x80) ? 3 << ((gif[10] & 7) + 1) : 0;
+        const QByteArray comment("\x21\xfe\x01x\x00", 5);
+        return gif.left(13 + table) + comment.repeated(count) + gif.mid(13 + table);
+    }
+    if (kind == QLatin1String("codeblocks"))
+        return Jpeg2000Codestream(8000, 8000, { 1, 0, 64, 1, count });
+    if (kind == QLatin1String("tiles"))
+        return Jpeg2000Codestream(8000, 8000, { 1, count, 64, 1 });
+    if (kind == QLatin1String("components"))
+        return Jpeg2000Codestream(8000, 8000, { count, 0, 64, 1 });
+    return QByteArray();
+}
+
 int make(const QStringList& args, bool claim)
 {
     const std::optional<ImageEncoder::Format> format = formatNamed(args.value(0));
@@ -204,10 +283,16 @@ int main(int argc, char** argv)
         return make(args, false);
     if (mode == QLatin1String("claim") && args.size() == 4)
         return make(args, true);
+    if (mode == QLatin1String("busy") && args.size() == 3) {
+        const QByteArray bytes = busyPicture(args.value(0), args.value(1).toInt());
+        QFile out(args.value(2));
+        return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? 0 : 1;
+    }
     if (mode != QLatin1String("import") || args.size() != 2) {
         std::fprintf(stderr, "usage: %s make FORMAT WIDTH HEIGHT photo|flat PATH\n"
                              "       %s claim FORMAT WIDTH HEIGHT PATH\n"
-                             "       %s import BUNDLE_DIR PATH\n", argv[0], argv[0], argv[0]);
+                             "       %s busy scans|chunks|ifds|comments|codeblocks|tiles|components COUNT PATH\n"
+                             "       %s import BUNDLE_DIR PATH\n", argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
 
@@ -221,7 +306,7 @@ int main(int argc, char** argv)
     const QuickPictures::ImportOutcome outcome = QuickPictures::Import(*file);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const double peak = statusMiB("VmHWM:");
-    const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored" };
+    const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored", "ended-for-quit" };
     std::printf("%s %.1f %.0f %.0f\n", names[int(outcome)], ms, before, peak);
     return 0;
 }

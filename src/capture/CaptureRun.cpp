@@ -73,11 +73,9 @@ CaptureResult RunCaptureCommand(const QString& commandLine)
     return result;
 }
 
-QString CaptureFailureMessage(const CaptureResult& result, const QString& headline)
+QString MessageWithReason(const QString& headline, const QString& reason)
 {
-    QString why = asSentence(result.reason);
-    if (why.isEmpty() && (result.status == kCannotExecute || result.status == kNotFound))
-        why = QStringLiteral("The capture tool \"screencapture\" could not be run.");
+    const QString why = asSentence(reason.trimmed());
     return why.isEmpty() ? headline : headline + EndOfLine + EndOfLine + why;
 }
 
@@ -95,11 +93,6 @@ QString savedAsHeadline(const CaptureResult& result, const FolderItemPtr& savedA
 
 }
 
-QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs)
-{
-    return CaptureFailureMessage(result, savedAsHeadline(result, savedAs));
-}
-
 bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs)
 {
     return CaptureWritten(result, savedAsHeadline(result, savedAs));
@@ -109,8 +102,12 @@ bool CaptureWritten(const CaptureResult& result, const QString& headline)
 {
     if (result.Written())
         return true;
-    if (!result.Cancelled())
-        MsgBox(CaptureFailureMessage(result, headline));
+    if (result.Cancelled())
+        return false;
+    QString why = result.reason;
+    if (why.isEmpty() && (result.status == kCannotExecute || result.status == kNotFound))
+        why = QStringLiteral("The capture tool \"screencapture\" could not be run.");
+    MsgBox(MessageWithReason(headline, why));
     return false;
 }
 

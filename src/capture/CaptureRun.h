@@ -46,27 +46,22 @@ struct CaptureResult {
 // must have gone through the shell-quoting helper (a file's ShellPath).
 CaptureResult RunCaptureCommand(const QString& commandLine);
 
-// The message for a run that neither wrote nor was cancelled: the
-// screenshot could not be saved as savedAs (when the tool could not write
-// it and savedAs is set), else it could not be taken; then the tool's
-// reason when it gave one.
-QString CaptureFailureMessage(const CaptureResult& result, const FolderItemPtr& savedAs);
-
-// A message of a window's own for a run that neither wrote nor was
-// cancelled: headline, then the run's reason as CaptureFailureMessage
-// gives it (a blank line, then the tool's reason or that the tool could
-// not be run), when there is one.
-QString CaptureFailureMessage(const CaptureResult& result, const QString& headline);
+// A failure's message: headline, then, when there is a reason (a tool's or
+// the system's, such as "No space left on device"), a blank line and the
+// reason as a sentence.
+QString MessageWithReason(const QString& headline, const QString& reason);
 
 // What a capture window does once the tool has ended. True when the tool
 // wrote the picture: the window goes on (sound, reveal). False otherwise,
 // and the window does nothing more: a cancel is not reported, any other
-// outcome is, with CaptureFailureMessage. savedAs is the file the tool was
+// outcome is: the screenshot could not be saved as savedAs (when the tool
+// could not write it and savedAs is set), else it could not be taken; then
+// the tool's reason when it gave one. savedAs is the file the tool was
 // asked to write, or none for a file the user does not know of.
 bool CaptureWritten(const CaptureResult& result, const FolderItemPtr& savedAs);
 
 // The same for a window that reports every failure under a headline of its
-// own (see CaptureFailureMessage).
+// own, followed by the tool's reason, or that the tool could not be run.
 bool CaptureWritten(const CaptureResult& result, const QString& headline);
 
 // After a capture: plays the completion sound when playSound is on (the

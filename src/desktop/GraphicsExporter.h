@@ -36,6 +36,10 @@ public:
     // Writes the picture to path. True when the file was written; on false
     // no file is left behind and an existing file at path is unchanged.
     virtual bool SaveToFile(const QImage& picture, const QString& path) = 0;
+    // Why the last SaveToFile failed, in one line that names the file and
+    // gives the system's reason where it could not be written (such as
+    // "cannot write PATH: No space left on device"); empty after a success.
+    virtual QString LastError() const = 0;
 };
 
 // The seam that makes exporters; tests install a fake that hands out

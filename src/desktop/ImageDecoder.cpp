@@ -1,11 +1,13 @@
 #include "desktop/ImageDecoder.h"
 
 #include "desktop/Jpeg2000Decoder.h"
+#include "desktop/JpegScans.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureHeader.h"
 #include "desktop/PictureLimits.h"
 #include "desktop/PictureSource.h"
 #include "desktop/PngDecoder.h"
+#include "desktop/ReadStop.h"
 #include "desktop/SgiDecoder.h"
 
 #include <QFile>
@@ -19,7 +21,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/Picture.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ void allowPicturesWithinLimits()
     QImageReader::setAllocationLimit(int(bytes / (1024 * 1024)) + 1);
 }
 
-Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
+// The picture of device, the pixels' parts of source.
+Result readWithQt(const PictureSource& source, QIODevice& device, const char* format, const QSize& atLeast)
 {
     allowPicturesWithinLimits();
     Result result;
@@ -112,12 +114,15 @@ Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
         }
     }
     const QSize size = reader.size();
-    if (size.isValid()) {
+    if (size.isValid())
         result.size = size;
-        if (!PictureLimits::Allowed(size.width(), size.height())) {
-            result.status = Status::TooLarge;
-            return result;
-        }
+    // Qt's JPEG reader decodes every scan there is.
+    if ((size.isValid() && !PictureLimits::Allowed(size.width(), size.height()))
+        || (std::strcmp(format, "jpeg") == 0 && !JpegScans::WithinLimits(source))) {
+        result.status = Status::TooLarge;
+        return result;
+    }
+    if (size.isValid()) {
         // JPEG decodes only what the smaller picture needs; the other
         // formats hand over the reduced picture alone.
         const QSize reduced = PictureLimits::ReducedSize(size, atLeast);
@@ -139,7 +144,7 @@ Result readWithQt(QIODevice& device, const char* format, const QSize& atLeast)
     return result;
 }
 
-Result readWithMagick(const PictureSource& source, const char* coder, const QSize& atLeast)
+Result readWithMagick(const PictureSource& source, const char* coder, const QSize& atLeast, const ReadStop& stop)
 {
     Result result;
     const std::optional<PictureHeader::Size> header = PictureHeader::Read(source, coder);
@@ -154,15 +159,16 @@ Result readWithMagick(const PictureSource& source, const char* coder, const QSiz
     if (!coders)
         return result;
     // ImageMagick reads a file itself, as it goes.
-    result.image = source.Descriptor() >= 0 ? coders->decodeFile(source.Descriptor(), coder, atLeast)
-                                            : coders->decodeReduced(source.InMemory(), coder, atLeast);
+    const std::function<bool()> stopped = [&stop] { return stop.Requested(); };
+    result.image = source.Descriptor() >= 0 ? coders->decodeFile(source.Descriptor(), coder, atLeast, stopped)
+                                            : coders->decodeReduced(source.InMemory(), coder, atLeast, stopped);
     if (!result.image.isNull())
         result.status = Status::Read;
     return result;
 }
 
 // Parts of a source, one after the other, as one device, read as its
-// reader goes.
+// reader goes; a read fails once the stop is requested.
 class RangesDevice : public QIODevice {
 public:
     struct Range {
@@ -170,8 +176,8 @@ public:
         qint64 length;
     };
 
-    RangesDevice(const PictureSource& source, std::vector<Range> ranges)
-        : m_source(source), m_ranges(std::move(ranges))
+    RangesDevice(const PictureSource& source, std::vector<Range> ranges, const ReadStop& stop)
+        : m_source(source), m_ranges(std::move(ranges)), m_stop(stop)
     {
         for (const Range& range : m_ranges) {
             m_starts.push_back(m_size);
@@ -186,6 +192,8 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
+        if (m_stop.Requested())
+            return -1;
         qint64 at = pos();
         qint64 done = 0;
         while (done < maxSize && at < m_size) {
@@ -208,6 +216,7 @@ private:
     std::vector<Range> m_ranges;
     std::vector<qint64> m_starts;
     qint64 m_size = 0;
+    const ReadStop& m_stop;
 };
 
 // Of a PNG file, the parts that make its pixels: the signature and the
@@ -250,8 +259,16 @@ std::optional<std::vector<RangesDevice::Range>> pngPixelParts(const PictureSourc
     return std::nullopt;
 }
 
+Result refused(Status status)
+{
+    Result result;
+    result.status = status;
+    return result;
+}
+
 // The picture of a source of the format of signature.
-Result decodeSource(const PictureSource& source, const Signature& signature, const QSize& atLeast)
+Result decodeWhole(const PictureSource& source, const Signature& signature, const QSize& atLeast,
+                   const ReadStop& stop)
 {
     switch (signature.kind) {
     case Kind::QtReadable: {
@@ -262,28 +279,29 @@ Result decodeSource(const PictureSource& source, const Signature& signature, con
             parts = std::vector<RangesDevice::Range> { { 0, source.Size() } };
         if (!parts)
             return Result();
-        RangesDevice device(source, std::move(*parts));
+        RangesDevice device(source, std::move(*parts), stop);
         // Qt's PNG reader decodes the whole picture, at 16 bits a channel
         // when the file has them, before it reduces it.
         if (std::strcmp(signature.coder, "png") == 0 && atLeast.isValid() && !atLeast.isEmpty())
-            return PngDecoder::DecodeReduced(device, atLeast);
-        return readWithQt(device, signature.coder, atLeast);
+            return PngDecoder::DecodeReduced(device, atLeast, stop);
+        return readWithQt(source, device, signature.coder, atLeast);
     }
     case Kind::Jpeg2000:
-        return Jpeg2000Decoder::Decode(source, std::strcmp(signature.coder, "J2K") == 0, atLeast);
+        return Jpeg2000Decoder::Decode(source, std::strcmp(signature.coder, "J2K") == 0, atLeast, stop);
     case Kind::Sgi:
-        return SgiDecoder::Decode(source, atLeast);
+        return SgiDecoder::Decode(source, atLeast, stop);
     case Kind::Magick:
-        return readWithMagick(source, signature.coder, atLeast);
+        return readWithMagick(source, signature.coder, atLeast, stop);
     }
     return Result();
 }
 
-Result refused(Status status)
+// The same, given up (whatever was read meanwhile) once stop is requested.
+Result decodeSource(const PictureSource& source, const Signature& signature, const QSize& atLeast,
+                    const ReadStop& stop)
 {
-    Result result;
-    result.status = status;
-    return result;
+    Result result = decodeWhole(source, signature, atLeast, stop);
+    return stop.Requested() ? refused(Status::Stopped) : result;
 }
 
 // A descriptor closed when the object goes.
@@ -333,7 +351,7 @@ Status openRegularFile(const FolderItem& file, std::optional<Descriptor>* fd, qi
 
 }
 
-Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
+Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast, const std::function<bool()>& stop)
 {
     std::optional<Descriptor> fd;
     qint64 size = 0;
@@ -354,7 +372,8 @@ Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast)
         return refused(Status::NotAPicture);
     if (size > PictureLimits::MaxFileBytes)
         return refused(Status::TooLarge);
-    return decodeSource(source, *signature, atLeast);
+    const ReadStop stopping(stop);
+    return decodeSource(source, *signature, atLeast, stopping);
 }
 
 ImageDecoder::Status ImageDecoder::ReadHead(const FolderItem& file, int length, QByteArray* head)
@@ -373,14 +392,7 @@ QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)
     const Signature* signature = formatOf(bytes.left(kSignatureBytes), extension);
     if (!signature)
         return QImage();
-    Result result = decodeSource(PictureSource::Bytes(bytes), *signature, QSize());
+    const ReadStop never;
+    Result result = decodeSource(PictureSource::Bytes(bytes), *signature, QSize(), never);
     return result.status == Status::Read ? result.image : QImage();
-}
-
-PicturePtr ImageDecoder::OpenPicture(const FolderItem& file)
-{
-    const Result result = Read(file);
-    if (result.status != Status::Read)
-        return nullptr;
-    return std::make_shared<Picture>(result.image);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 #include "framework/FolderItem.h"
 
@@ -34,7 +35,9 @@ public:
         NotAFile,    // missing, or not a regular file
         Unreadable,  // the file could not be opened or read
         NotAPicture, // no picture of the list, or it could not be decoded
-        TooLarge,    // larger than PictureLimits allow
+        TooLarge,    // larger than PictureLimits allow, in size or in the
+                     // work its decoding would take (a JPEG's scans)
+        Stopped,     // given up because stop said so
     };
 
     struct Result {
@@ -52,8 +55,11 @@ public:
     // smaller), and where the format allows only that much of it is
     // decoded or held (JPEG's and JPEG 2000's reduced decoding, PNG and SGI
     // averaged down row by row), so that a large photo is read fast and in
-    // little memory.
-    static Result Read(const FolderItem& file, const QSize& atLeast = QSize());
+    // little memory. stop, when set, is asked now and then as the decoder
+    // goes (on this thread, every few milliseconds): once it answers true,
+    // the read is given up within moments (Stopped).
+    static Result Read(const FolderItem& file, const QSize& atLeast = QSize(),
+                       const std::function<bool()>& stop = {});
 
     // The first bytes of a file (up to length, fewer in a shorter file),
     // opened as Read opens it: only a regular file, never waited on. Read
@@ -65,9 +71,4 @@ public:
     // extension: the file's extension (without the dot), consulted for
     // Targa only.
     static QImage Decode(const QByteArray& bytes, const QString& extension = QString());
-
-    // Reads the file and decodes it at its own size; no picture when the
-    // file cannot be read or holds no picture of the list that the limits
-    // allow.
-    static PicturePtr OpenPicture(const FolderItem& file);
 };

@@ -14,13 +14,12 @@ public:
     void SetOutputFileType(const QByteArray& fileType) override;
     void SetOutputFileCreator(const QByteArray& creator) override;
     bool SaveToFile(const QImage& picture, const QString& path) override;
+    QString LastError() const override { return m_lastError; }
 
     QByteArray OutputFileType() const { return m_fileType; }
     QByteArray OutputFileCreator() const { return m_creator; }
     // -1 while unset.
     int CompressionQuality() const { return m_quality; }
-    // Why the last SaveToFile failed; empty after a success.
-    QString LastError() const { return m_lastError; }
 
 private:
     QByteArray m_fileType;

@@ -16,17 +16,19 @@ namespace Jpeg2000Decoder {
 
 namespace {
 
-// The file as OpenJPEG's input stream, read as OpenJPEG asks for it.
+// The file as OpenJPEG's input stream, read as OpenJPEG asks for it until
+// the stop is requested.
 struct Source {
     const PictureSource* file;
     qint64 length;
+    const ReadStop* stop;
     qint64 position = 0;
 };
 
 OPJ_SIZE_T readSource(void* buffer, OPJ_SIZE_T count, void* user)
 {
     auto* source = static_cast<Source*>(user);
-    if (source->position >= source->length)
+    if (source->position >= source->length || source->stop->Requested())
         return OPJ_SIZE_T(-1);
     const qint64 n = source->file->ReadAt(source->position, static_cast<char*>(buffer),
                                           std::min<qint64>(qint64(count), source->length - source->position));
@@ -77,9 +79,9 @@ struct Decoding {
     CodecPtr codec;
     ImagePtr image;
 
-    bool open(const PictureSource& file, bool codestream)
+    bool open(const PictureSource& file, bool codestream, const ReadStop& stop)
     {
-        source = Source { &file, file.Size() };
+        source = Source { &file, file.Size(), &stop };
         stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
         codec.reset(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
         if (!stream || !codec)
@@ -269,7 +271,7 @@ constexpr qint64 kBandBytes = qint64(128) * 1024 * 1024;
 // needs; header: a decoding whose header is read (it decodes the whole, or
 // the first band).
 QImage decodeAt(Decoding& header, const PictureSource& file, bool codestream, OPJ_UINT32 reduction,
-                const QSize& atLeast)
+                const QSize& atLeast, const ReadStop& stop)
 {
     const opj_image_t& header0 = *header.image;
     const qint64 top = ceilShift(header0.y0, reduction);
@@ -295,7 +297,7 @@ QImage decodeAt(Decoding& header, const PictureSource& file, bool codestream, OP
             const qint64 from = std::max(y0, (top + done) << reduction);
             const qint64 to = std::min(y1, (top + done + rows) << reduction);
             Decoding band;
-            if (!band.open(file, codestream) || !band.decode(reduction, OPJ_UINT32(from), OPJ_UINT32(to))
+            if (stop.Requested() || !band.open(file, codestream, stop) || !band.decode(reduction, OPJ_UINT32(from), OPJ_UINT32(to))
                 || !output.add(*band.image, rows))
                 return QImage();
         }
@@ -305,7 +307,8 @@ QImage decodeAt(Decoding& header, const PictureSource& file, bool codestream, OP
 
 }
 
-ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QSize& atLeast)
+ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QSize& atLeast,
+                            const ReadStop& stop)
 {
     ImageDecoder::Result result;
     // The size from the file first: OpenJPEG's own reading of the header
@@ -313,14 +316,18 @@ ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QS
     const std::optional<PictureHeader::Size> header = PictureHeader::Read(file, codestream ? "J2K" : "JP2");
     if (!header)
         return result;
-    if (!PictureLimits::Allowed(header->width, header->height)) {
+    // The codestream's parts from its headers (a tile's own may set smaller
+    // code-blocks), before OpenJPEG sets up a single tile.
+    if (!PictureLimits::Allowed(header->width, header->height) || header->tiles > PictureLimits::MaxJpeg2000Tiles
+        || header->components > PictureLimits::MaxJpeg2000Components
+        || header->smallestCodeBlock < PictureLimits::MinJpeg2000CodeBlockSamples) {
         if (header->width <= INT_MAX && header->height <= INT_MAX)
             result.size = QSize(int(header->width), int(header->height));
         result.status = ImageDecoder::Status::TooLarge;
         return result;
     }
     Decoding first;
-    if (!first.open(file, codestream))
+    if (!first.open(file, codestream, stop))
         return result;
     const qint64 width = qint64(first.image->x1) - first.image->x0;
     const qint64 height = qint64(first.image->y1) - first.image->y0;
@@ -340,13 +347,13 @@ ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QS
                && ceilShift(height, reduction + 1) >= atLeast.height())
             ++reduction;
     }
-    QImage image = decodeAt(first, file, codestream, reduction, atLeast);
-    if (image.isNull() && reduction > 0) {
+    QImage image = decodeAt(first, file, codestream, reduction, atLeast, stop);
+    if (image.isNull() && reduction > 0 && !stop.Requested()) {
         // A tile with fewer levels than the main header promised: all of
         // them, then.
         Decoding again;
-        if (again.open(file, codestream))
-            image = decodeAt(again, file, codestream, 0, atLeast);
+        if (again.open(file, codestream, stop))
+            image = decodeAt(again, file, codestream, 0, atLeast, stop);
     }
     result.image = image;
     if (!result.image.isNull())

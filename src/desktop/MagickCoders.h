@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 // ImageMagick's encoders and decoders, kept out of the program until an export needs one:
 // the library and the many it brings would otherwise be loaded, and held in
@@ -51,12 +52,15 @@ struct MagickCoderApi {
     // The same, reduced to PictureLimits::ReducedSize(size, atLeast) when
     // atLeast is valid: the picture is decoded whole (these coders cannot
     // do less) and averaged down before it is handed over, so that only the
-    // small picture leaves the module.
-    QImage (*decodeReduced)(const QByteArray& bytes, const char* coder, const QSize& atLeast);
+    // small picture leaves the module. stop, when set, is asked as the
+    // coder goes (ImageMagick's progress, row by row): once it answers
+    // true, the read is given up and no picture comes.
+    QImage (*decodeReduced)(const QByteArray& bytes, const char* coder, const QSize& atLeast,
+                            const std::function<bool()>& stop);
     // The same for the regular file open on the descriptor fd (left open,
     // its offset moved), which ImageMagick reads as it goes: no copy of the
     // file is held in memory.
-    QImage (*decodeFile)(int fd, const char* coder, const QSize& atLeast);
+    QImage (*decodeFile)(int fd, const char* coder, const QSize& atLeast, const std::function<bool()>& stop);
 };
 
 // The coders, or nullptr when they cannot be loaded.

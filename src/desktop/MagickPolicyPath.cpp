@@ -75,6 +75,8 @@ void PutFirst(const QString& folder)
     QList<QByteArray> path = othersOnPath(folder);
     path.prepend(QFile::encodeName(folder));
     qputenv(kVariable, path.join(':'));
+    // libtiff refuses a strip once it reaches a scan of that number.
+    qputenv("LIBTIFF_JPEG_MAX_ALLOWED_SCAN_NUMBER", QByteArray::number(PictureLimits::MaxTiffJpegScans + 1));
 }
 
 void TakeOff(const QString& folder)

@@ -30,8 +30,12 @@ QString InResources(const QString& resources);
 QString OfTool();
 
 // Puts folder first on ImageMagick's configuration path, the rest of the
-// path kept after it (an entry of folder further on is taken off). Call in
-// main() only, before any thread is started.
+// path kept after it (an entry of folder further on is taken off). Also
+// sets the most scans libtiff decodes in a TIFF file's JPEG strip
+// (LIBTIFF_JPEG_MAX_ALLOWED_SCAN_NUMBER, which it reads from the
+// environment) to PictureLimits::MaxTiffJpegScans, since ImageMagick's
+// TIFF coder decodes them through libtiff. Call in main() only, before any
+// thread is started.
 void PutFirst(const QString& folder);
 // Takes folder off ImageMagick's configuration path, the rest kept as it
 // is (the variable unset when nothing is left). Call in main() only,

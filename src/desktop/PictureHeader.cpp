@@ -1,5 +1,6 @@
 #include "desktop/PictureHeader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -249,6 +250,60 @@ std::optional<Size> exr(const Bytes& b)
     return Size { qMax(data->width, display->width), qMax(data->height, display->height) };
 }
 
+// The samples of the smallest code-block that the coding styles (COD, COC)
+// of a JPEG 2000 codestream's main header at offset, and of each of its
+// tile-parts' headers, set; components: as SIZ says. 0 when the main header
+// has none, or its markers run out of the file.
+qint64 smallestJ2kCodeBlock(const Bytes& b, qint64 at, quint32 components)
+{
+    constexpr quint32 kSot = 0xff90, kSod = 0xff93, kEoc = 0xffd9, kCod = 0xff52, kCoc = 0xff53;
+    qint64 smallest = 0;
+    // A code-block's sides as exponents less 2, at xcbAt and the next byte.
+    const auto codeBlockAt = [&](qint64 xcbAt) {
+        if (!b.has(xcbAt, 2))
+            return false;
+        const quint32 xcb = std::min<quint32>(b.byte(xcbAt), 16), ycb = std::min<quint32>(b.byte(xcbAt + 1), 16);
+        const qint64 samples = qint64(1) << (xcb + ycb + 4);
+        smallest = smallest == 0 ? samples : std::min(smallest, samples);
+        return true;
+    };
+    // Marker segments from at up to the marker that ends a header; false
+    // when they run out of the file.
+    const auto header = [&](qint64 from, quint32 end, qint64* endAt) {
+        for (qint64 p = from;;) {
+            const std::optional<quint32> marker = b.u16(p, true);
+            if (!marker || (*marker & 0xff00) != 0xff00)
+                return false;
+            if (*marker == end || *marker == kEoc) {
+                *endAt = p;
+                return true;
+            }
+            const std::optional<quint32> length = b.u16(p + 2, true);
+            if (!length || *length < 2)
+                return false;
+            // COD: Scod, SGcod (4), levels, then the code-block; COC: Ccoc
+            // (1 byte, 2 beyond 256 components), Scoc, levels, code-block.
+            if (*marker == kCod && !codeBlockAt(p + 10))
+                return false;
+            if (*marker == kCoc && !codeBlockAt(p + 7 + (components > 256 ? 1 : 0)))
+                return false;
+            p += 2 + *length;
+        }
+    };
+    qint64 sot = 0;
+    if (!header(at + 2, kSot, &sot))
+        return 0;
+    // Tile-part after tile-part, each Psot long (0: to the end).
+    while (b.u16(sot, true) == kSot) {
+        const std::optional<quint32> length = b.u32(sot + 6, true);
+        qint64 sod = 0;
+        if (!length || !header(sot + 12, kSod, &sod) || *length < 14)
+            break; // the last tile-part, or one its decoder cannot read either
+        sot += *length;
+    }
+    return smallest;
+}
+
 // A JPEG 2000 codestream at offset: the image area of its SIZ marker
 // segment, which follows the start of codestream.
 std::optional<Size> j2k(const Bytes& b, qint64 at)
@@ -261,7 +316,21 @@ std::optional<Size> j2k(const Bytes& b, qint64 at)
     const std::optional<quint32> y0 = b.u32(at + 20, true);
     if (!x1 || !y1 || !x0 || !y0 || *x0 >= *x1 || *y0 >= *y1)
         return std::nullopt;
-    return Size { qint64(*x1) - *x0, qint64(*y1) - *y0 };
+    Size size { qint64(*x1) - *x0, qint64(*y1) - *y0 };
+    // The tiles' grid, from its size and origin.
+    const std::optional<quint32> tileWidth = b.u32(at + 24, true);
+    const std::optional<quint32> tileHeight = b.u32(at + 28, true);
+    const std::optional<quint32> tileX = b.u32(at + 32, true);
+    const std::optional<quint32> tileY = b.u32(at + 36, true);
+    const std::optional<quint32> components = b.u16(at + 40, true);
+    if (!tileWidth || !tileHeight || !tileX || !tileY || !components || *tileWidth == 0 || *tileHeight == 0
+        || *tileX > *x0 || *tileY > *y0)
+        return std::nullopt;
+    const auto count = [](qint64 from, qint64 to, qint64 side) { return (to - from + side - 1) / side; };
+    size.tiles = count(*tileX, *x1, *tileWidth) * count(*tileY, *y1, *tileHeight);
+    size.components = *components;
+    size.smallestCodeBlock = smallestJ2kCodeBlock(b, at, *components);
+    return size;
 }
 
 // A JP2 file: its boxes, up to the one holding the codestream.

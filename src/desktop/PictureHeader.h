@@ -15,6 +15,12 @@ namespace PictureHeader {
 struct Size {
     qint64 width = 0;
     qint64 height = 0;
+    // JPEG 2000 only: the codestream's tiles and components, and the
+    // samples of its smallest code-block, which a tile's own header may set
+    // (0 when no coding style was found).
+    qint64 tiles = 1;
+    qint64 components = 1;
+    qint64 smallestCodeBlock = 0;
 };
 
 // The size of the first picture of a file of that coder ("TIFF", "PSD",

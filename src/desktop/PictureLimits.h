@@ -28,6 +28,31 @@ constexpr qint64 MaxFileBytes = qint64(1536) * 1024 * 1024;
 // out to a map or the disk, so that an import stays under 1 GiB.
 constexpr qint64 MagickReadMemory = qint64(768) * 1024 * 1024;
 
+// The most scans a JPEG file may have, and the most 8x8 blocks its scans
+// may visit in all (each scan visits every block of the components it
+// names). libjpeg's own progression of a 64-megapixel CMYK picture, the
+// most any encoder writes for a picture within the limits, takes 18 scans
+// and visits 24 million blocks (a little more where a side is no multiple
+// of 8); decoding that many takes about a second here at worst (about 57 ns
+// a block for a refinement scan), so that no file, however small, holds a
+// read much longer.
+constexpr int MaxJpegScans = 256;
+constexpr qint64 MaxJpegScanBlocks = 25'000'000;
+// The same for the JPEG strips (or tiles) of a TIFF file, which libtiff
+// decodes and counts the scans of, strip by strip: at most 24 scans each,
+// so that all of them visit each block of the picture at most 24 times.
+constexpr int MaxTiffJpegScans = 24;
+
+// A JPEG 2000 codestream's parts, each of which costs OpenJPEG work and
+// memory however little of the file it takes: at most 5 components (colour
+// or CMYK, and alpha: a picture has no more), 4096 tiles, and code-blocks
+// of at least 1024 samples (32 x 32; encoders write 64 x 64). A header of
+// 121 bytes for 64 megapixels in code-blocks of 4 x 4 takes 11 s and 2 GB
+// to decode, in tiles of 32 x 32 5 s, in 16 components 9 s.
+constexpr int MaxJpeg2000Components = 5;
+constexpr qint64 MaxJpeg2000Tiles = 4096;
+constexpr qint64 MinJpeg2000CodeBlockSamples = 1024;
+
 // True when a picture of that size may be read.
 constexpr bool Allowed(qint64 width, qint64 height)
 {

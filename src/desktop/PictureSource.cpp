@@ -32,6 +32,33 @@ qint64 PictureSource::ReadAt(qint64 offset, char* buffer, qint64 length) const
         std::memcpy(buffer, m_bytes.constData() + offset, size_t(length));
         return length;
     }
+    constexpr qint64 kSmallRead = 256;
+    constexpr qint64 kWindowBytes = 64 * 1024;
+    if (length > kSmallRead)
+        return readFile(offset, buffer, length);
+    if (m_windowAt < 0 || offset < m_windowAt || offset + length > m_windowAt + m_window.size()) {
+        // Around the read: decoders go forwards, or backwards (rows stored
+        // bottom up).
+        const qint64 at = std::max<qint64>(offset - kWindowBytes / 2, 0);
+        m_window.resize(qsizetype(std::min(kWindowBytes, m_size - at)));
+        const qint64 n = readFile(at, m_window.data(), m_window.size());
+        if (n < 0) {
+            m_windowAt = -1;
+            return -1;
+        }
+        m_window.resize(qsizetype(n));
+        m_windowAt = at;
+    }
+    // Fewer bytes, or none, when the file was cut short meanwhile.
+    const qint64 n = std::min<qint64>(m_windowAt + m_window.size() - offset, length);
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, m_window.constData() + (offset - m_windowAt), size_t(n));
+    return n;
+}
+
+qint64 PictureSource::readFile(qint64 offset, char* buffer, qint64 length) const
+{
     qint64 done = 0;
     while (done < length) {
         const ssize_t n = ::pread(m_fd, buffer + done, size_t(length - done), off_t(offset + done));

@@ -21,7 +21,11 @@ public:
     const QByteArray& InMemory() const { return m_bytes; }
 
     // Reads up to length bytes at offset into buffer: the count read (fewer
-    // at the end of the source), or -1 when it cannot be read.
+    // at the end of the source), or -1 when it cannot be read. The small
+    // reads a decoder makes by the thousand (a chunk's header, a row's
+    // runs) come from a window of the file read around them, not a system
+    // call each, so that a file of countless tiny parts costs no more to
+    // walk than its bytes.
     qint64 ReadAt(qint64 offset, char* buffer, qint64 length) const;
     // Up to length bytes at offset; fewer at the end, none on an error.
     QByteArray ReadAt(qint64 offset, qint64 length) const;
@@ -29,7 +33,12 @@ public:
 private:
     PictureSource() = default;
 
+    qint64 readFile(qint64 offset, char* buffer, qint64 length) const;
+
     int m_fd = -1;
     qint64 m_size = 0;
     QByteArray m_bytes;
+    // Of a file: the bytes around the last small read, and where they lie.
+    mutable QByteArray m_window;
+    mutable qint64 m_windowAt = -1;
 };

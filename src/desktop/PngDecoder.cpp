@@ -78,14 +78,16 @@ bool readHeader(const Reader& reader, png_uint_32* width, png_uint_32* height, i
 // the heap, since libpng's errors return through longjmp.
 // rows: for an interlaced file, the rows of whole, which the passes fill
 // several times each (the whole picture is read first).
-bool readRows(const Reader& reader, qint64 width, qint64 height, bool interlaced, BlockAverage* average,
-              std::vector<png_byte>* row, QImage* whole, std::vector<png_bytep>* rows)
+bool readRows(const Reader& reader, qint64 width, qint64 height, bool interlaced, const ReadStop& stop,
+              BlockAverage* average, std::vector<png_byte>* row, QImage* whole, std::vector<png_bytep>* rows)
 {
     if (setjmp(png_jmpbuf(reader.png())))
         return false;
     if (interlaced)
         png_read_image(reader.png(), rows->data());
     for (qint64 y = 0; y < height; ++y) {
+        if (stop.Requested())
+            return false;
         const png_byte* pixels = interlaced ? whole->constScanLine(int(y)) : row->data();
         if (!interlaced)
             png_read_row(reader.png(), row->data(), nullptr);
@@ -100,7 +102,7 @@ bool readRows(const Reader& reader, qint64 width, qint64 height, bool interlaced
 
 }
 
-ImageDecoder::Result DecodeReduced(QIODevice& device, const QSize& atLeast)
+ImageDecoder::Result DecodeReduced(QIODevice& device, const QSize& atLeast, const ReadStop& stop)
 {
     ImageDecoder::Result result;
     Reader reader;
@@ -129,7 +131,7 @@ ImageDecoder::Result DecodeReduced(QIODevice& device, const QSize& atLeast)
         for (qint64 y = 0; y < qint64(height); ++y)
             rows.push_back(whole.scanLine(int(y)));
     }
-    if (!average.valid() || !readRows(reader, width, height, interlaced, &average, &row, &whole, &rows))
+    if (!average.valid() || !readRows(reader, width, height, interlaced, stop, &average, &row, &whole, &rows))
         return result;
     result.image = average.image();
     if (!result.image.isNull())

@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include "desktop/ImageDecoder.h"
+#include "desktop/ReadStop.h"
 
 // PNG pictures decoded by libpng a row at a time and averaged down as they
 // come, for a reader that needs a smaller picture: only the small picture
@@ -14,7 +15,8 @@ namespace PngDecoder {
 
 // The picture of device (a PNG file's signature and chunks), checked
 // against PictureLimits from its header first, every block of pixels that
-// atLeast (valid) allows averaged into one, as for ImageDecoder::Read.
-ImageDecoder::Result DecodeReduced(QIODevice& device, const QSize& atLeast);
+// atLeast (valid) allows averaged into one, as for ImageDecoder::Read; given
+// up between rows once stop is requested.
+ImageDecoder::Result DecodeReduced(QIODevice& device, const QSize& atLeast, const ReadStop& stop);
 
 }

@@ -147,7 +147,7 @@ private:
 
 }
 
-ImageDecoder::Result Decode(const PictureSource& file, const QSize& atLeast)
+ImageDecoder::Result Decode(const PictureSource& file, const QSize& atLeast, const ReadStop& stop)
 {
     ImageDecoder::Result result;
     const std::optional<Header> h = readHeader(file);
@@ -169,6 +169,8 @@ ImageDecoder::Result Decode(const PictureSource& file, const QSize& atLeast)
     std::vector<std::vector<uchar>> channels(size_t(h->channels), std::vector<uchar>(size_t(h->width)));
     const int b = h->bytesPerSample;
     for (qint64 y = 0; y < h->height; ++y) {
+        if (stop.Requested())
+            return result;
         // The file's rows go from the bottom up.
         const qint64 fileRow = h->height - 1 - y;
         for (int c = 0; c < h->channels; ++c) {

@@ -27,8 +27,9 @@ FolderItemPtr captureFile()
 }
 
 // Saves the picture as target through the graphics exporter of the
-// format's file type. False when it was not saved.
-bool exportPicture(Picture& picture, const ExportFormat& format, const FolderItemPtr& target)
+// format's file type. False when it was not saved, with the exporter's
+// reason in *error when it gave one.
+bool exportPicture(Picture& picture, const ExportFormat& format, const FolderItemPtr& target, QString* error)
 {
     std::unique_ptr<GraphicsExporter> exporter = GraphicsExporter::ForFileType(format.fileType);
     if (!exporter || !target)
@@ -37,7 +38,10 @@ bool exportPicture(Picture& picture, const ExportFormat& format, const FolderIte
         exporter->SetCompressionQuality(format.quality);
     exporter->SetOutputFileType(format.fileType);
     exporter->SetOutputFileCreator(kExportFileCreator);
-    return exporter->SaveToFile(picture.Image(), target->AbsolutePath());
+    if (exporter->SaveToFile(picture.Image(), target->AbsolutePath()))
+        return true;
+    *error = exporter->LastError();
+    return false;
 }
 
 } // namespace
@@ -98,10 +102,13 @@ void Window1b::OkayButton1_Action()
     }
 
     const FolderItemPtr target = form.Target(CheckBox5.Value());
-    if (!exportPicture(*picture, ExportFormatTable()[size_t(format)], target)) {
-        // Not a finished picture: no sound, no reveal.
-        MsgBox(QStringLiteral("The picture could not be saved as \"")
-               + (target ? target : form.Dest1)->AbsolutePath() + QStringLiteral("\"."));
+    QString error;
+    if (!exportPicture(*picture, ExportFormatTable()[size_t(format)], target, &error)) {
+        // Not a finished picture: no sound, no reveal. The system's reason
+        // follows, as after a capture the tool could not write.
+        MsgBox(MessageWithReason(QStringLiteral("The picture could not be saved as \"")
+                                     + (target ? target : form.Dest1)->AbsolutePath() + QStringLiteral("\"."),
+                                 error));
         return;
     }
     // The reveal shows the chosen file, also after a numbered save.

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "core/App.h"
+#include "framework/Application.h"
 #include "framework/Database.h"
 #include "framework/Date.h"
 #include "framework/Picture.h"
@@ -30,7 +31,10 @@ QVariant rowNumber(const QString& rowId)
 
 ImportOutcome Import(const FolderItem& file, QString* error)
 {
-    PicturePtr thumbnail = ThumbnailOf(file);
+    ImageDecoder::Status status = ImageDecoder::Status::Read;
+    PicturePtr thumbnail = ThumbnailOf(file, &status, [] { return Application::QuitComing(); });
+    if (status == ImageDecoder::Status::Stopped)
+        return ImportOutcome::EndedForQuit;
     if (!thumbnail)
         return ImportOutcome::NotAPicture;
 

@@ -27,7 +27,7 @@ constexpr int SlotCount = 9;
 enum Cell { Name = 0, Path = 1, ThumbnailBytes = 2, Date = 5, Time = 6, RowId = 7 };
 
 // How an import ended.
-enum class ImportOutcome { Imported, NotAPicture, ThumbnailNotWritten, NotStored };
+enum class ImportOutcome { Imported, NotAPicture, ThumbnailNotWritten, NotStored, EndedForQuit };
 
 // Imports the picture file: decodes it, saves its thumbnail as "Temp0.jpg"
 // in the data folder, reads the bytes back, inserts the row and deletes
@@ -36,6 +36,9 @@ enum class ImportOutcome { Imported, NotAPicture, ThumbnailNotWritten, NotStored
 // ThumbnailNotWritten: "Temp0.jpg" could not be written or read back
 // (something else stands at its name, say; *error tells what); nothing is
 // stored. NotStored: the insert failed (the data file's error tells why).
+// EndedForQuit: the program is to quit (a quit signal, the session's end,
+// taken in as the decoding goes, since the event loop waits meanwhile): the
+// decoding was given up and nothing is stored.
 // Only the "Temp0.jpg" the import wrote itself is ever removed.
 ImportOutcome Import(const FolderItem& file, QString* error = nullptr);
 

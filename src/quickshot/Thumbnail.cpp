@@ -33,10 +33,10 @@ PicturePtr MakeThumbnail(const Picture& picture, const QSize& size)
     return thumbnail;
 }
 
-PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status)
+PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status, const std::function<bool()>& stop)
 {
     const ImageDecoder::Result read
-        = ImageDecoder::Read(file, QSize(4 * ThumbnailWidth, 4 * ThumbnailHeight));
+        = ImageDecoder::Read(file, QSize(4 * ThumbnailWidth, 4 * ThumbnailHeight), stop);
     if (status)
         *status = read.status;
     if (read.status != ImageDecoder::Status::Read)

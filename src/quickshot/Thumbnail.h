@@ -27,7 +27,8 @@ PicturePtr MakeThumbnail(const Picture& picture, const QSize& size);
 // The thumbnail of a picture file, read no larger than the thumbnail needs
 // (four times its size, so that each of its pixels still averages many of
 // the picture's). None when the file holds no picture that can be read;
-// status, when given, tells why.
-PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status = nullptr);
+// status, when given, tells why. stop as for ImageDecoder::Read.
+PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status = nullptr,
+                       const std::function<bool()>& stop = {});
 
 }

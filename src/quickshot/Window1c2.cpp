@@ -120,6 +120,8 @@ void Window1c2::ImportQuickPicture(const FolderItem& file)
     case QuickPictures::ImportOutcome::NotStored:
         App::instance().DisplayDatabaseError2(false);
         return;
+    case QuickPictures::ImportOutcome::EndedForQuit:
+        return;
     case QuickPictures::ImportOutcome::Imported:
         break;
     }

@@ -24,9 +24,16 @@
 
 #include "desktop/ImageDecoder.h"
 #include "desktop/ImageEncoder.h"
+#include "desktop/Jpeg2000Decoder.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureLimits.h"
+#include "desktop/PictureSource.h"
+#include "desktop/PngDecoder.h"
+#include "desktop/ReadStop.h"
+#include "desktop/SgiDecoder.h"
+#include "support/Jpeg2000Files.h"
 #include "support/PictureBombs.h"
+#include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -510,8 +517,10 @@ TEST_F(DecoderTest, OnlyThePixelsOfAPngReachItsReader)
 TEST_F(DecoderTest, EveryFuzzSeedOfAPictureTypeIsAPictureOfIt)
 {
     // The fuzzer starts from these: one of every type the import offers
-    // (and a bare JPEG 2000 codestream and a big-endian TIFF), each a
-    // picture its decoder reads, so that fuzzing reaches every decoder.
+    // (and a bare JPEG 2000 codestream, one whose tile sets its own coding
+    // style, a JPEG of 210 scans and a big-endian TIFF), each a picture its
+    // decoder reads, so that fuzzing reaches every decoder and every count
+    // of a file's parts.
     const QDir seeds(QStringLiteral(QUORVANE_TEST_SOURCE_DIR "/fuzz/corpus/import"));
     QStringList types;
     for (const QString& name : seeds.entryList(QDir::Files)) {
@@ -527,6 +536,153 @@ TEST_F(DecoderTest, EveryFuzzSeedOfAPictureTypeIsAPictureOfIt)
     types.removeDuplicates();
     types.sort();
     EXPECT_EQ(types, (QStringList { "bmp", "exr", "gif", "j2k", "jp2", "jpg", "pdf", "png", "psd", "sgi", "tga", "tif" }));
+}
+
+// A JPEG's scans are counted before any is decoded: a file with more scans
+// than any encoder writes, or whose scans would visit more 8x8 blocks than
+// the limits allow, is refused at once, however small; a progressive
+// picture as encoders write it is read.
+TEST_F(DecoderTest, AJpegWhoseScansWouldTakeLongIsRefusedAtOnce)
+{
+    // Libjpeg's own progression of 8000 x 8000 (4:2:0) visits 8 million
+    // blocks in 10 scans, each more refinement of the luminance 1 million.
+    const QByteArray large = ProgressiveJpeg(8000, 8000);
+    const QByteArray small = ProgressiveJpeg(64, 40);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        Status status;
+    } cases[] = {
+        { "8000 x 8000", large, Status::Read },
+        { "8000 x 8000, its last scan 1000 times more", WithLastScanRepeated(large, 1000), Status::TooLarge },
+        { "8000 x 8000, 17 times more: 25 million blocks", WithLastScanRepeated(large, 17), Status::Read },
+        { "8000 x 8000, 18 times more: 26 million blocks", WithLastScanRepeated(large, 18), Status::TooLarge },
+        { "64 x 40, 256 scans", WithLastScanRepeated(small, 246), Status::Read },
+        { "64 x 40, 257 scans", WithLastScanRepeated(small, 247), Status::TooLarge },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write("scans.jpg", c.bytes);
+        const auto start = std::chrono::steady_clock::now();
+        const ImageDecoder::Result result = Read(path, QSize(256, 160));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.image.isNull(), c.status != Status::Read);
+        if (c.status == Status::TooLarge) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        }
+    }
+    // The 1000 scans are a file of a few hundred KiB.
+    EXPECT_LT(cases[1].bytes.size(), 1024 * 1024);
+
+    // A TIFF file's JPEG strips, which libtiff decodes: 24 scans each at
+    // most (the grey progression has 6).
+    const QByteArray grey = ProgressiveJpeg(640, 400, true);
+    const struct {
+        int scans;
+        Status status;
+    } strips[] = { { 6, Status::Read }, { 24, Status::Read }, { 25, Status::NotAPicture } };
+    for (const auto& s : strips) {
+        SCOPED_TRACE(s.scans);
+        const ImageDecoder::Result result
+            = Read(Write("strips.tif", TiffOfJpeg(WithLastScanRepeated(grey, s.scans - 6), 640, 400)), QSize(256, 160));
+        EXPECT_EQ(result.status, s.status);
+    }
+}
+
+// A JPEG 2000 codestream of more components, tiles or smaller code-blocks
+// than pictures are written with is refused before it is decoded, however
+// small: each costs OpenJPEG work and memory of its own.
+TEST_F(DecoderTest, AJpeg2000OfMorePartsThanPicturesHaveIsRefused)
+{
+    const struct {
+        const char* what;
+        int side;
+        Jpeg2000Layout layout;
+        Status status;
+    } cases[] = {
+        { "one tile, code-blocks of 64 x 64", 1024, { 1, 0, 64, 1 }, Status::Read },
+        { "code-blocks of 32 x 32", 1024, { 1, 0, 32, 1 }, Status::Read },
+        { "code-blocks of 16 x 16", 1024, { 1, 0, 16, 1 }, Status::TooLarge },
+        { "code-blocks of 4 x 4, resolution levels", 1024, { 1, 0, 4, 6 }, Status::TooLarge },
+        { "the tile's own code-blocks of 32 x 32", 1024, { 1, 0, 64, 1, 32 }, Status::Read },
+        { "the tile's own code-blocks of 4 x 4", 1024, { 1, 0, 64, 1, 4 }, Status::TooLarge },
+        { "5 components", 1024, { 5, 0, 64, 1 }, Status::Read },
+        { "6 components", 1024, { 6, 0, 64, 1 }, Status::TooLarge },
+        { "64 x 64 tiles", 1024, { 1, 16, 64, 1 }, Status::Read },
+        { "65 x 65 tiles", 1040, { 1, 16, 64, 1 }, Status::TooLarge },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = Jpeg2000Codestream(c.side, c.side, c.layout);
+        ASSERT_FALSE(bytes.isEmpty());
+        const ImageDecoder::Result result = Read(Write("parts.j2k", bytes), QSize(256, 160));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.size, QSize(c.side, c.side));
+    }
+}
+
+// A read is given up once its stop says so (the program is to quit): every
+// decoder asks as it goes and gives up then, and the read says Stopped.
+TEST_F(DecoderTest, EveryDecoderGivesUpOnceItsStopSaysSo)
+{
+    const QImage quarters = Quarters(2000, 1500);
+    const QSize atLeast(256, 160);
+    int asked = 0;
+    const auto stopNow = [&asked] {
+        ++asked;
+        return true;
+    };
+    for (const Named& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const QByteArray bytes = Encoded(quarters, f.format);
+        const QString path = Write(QStringLiteral("quarters.") + f.extension, bytes);
+        asked = 0;
+        const ImageDecoder::Result result = ImageDecoder::Read(*FolderItem::FromPath(path), atLeast, stopNow);
+        EXPECT_EQ(result.status, Status::Stopped);
+        EXPECT_TRUE(result.image.isNull());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ImageDecoder::Read(*FolderItem::FromPath(path), atLeast, [] { return false; }).status, Status::Read);
+
+        // The decoders of the program's own, and ImageMagick's coders, give
+        // up by themselves.
+        const ReadStop stop(stopNow);
+        const PictureSource source = PictureSource::Bytes(bytes);
+        QImage got;
+        switch (f.format) {
+        case Format::Png: {
+            QBuffer device;
+            device.setData(bytes);
+            device.open(QIODevice::ReadOnly);
+            got = PngDecoder::DecodeReduced(device, atLeast, stop).image;
+            break;
+        }
+        case Format::Sgi:
+            got = SgiDecoder::Decode(source, atLeast, stop).image;
+            break;
+        case Format::Jp2:
+            got = Jpeg2000Decoder::Decode(source, false, atLeast, stop).image;
+            break;
+        case Format::Exr:
+        case Format::Psd:
+        case Format::Tiff:
+        case Format::Tga: {
+            const char* coder = f.format == Format::Exr ? "EXR" : f.format == Format::Psd ? "PSD"
+                : f.format == Format::Tiff                ? "TIFF"
+                                                          : "TGA";
+            got = MagickCoders()->decodeReduced(bytes, coder, atLeast, [&stop] { return stop.Requested(); });
+            // Asked at every step of the coder's progress.
+            int steps = 0;
+            EXPECT_FALSE(MagickCoders()
+                             ->decodeReduced(bytes, coder, atLeast, [&steps] { return ++steps < 0; })
+                             .isNull());
+            EXPECT_GT(steps, 100);
+            break;
+        }
+        default: // read by Qt, whose reads of the file fail once stopped
+            continue;
+        }
+        EXPECT_TRUE(got.isNull());
+    }
 }
 
 TEST(ReducedSizeTest, TheLeastSizeThatCoversWhatIsNeeded)

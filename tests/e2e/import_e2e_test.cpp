@@ -1,15 +1,19 @@
 // The picture import on the built program, with files no import can use: a
 // named pipe and a picture beyond the size limits are refused with the
-// message at once, nothing is stored, and the program goes on answering.
+// message at once, nothing is stored, and the program goes on answering; a
+// quit signal while a picture is decoded ends the program at once.
 #include "e2e/Driver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "desktop/ImageEncoder.h"
+#include "support/Jpeg2000Files.h"
 #include "support/TestFiles.h"
 
 using e2e::XWindow;
@@ -129,6 +133,28 @@ TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)
     desktop.Key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
+}
+
+// The event loop waits while a picture is decoded: the decoding takes a
+// quit signal in and gives up, and the program ends within 2 s.
+TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
+{
+    // 64 megapixels in five components, without resolution levels: the
+    // most a JPEG 2000 picture within the limits holds, which OpenJPEG
+    // takes about 3 s here to decode whole.
+    const QString path = home.Home() + QStringLiteral("/layers.j2k");
+    WriteTestFile(path, Jpeg2000Codestream(8000, 8000, { 5, 0, 64, 1 }));
+    OpenQuickShot();
+    ChooseInImportWindow(path);
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Seleting a desktop picture...")));
+    QThread::msleep(300);
+    QElapsedTimer clock;
+    clock.start();
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit(2000)) << "the program did not end within 2 s";
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_EQ(QuickPictures(), 0);
 }
 
 } // namespace

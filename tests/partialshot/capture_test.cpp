@@ -167,32 +167,41 @@ TEST_F(CaptureTest, EachExportFormatWritesItsFileType)
     EXPECT_EQ(FolderEntries(folder.path()).size(), 6);
 }
 
-// An exporter that records what it is asked, in order.
+// An exporter that records what it is asked, in order; its saves fail
+// with failure as their reason when fails is set.
 class RecordingExporters : public GraphicsExporterProvider {
 public:
     QStringList calls;
+    bool fails = false;
+    QString failure;
 
     std::unique_ptr<GraphicsExporter> ForFileType(const QByteArray& fileType) override
     {
         calls << "exporter " + QString::fromLatin1(fileType);
-        return std::make_unique<Exporter>(calls);
+        return std::make_unique<Exporter>(*this);
     }
 
 private:
     class Exporter : public GraphicsExporter {
     public:
-        explicit Exporter(QStringList& calls) : m_calls(calls) { }
-        void SetCompressionQuality(int quality) override { m_calls << QString("quality %1").arg(quality); }
-        void SetOutputFileType(const QByteArray& type) override { m_calls << "type " + QString::fromLatin1(type); }
-        void SetOutputFileCreator(const QByteArray& creator) override { m_calls << "creator " + QString::fromLatin1(creator); }
+        explicit Exporter(RecordingExporters& owner) : m_owner(owner) { }
+        void SetCompressionQuality(int quality) override { m_owner.calls << QString("quality %1").arg(quality); }
+        void SetOutputFileType(const QByteArray& type) override { m_owner.calls << "type " + QString::fromLatin1(type); }
+        void SetOutputFileCreator(const QByteArray& creator) override
+        {
+            m_owner.calls << "creator " + QString::fromLatin1(creator);
+        }
         bool SaveToFile(const QImage& picture, const QString& path) override
         {
-            m_calls << QString("save %1x%2 %3").arg(picture.width()).arg(picture.height()).arg(QFileInfo(path).fileName());
-            return true;
+            m_owner.calls << QString("save %1x%2 %3").arg(picture.width()).arg(picture.height()).arg(QFileInfo(path).fileName());
+            m_lastError = m_owner.fails ? m_owner.failure : QString();
+            return !m_owner.fails;
         }
+        QString LastError() const override { return m_lastError; }
 
     private:
-        QStringList& m_calls;
+        RecordingExporters& m_owner;
+        QString m_lastError;
     };
 };
 
@@ -370,18 +379,50 @@ TEST_F(CaptureTest, AnEarlierCaptureThatCannotBeRemovedIsNeverSavedAgain)
 
 TEST_F(CaptureTest, AFailedExportIsReportedWithoutSoundOrReveal)
 {
-    // A folder stands where the picture would go.
+    // A folder stands where the picture would go: the real exporter gives
+    // the system's reason.
     ASSERT_TRUE(QDir().mkpath(FolderFile("My picture.png/inside")));
     Window1b& w = OpenForCut();
     w.CheckBox3.SetValue(true);
     w.CheckBox4.SetValue(true);
     Start(w);
-    EXPECT_EQ(dialogs.messages,
-              QStringList { "The picture could not be saved as \"" + FolderFile("My picture.png") + "\"." });
+    const QString headline = "The picture could not be saved as \"" + FolderFile("My picture.png") + "\".";
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(headline + "\n\nCannot create " + FolderFile("My picture.png") + ": "))
+        << dialogs.messages[0].toStdString();
     EXPECT_TRUE(desktop.sound.played.isEmpty());
     EXPECT_TRUE(desktop.fileManager.revealed.isEmpty());
     EXPECT_TRUE(QFileInfo(FolderFile("My picture.png/inside")).isDir());
     EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+}
+
+// The exporter's reason follows the headline as a sentence of its own, as
+// after a capture the tool could not write.
+TEST_F(CaptureTest, AFailedExportGivesTheExportersReason)
+{
+    const QString headline = "The picture could not be saved as \"" + FolderFile("My picture.png") + "\".";
+    const struct {
+        const char* failure;
+        QString message;
+    } cases[] = {
+        { "cannot write /f/My picture.png: No space left on device",
+          headline + "\n\nCannot write /f/My picture.png: No space left on device." },
+        { "cannot create /f/My picture.png: Permission denied.",
+          headline + "\n\nCannot create /f/My picture.png: Permission denied." },
+        { "", headline },
+    };
+    InstalledFake<GraphicsExporterProvider, RecordingExporters> exporters;
+    exporters.fails = true;
+    Window1b& w = OpenForCut();
+    w.CheckBox4.SetValue(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        exporters.failure = c.failure;
+        dialogs.messages.clear();
+        Start(w);
+        EXPECT_EQ(dialogs.messages, QStringList { c.message });
+        EXPECT_TRUE(desktop.sound.played.isEmpty());
+    }
 }
 
 TEST_F(CaptureTest, StartCapturesNothingWithoutCornerSizeFormatOrTarget)

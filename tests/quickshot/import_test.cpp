@@ -2,18 +2,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
 #include "core/FileTypes.h"
+#include "framework/QuitSignals.h"
 #include "framework/SpecialFolder.h"
 #include "preferences/WindowP.h"
 #include "quickshot/QuickFixture.h"
 #include "quickshot/Window1c.h"
 #include "quickshot/Window1c2.h"
 #include "support/PictureBombs.h"
+#include "support/RepeatedScans.h"
 
 namespace {
 
@@ -149,6 +154,43 @@ TEST_F(ImportWindowTest, APipeOrAPictureBeyondTheLimitsGetsTheMessageAtOnce)
     EXPECT_EQ(dialogs.messages, (QStringList { kUnreadable, kUnreadable }));
     EXPECT_TRUE(QuickRows().isEmpty());
     EXPECT_TRUE(Window1c2::HasInstance());
+}
+
+// A progressive JPEG of 8000 x 8000 whose last scan comes 1000 times more
+// (a file of a few hundred KiB that libjpeg would take seconds over) gets
+// the message at once; the same picture as encoders write it is imported.
+TEST_F(ImportWindowTest, AJpegWithThousandsOfScansGetsTheMessageAtOnceAndAnOrdinaryOneIsImported)
+{
+    Window1c2& import = OpenImport();
+    const QByteArray progressive = ProgressiveJpeg(8000, 8000);
+    const auto start = std::chrono::steady_clock::now();
+    import.Canvas1.Drop({ MakeFile("scans.jpg", WithLastScanRepeated(progressive, 1000)) });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(dialogs.messages, QStringList { kUnreadable });
+    EXPECT_TRUE(QuickRows().isEmpty());
+    ASSERT_TRUE(Window1c2::HasInstance());
+    import.Canvas1.Drop({ MakeFile("progressive.jpg", progressive) });
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(QuickRows().size(), 1);
+    EXPECT_FALSE(Window1c2::HasInstance());
+}
+
+// The event loop waits while a picture is decoded: a quit signal that comes
+// meanwhile is taken in by the decoding, which gives up, and the quit
+// follows without a message. In a child process of its own: the signal
+// handlers stay there.
+TEST_F(ImportWindowTest, AQuitSignalDuringTheImportEndsItWithoutAMessage)
+{
+    Window1c2& import = OpenImport();
+    const QString picture = MakePicture("large.png", 2000, 1500);
+    EXPECT_EXIT(
+        {
+            QuitSignals::Catch();
+            std::raise(SIGTERM);
+            import.Canvas1.Drop({ picture });
+            std::exit(dialogs.messages.isEmpty() && QuickRows().isEmpty() && App::instance().QuitRequested() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImportWindowTest, AThumbnailThatCannotBeWrittenIsReportedAndStoresNothing)

@@ -175,11 +175,19 @@ bool failed(const ImagePtr& image, const ExceptionInfo& exception)
     return !image || exception.severity >= ErrorException;
 }
 
+// ImageMagick's progress (a coder's rows, a scaling's): false, which makes
+// the coder give up, once the caller's stop says so.
+MagickBooleanType goingOn(const char*, const MagickOffsetType, const MagickSizeType, void* stop)
+{
+    const auto& asked = *static_cast<const std::function<bool()>*>(stop);
+    return asked && asked() ? MagickFalse : MagickTrue;
+}
+
 // The first picture of bytes, or else of the file open on fd, read by the
 // named coder and no other: naming the coder first keeps ImageMagick from
 // choosing one itself. Bytes are read where they are, not copied; the file
-// through a stream of its own, as the coder goes.
-ImagePtr readFirst(const QByteArray* bytes, int fd, const char* coder)
+// through a stream of its own, as the coder goes. None once stop says so.
+ImagePtr readFirst(const QByteArray* bytes, int fd, const char* coder, const std::function<bool()>& stop)
 {
     ImageInfoPtr info(AcquireImageInfo());
     ExceptionPtr exception(AcquireExceptionInfo());
@@ -191,6 +199,7 @@ ImagePtr readFirst(const QByteArray* bytes, int fd, const char* coder)
         return nullptr;
     info->scene = 0;
     info->number_scenes = 1;
+    SetImageInfoProgressMonitor(info.get(), goingOn, const_cast<std::function<bool()>*>(&stop));
     ImagePtr image;
     if (bytes) {
         image.reset(BlobToImage(info.get(), bytes->constData(), size_t(bytes->size()), exception.get()));
@@ -209,7 +218,7 @@ ImagePtr readFirst(const QByteArray* bytes, int fd, const char* coder)
         image.reset(ReadImage(info.get(), exception.get()));
         info->file = nullptr;
     }
-    if (failed(image, *exception))
+    if (failed(image, *exception) || (stop && stop()))
         return nullptr;
     // Only the first picture is kept, whatever else the coder read.
     if (Image* rest = SplitImageList(image.get()))
@@ -260,14 +269,15 @@ QImage toQImage(Image* image)
 
 // The picture of bytes, or else of the file open on fd, reduced for
 // atLeast.
-QImage readReduced(const QByteArray* bytes, int fd, const char* coder, const QSize& atLeast)
+QImage readReduced(const QByteArray* bytes, int fd, const char* coder, const QSize& atLeast,
+                   const std::function<bool()>& stop)
 {
     initializeMagick();
     const std::lock_guard<std::mutex> lock(g_lock);
     // What the caller holds of the file leaves that much less to
     // ImageMagick.
     const LimitsFor reading(Limits::forReading(bytes ? bytes->size() : 0));
-    ImagePtr image = readFirst(bytes, fd, coder);
+    ImagePtr image = readFirst(bytes, fd, coder, stop);
     if (!image)
         return QImage();
     const QSize size(int(image->columns), int(image->rows));
@@ -276,26 +286,27 @@ QImage readReduced(const QByteArray* bytes, int fd, const char* coder, const QSi
         // Averaged down: every pixel of the picture counts.
         ExceptionPtr exception(AcquireExceptionInfo());
         ImagePtr small(ScaleImage(image.get(), size_t(reduced.width()), size_t(reduced.height()), exception.get()));
-        if (failed(small, *exception))
+        if (failed(small, *exception) || (stop && stop()))
             return QImage();
         image = std::move(small);
     }
     return toQImage(image.get());
 }
 
-QImage decodeReduced(const QByteArray& bytes, const char* coder, const QSize& atLeast)
+QImage decodeReduced(const QByteArray& bytes, const char* coder, const QSize& atLeast,
+                     const std::function<bool()>& stop)
 {
-    return readReduced(&bytes, -1, coder, atLeast);
+    return readReduced(&bytes, -1, coder, atLeast, stop);
 }
 
 QImage decode(const QByteArray& bytes, const char* coder)
 {
-    return decodeReduced(bytes, coder, QSize());
+    return decodeReduced(bytes, coder, QSize(), {});
 }
 
-QImage decodeFile(int fd, const char* coder, const QSize& atLeast)
+QImage decodeFile(int fd, const char* coder, const QSize& atLeast, const std::function<bool()>& stop)
 {
-    return readReduced(nullptr, fd, coder, atLeast);
+    return readReduced(nullptr, fd, coder, atLeast, stop);
 }
 
 const MagickCoderApi kCoders { canWrite, encode, decode, decodeReduced, decodeFile };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+
+// JPEG 2000 codestreams of one grey level, written by OpenJPEG as the test
+// lays them out: however few bytes they take, each tile, component and
+// code-block costs a decoder work.
+struct Jpeg2000Layout {
+    int components = 1;
+    int tileSide = 0; // 0: one tile
+    int codeBlockSide = 64;
+    int resolutions = 1;
+    // When set, the first tile's own header sets code-blocks of this side
+    // (a copy of the main header's coding style, but for that).
+    int tileCodeBlockSide = 0;
+};
+
+// The codestream (J2K) of a width x height picture; empty when OpenJPEG
+// cannot write it.
+QByteArray Jpeg2000Codestream(int width, int height, const Jpeg2000Layout& layout);
