@@ -178,9 +178,13 @@ TEST_F(ImportWindowTest, AJpegWithThousandsOfScansGetsTheMessageAtOnceAndAnOrdin
 // The event loop waits while a picture is decoded: a quit signal that comes
 // meanwhile is taken in by the decoding, which gives up, and the quit
 // follows without a message. In a child process of its own: the signal
-// handlers stay there.
+// handlers stay there. The child is a fresh run of this test rather than a
+// fork, since threads already run here: a fork would carry their records
+// but not them, and the leak check at the child's exit could not look into
+// them.
 TEST_F(ImportWindowTest, AQuitSignalDuringTheImportEndsItWithoutAMessage)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Window1c2& import = OpenImport();
     const QString picture = MakePicture("large.png", 2000, 1500);
     EXPECT_EXIT(
