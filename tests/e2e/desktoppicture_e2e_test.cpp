@@ -128,6 +128,16 @@ protected:
     {
         return { GnomeGet(QStringLiteral("picture-uri")), GnomeGet(QStringLiteral("picture-uri-dark")) };
     }
+    // Closes Quick shot with the keyboard, expects GNOME's two pictures to
+    // be the user's again, and quits.
+    void CloseQuickShotExpectingGnomePictures(const std::pair<QString, QString>& users)
+    {
+        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
+            << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
+        QuitWithCtrlQ();
+    }
     // Quick shot open with a red picture in its first slot, clicked: the
     // window, once both of GNOME's pictures are that slot's.
     XWindow ShowASlotOnGnome()
@@ -215,11 +225,7 @@ TEST_F(DesktopPictureTest, GnomeGetsBothOfItsPicturesBackExactlyWhenQuickShotClo
     const std::pair<QString, QString> users = GnomePictures();
     ShowASlotOnGnome();
 
-    desktop.Key(QStringLiteral("ctrl+w"));
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
-        << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
-    QuitWithCtrlQ();
+    CloseQuickShotExpectingGnomePictures(users);
 }
 
 // feh's record is out of date (the user painted another background with
@@ -272,11 +278,7 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPic
 
     OpenQuickShot();
     ASSERT_EQ(GnomePictures(), slot);
-    desktop.Key(QStringLiteral("ctrl+w"));
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
-        << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
-    QuitWithCtrlQ();
+    CloseQuickShotExpectingGnomePictures(users);
 }
 
 // Plasma's command refuses a name with a quote: a slot's picture of such a
