@@ -136,9 +136,16 @@ TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)
 }
 
 // The event loop waits while a picture is decoded: the decoding takes a
-// quit signal in and gives up, and the program ends within 2 s.
+// quit signal in and gives up, and the program ends within 2 s. Built with
+// AddressSanitizer, everything runs a few times slower, the decoding of one
+// band of rows (where OpenJPEG is asked again) included.
 TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
 {
+#ifdef __SANITIZE_ADDRESS__
+    constexpr qint64 kQuitWithinMs = 6000;
+#else
+    constexpr qint64 kQuitWithinMs = 2000;
+#endif
     // 64 megapixels in five components, without resolution levels: the
     // most a JPEG 2000 picture within the limits holds, which OpenJPEG
     // takes about 3 s here to decode whole.
@@ -151,8 +158,8 @@ TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
     QElapsedTimer clock;
     clock.start();
     quorvane.Signal(SIGTERM);
-    EXPECT_TRUE(quorvane.WaitForExit(2000)) << "the program did not end within 2 s";
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(quorvane.WaitForExit(kQuitWithinMs)) << "the program did not end within " << kQuitWithinMs << " ms";
+    EXPECT_LT(clock.elapsed(), kQuitWithinMs);
     EXPECT_EQ(quorvane.ExitStatus(), 0);
     EXPECT_EQ(QuickPictures(), 0);
 }
