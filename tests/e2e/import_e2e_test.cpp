@@ -14,6 +14,7 @@
 
 #include "desktop/ImageEncoder.h"
 #include "support/Jpeg2000Files.h"
+#include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
 
 using e2e::XWindow;
@@ -28,6 +29,12 @@ protected:
     {
         desktop.Key(QStringLiteral("ctrl+o"));
         ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) << "no import window";
+        ChooseInOpenImportWindow(path);
+    }
+    // File > Import... in the import window that is open, and the file's
+    // path typed into the file dialog.
+    void ChooseInOpenImportWindow(const QString& path)
+    {
         desktop.Key(QStringLiteral("ctrl+i"));
         ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture...")))
             << "no file dialog";
@@ -82,6 +89,33 @@ TEST_F(ImportTest, APictureBeyondTheLimitsIsRefusedWithTheMessage)
     ChooseInImportWindow(wide);
     ExpectTheMessageAndAnAnsweringProgram();
     EXPECT_EQ(QuickPictures(), 0);
+}
+
+// A JPEG of a few hundred KiB whose last scan comes a thousand times,
+// which the decoder would take many seconds over: the message comes at
+// once, the program goes on, and the same picture as encoders write it
+// is imported.
+TEST_F(ImportTest, AJpegOfThousandsOfScansGetsTheMessageAtOnceAndAnOrdinaryOneIsImported)
+{
+    const QByteArray progressive = ProgressiveJpeg(8000, 8000);
+    const QString scans = home.Home() + QStringLiteral("/scans.jpg");
+    const QString ordinary = home.Home() + QStringLiteral("/progressive.jpg");
+    WriteTestFile(scans, WithLastScanRepeated(progressive, 1000));
+    WriteTestFile(ordinary, progressive);
+    OpenQuickShot();
+    ChooseInImportWindow(scans);
+    ASSERT_TRUE(DismissMessage(quorvane.Pid(), 2000)) << "no message within 2 s";
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+    EXPECT_EQ(QuickPictures(), 0);
+
+    // Still the import window, which takes the ordinary picture.
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
+    ChooseInOpenImportWindow(ordinary);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    QuitWithCtrlQ();
 }
 
 TEST_F(ImportTest, APictureWithinTheLimitsIsImportedWhateverTheUsersImageMagickPolicySays)

@@ -3,6 +3,7 @@
 #include "e2e/Driver.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 
 #include "support/TestFiles.h"
@@ -50,6 +51,30 @@ TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
         }
     }
     EXPECT_LT(double(difference) / (3.0 * cut.width() * cut.height()), 2.0);
+    QuitWithCtrlQ();
+}
+
+// A folder standing where the picture would go: the picture cannot be saved
+// there, so the program says so in a message box (with the system's
+// reason), plays nothing, reveals nothing, and leaves the folder as it was.
+TEST_F(PartialShotTest, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
+{
+    const QString blocked = home.DataFolder() + QStringLiteral("/My picture.png");
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    const XWindow main = StartMain();
+    const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
+    ASSERT_TRUE(shot.viewable);
+    e2e::Pause(600); // the Start check enables Start
+    desktop.Click(e2e::ContentPoint(shot, kPartialShotContentHeight, 145, 640));
+
+    // The main window is hidden meanwhile: the window of that title is the
+    // message box.
+    ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message appeared";
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(FolderEntries(blocked), QStringList { "inside" });
+    EXPECT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Partial shot"), 2000))
+        << "the Partial shot window did not stay";
     QuitWithCtrlQ();
 }
 
