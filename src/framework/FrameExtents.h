@@ -12,9 +12,10 @@ class FrameExtentsSource {
 public:
     virtual ~FrameExtentsSource() = default;
     // The decoration around the top-level widget window: its left, top,
-    // right and bottom thickness, in the program's (scaled) pixels. Asked of the window manager also before
-    // the window is shown. None while it cannot be known yet: the window
-    // manager tells only once it manages the window.
+    // right and bottom thickness, in the program's (scaled) pixels. Asked of
+    // the window manager also before the window is shown. None while it
+    // cannot be known yet: the window manager tells only once it manages the
+    // window.
     virtual std::optional<QMargins> Extents(QWidget& window) = 0;
 };
 

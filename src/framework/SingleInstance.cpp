@@ -35,7 +35,7 @@ InstanceChannel* g_channel = nullptr;
 // The owner's side: listens (on a socket file in the user's private runtime
 // folder, else on a secret name) and records where in the lock file.
 void becomeOwner(const QString& name, const QString& folder, std::unique_ptr<InstanceLock> lock,
-            std::function<void()> comeForward)
+                 std::function<void()> comeForward)
 {
     g_lock = lock.release();
     QByteArray addresses[] = { SingleInstance::ChannelFile(name, folder), SingleInstance::SecretChannelName(name) };
@@ -98,31 +98,25 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
     waiting.start();
     QElapsedTimer silent; // since the owner last answered anything
     silent.start();
-    bool waited = false;
     bool signalsCaught = false;
     for (;;) {
-        switch (lock->TryAcquire()) {
-        case InstanceLock::State::Owned:
+        const InstanceLock::State state = lock->TryAcquire();
+        if (state != InstanceLock::State::HeldByAnother) {
             // Something to finish from here on: a quit signal quits again.
             if (signalsCaught)
                 QuitSignals::Catch();
-            becomeOwner(name, folder, std::move(lock), std::move(comeForward));
+            if (state == InstanceLock::State::Owned)
+                becomeOwner(name, folder, std::move(lock), std::move(comeForward));
+            else
+                std::fprintf(stderr, "%s: cannot lock %s (%s); running without the check for a second copy\n",
+                             qPrintable(name), qPrintable(lock->Path()), qPrintable(lock->Error()));
             return Outcome::Owner;
-        case InstanceLock::State::Unavailable:
-            if (signalsCaught)
-                QuitSignals::Catch();
-            std::fprintf(stderr, "%s: cannot lock %s (%s); running without the check for a second copy\n",
-                         qPrintable(name), qPrintable(lock->Path()), qPrintable(lock->Error()));
-            return Outcome::Owner;
-        case InstanceLock::State::HeldByAnother:
-            break;
         }
-        if (!waited) {
-            // A launch has nothing to finish: a quit signal ends it at once,
-            // while it waits and while it says that nobody answers.
-            waited = true;
+        // A launch has nothing to finish: a quit signal ends it at once,
+        // while it waits and while it says that nobody answers. (Once they
+        // end it, asking again changes nothing.)
+        if (!signalsCaught)
             signalsCaught = QuitSignals::EndAtOnce();
-        }
         // Where the owner listens, as it wrote it in the lock file: the same
         // for every launch, whatever its environment.
         const QByteArray channel = InstanceLock::Recorded(lock->Path());
