@@ -105,10 +105,8 @@ public:
     bool QuitRequested() const { return m_quitRequested; }
     // True once the quit has been carried out completely.
     bool QuitCompleted() const { return m_quitCompleted; }
-    // True when quit was requested before Event_Open returned, or when the
-    // program said so with SetStartupFailed().
+    // True when quit was requested before Event_Open returned.
     bool StartupFailed() const { return m_startupFailed; }
-    void SetStartupFailed() { m_startupFailed = true; }
     // True once Event_Open has returned.
     bool Opened() const { return m_opened; }
 

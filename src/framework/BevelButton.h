@@ -19,9 +19,7 @@ public:
     void SetIcon(const PicturePtr& picture);
 
     // Background colour, used while HasBackColor is on.
-    QColor BackColor() const { return m_backColor; }
     void SetBackColor(const QColor& colour);
-    bool HasBackColor() const { return m_hasBackColor; }
     void SetHasBackColor(bool on);
 
     // Runs Action at once, whether the button is enabled, disabled or hidden.

@@ -39,12 +39,6 @@ qint64 BinaryStream::Position() const
     return m_file ? m_file->pos() : 0;
 }
 
-void BinaryStream::SetPosition(qint64 position)
-{
-    if (m_file)
-        m_file->seek(position);
-}
-
 void BinaryStream::Close()
 {
     if (m_file) {

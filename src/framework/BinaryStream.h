@@ -19,7 +19,6 @@ public:
     bool Eof() const;
     qint64 Length() const;
     qint64 Position() const;
-    void SetPosition(qint64 position);
     // Flushes and closes; later calls read and write nothing.
     void Close();
 

@@ -17,7 +17,6 @@ public:
     FolderItemPtr FolderItem() const;
     // Moves to the next item; false when there is none.
     bool NextItem();
-    QStringList Paths() const { return m_paths; }
 
 private:
     QStringList m_paths;
@@ -39,7 +38,6 @@ public:
     // accepted, dropped folders are delivered too, so the handler can
     // refuse them.
     void AcceptFileDrop(const QString& typeName);
-    QStringList AcceptedFileTypes() const { return m_acceptedTypes; }
     // Whether a file or folder at path would be accepted as a drop.
     bool Accepts(const QString& path) const;
 

@@ -278,12 +278,6 @@ void RectControl::SetBold(bool on)
     applyFont();
 }
 
-void RectControl::SetItalic(bool on)
-{
-    m_italic = on;
-    applyFont();
-}
-
 void RectControl::SetUnderline(bool on)
 {
     m_underline = on;
@@ -300,7 +294,6 @@ void RectControl::applyFont()
     if (m_textSize > 0)
         font.setPixelSize(m_textSize);
     font.setBold(m_bold);
-    font.setItalic(m_italic);
     font.setUnderline(m_underline);
     m_widget->setFont(font);
 }

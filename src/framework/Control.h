@@ -94,8 +94,6 @@ public:
     void SetTextSize(int size);
     bool Bold() const { return m_bold; }
     void SetBold(bool on);
-    bool Italic() const { return m_italic; }
-    void SetItalic(bool on);
     bool Underline() const { return m_underline; }
     void SetUnderline(bool on);
 
@@ -160,7 +158,6 @@ private:
     QString m_helpTag;
     int m_textSize = 0;
     bool m_bold = false;
-    bool m_italic = false;
     bool m_underline = false;
     bool m_tabStop = true;
     bool m_mouseClaimed = false;

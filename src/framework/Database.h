@@ -40,7 +40,6 @@ public:
 
     // The key text; used by the next CreateDatabaseFile or Connect.
     void SetEncryptionKey(const QString& key) { m_key = key; }
-    bool HasEncryptionKey() const { return !m_key.isEmpty(); }
 
     FolderItemPtr DatabaseFile() const { return m_file; }
     void SetDatabaseFile(const FolderItemPtr& file) { m_file = file; }

@@ -21,11 +21,6 @@ void DatabaseRecord::SetBlobColumn(const QString& name, const QByteArray& bytes)
     set(name, QVariant(bytes.isNull() ? QByteArray("") : bytes));
 }
 
-void DatabaseRecord::SetIntegerColumn(const QString& name, long long value)
-{
-    set(name, QVariant(qlonglong(value)));
-}
-
 QString DatabaseRecord::Column(const QString& name) const
 {
     const qsizetype at = m_names.indexOf(name);

@@ -11,7 +11,6 @@ class DatabaseRecord {
 public:
     void SetColumn(const QString& name, const QString& value);
     void SetBlobColumn(const QString& name, const QByteArray& bytes);
-    void SetIntegerColumn(const QString& name, long long value);
 
     // The text of a column ("" when not set).
     QString Column(const QString& name) const;

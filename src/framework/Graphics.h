@@ -15,7 +15,6 @@ public:
     int Height() const;
 
     // The colour FillRect uses; black at first.
-    QColor ForeColor() const { return m_foreColor; }
     void SetForeColor(const QColor& colour) { m_foreColor = colour; }
 
     void FillRect(int x, int y, int width, int height);

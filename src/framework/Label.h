@@ -22,7 +22,6 @@ public:
     void SetAlignment(Align align);
 
     // Wraps over several lines when on.
-    bool Multiline() const { return m_multiline; }
     void SetMultiline(bool on);
 
 private:

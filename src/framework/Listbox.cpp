@@ -33,42 +33,6 @@ void Listbox::SetColumnCount(int count)
     }
 }
 
-void Listbox::SetHasHeading(bool on)
-{
-    m_hasHeading = on;
-    if (QTreeWidget* tree = treeOf(Widget()))
-        tree->setHeaderHidden(!on);
-}
-
-void Listbox::SetHeading(int column, const QString& text)
-{
-    if (column < 0)
-        return;
-    while (m_headings.size() <= column)
-        m_headings << QString();
-    m_headings[column] = text;
-    if (QTreeWidget* tree = treeOf(Widget()))
-        tree->setHeaderLabels(m_headings);
-}
-
-void Listbox::SetColumnWidths(const QString& widths)
-{
-    QTreeWidget* tree = treeOf(Widget());
-    if (!tree)
-        return;
-    const QStringList parts = widths.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (int c = 0; c < parts.size() && c < m_columnCount; ++c) {
-        QString part = parts[c].trimmed();
-        int width = 0;
-        if (part.endsWith(QLatin1Char('%')))
-            width = Width() * part.chopped(1).toInt() / 100;
-        else
-            width = part.toInt();
-        if (width > 0)
-            tree->setColumnWidth(c, width);
-    }
-}
-
 void Listbox::showRow(int row)
 {
     QTreeWidget* tree = treeOf(Widget());
@@ -147,12 +111,4 @@ void Listbox::showIndex()
         }
     });
     tree->viewport()->update();
-}
-
-void Listbox::SetSelected(int row, bool on)
-{
-    if (on)
-        SetListIndex(row);
-    else if (row == m_index)
-        SetListIndex(-1);
 }

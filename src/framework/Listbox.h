@@ -17,11 +17,7 @@ public:
 
     int ColumnCount() const { return m_columnCount; }
     void SetColumnCount(int count);
-    bool HasHeading() const { return m_hasHeading; }
-    void SetHasHeading(bool on);
-    void SetHeading(int column, const QString& text);
     // Column widths as "50,100" or "30%,70%"; empty: equal widths.
-    void SetColumnWidths(const QString& widths);
 
     // Adds a row whose first cell is text (more cells with SetCell).
     void AddRow(const QString& text);
@@ -39,8 +35,6 @@ public:
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);
 
-    bool Selected(int row) const { return row >= 0 && row == m_index; }
-    void SetSelected(int row, bool on);
 
 protected:
     void showIndex() override;
@@ -50,8 +44,6 @@ private:
 
     std::vector<QStringList> m_rows;
     int m_columnCount = 1;
-    bool m_hasHeading = false;
-    QStringList m_headings;
     int m_lastIndex = -1;
 };
 

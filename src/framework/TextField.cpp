@@ -125,13 +125,6 @@ void TextField::SetTextColor(const QColor& colour)
 
 void TextField::applyColour() { SetPaletteColour(Widget(), QPalette::Text, m_textColor); }
 
-void TextField::SetBorder(bool on)
-{
-    m_border = on;
-    if (QLineEdit* edit = editOf(Widget()))
-        edit->setFrame(on);
-}
-
 int TextField::SelStart() const
 {
     QLineEdit* edit = editOf(Widget());

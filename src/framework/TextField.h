@@ -41,8 +41,6 @@ public:
     QColor TextColor() const { return m_textColor; }
     void SetTextColor(const QColor& colour);
 
-    bool Border() const { return m_border; }
-    void SetBorder(bool on);
 
     // Selection: start (0-based caret position) and length.
     int SelStart() const;
@@ -72,7 +70,6 @@ private:
     QString m_mask;
     Align m_align = Align::Default;
     QColor m_textColor { Qt::black };
-    bool m_border = true;
     int m_settingText = 0;
     bool m_inSelChange = false;
     int m_lastSelStart = 0;

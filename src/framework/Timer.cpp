@@ -60,7 +60,6 @@ void Timer::SetEnabled(bool on)
     restart();
 }
 
-void Timer::Reset() { restart(); }
 
 void Timer::Stop()
 {

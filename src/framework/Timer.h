@@ -28,7 +28,6 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool on);
     // Starts the period again from now.
-    void Reset();
     // Stops for good (the window is closing).
     void Stop();
 
