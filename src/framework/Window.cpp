@@ -178,6 +178,17 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 {
     // What can change the menu bar's height at a given width: its items,
     // their texts, its font, style and screen, its polishing when shown.
+    if (watched == m_menuBarView && event->type() == QEvent::KeyPress && !m_menuBarView->activeAction()
+        && !QApplication::activePopupWidget()) {
+        // A menu opened with the mouse and closed by a click on the menu bar
+        // itself leaves the bar with the keyboard focus when no control had
+        // it before, and the bar would keep it and swallow Escape for good.
+        // With no title highlighted nobody is using the bar from the
+        // keyboard: the key is the window's.
+        m_menuBarView->clearFocus();
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
     if (watched == m_menuBarView) {
         switch (event->type()) {
         case QEvent::ActionAdded:
