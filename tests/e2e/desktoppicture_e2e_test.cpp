@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "PlasmaConfig.h"
+#include "RootBackground.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 #include "tools/PlasmaLayout.h"
@@ -267,6 +268,44 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersFehBack
     ExpectTheUsersBackground(quick, record);
     QuitWithCtrlQ();
 }
+
+// The program killed while Quick shot shows a slot, then the user sets a
+// background of their own with another setter (nitrogen gets the freed
+// pixmap's very id for its own): the next Quick shot closes back to that
+// background, pixel for pixel, not to the one from before the kill.
+struct RootSetter {
+    const char* name;
+    QStringList arguments; // the picture's path follows them
+};
+void PrintTo(const RootSetter& setter, std::ostream* out) { *out << setter.name; }
+class AfterAKillTheUserSetsABackgroundTest : public DesktopPictureTest, public ::testing::WithParamInterface<RootSetter> { };
+
+TEST_P(AfterAKillTheUserSetsABackgroundTest, AndTheNextQuickShotClosesBackToIt)
+{
+    QByteArray record;
+    ShowASlotOverTheUsersBackground(&record);
+    quorvane.Kill();
+    const QString green = Picture(QStringLiteral("new background.png"), Qt::green);
+    const e2e::CommandResult set = quorvane.RunAsUser(QString::fromLatin1(GetParam().name), GetParam().arguments + QStringList { green });
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    const QImage users = RootBackground(desktop.Display().toLocal8Bit()).BackgroundPicture();
+    ASSERT_FALSE(users.isNull());
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(Near(RootColour(quick), Qt::green)) << RootColour(quick).name().toStdString();
+    desktop.ClickCloseBox(quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    // The main window comes back once the background has been put back.
+    WaitMain();
+    EXPECT_TRUE(Near(RootColour(quick), Qt::green)) << RootColour(quick).name().toStdString();
+    EXPECT_EQ(RootBackground(desktop.Display().toLocal8Bit()).BackgroundPicture(), users);
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Setters, AfterAKillTheUserSetsABackgroundTest,
+    ::testing::Values(RootSetter { "nitrogen", { QStringLiteral("--set-zoom-fill"), QStringLiteral("--save") } },
+        RootSetter { "feh", { QStringLiteral("--bg-fill") } }, RootSetter { "hsetroot", { QStringLiteral("-fill") } }),
+    [](const ::testing::TestParamInfo<RootSetter>& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPictures)
 {

@@ -605,6 +605,41 @@ TEST_F(FehDesktopTest, WhatTheScreenShowsComesBackWhateverFehsRecordSays)
     }
 }
 
+// The program ended with a slot's picture on the screen, then the user set
+// a background of their own with another setter, which freed the tool's
+// pixmap and may well get its very id again: that background is the
+// user's, and is what comes back.
+TEST_F(FehDesktopTest, ABackgroundSetOverTheToolsPictureIsTheUsersWhateverItsPixmapsId)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    const struct {
+        const char* setter;
+        QStringList arguments;
+    } setters[] = {
+        { "nitrogen", { "--set-zoom-fill", "--save", Picture("nitrogen.png", Qt::green) } },
+        { "feh", { "--bg-fill", Picture("feh.png", Qt::yellow) } },
+        { "hsetroot", { "-fill", Picture("hsetroot.png", Qt::cyan) } },
+    };
+    int reused = 0;
+    for (const auto& s : setters) {
+        SCOPED_TRACE(s.setter);
+        ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
+        ASSERT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+        ASSERT_TRUE(Near(RootColour(), Qt::red));
+        const QString slotPixmap = Command("xprop", { "-root", "_XROOTPMAP_ID" }).out;
+
+        const Outcome set = Command(QString::fromLatin1(s.setter), s.arguments);
+        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        ASSERT_FALSE(Near(RootColour(), Qt::red));
+        if (Command("xprop", { "-root", "_XROOTPMAP_ID" }).out == slotPixmap)
+            ++reused;
+        ExpectTheScreenBack();
+    }
+    // The case that matters happened at least once.
+    EXPECT_GT(reused, 0);
+}
+
 // A run of the tool waits while another holds what the tool keeps (the
 // program's "set" and a "get" the user runs, say), so that neither writes
 // over what the other has just noted.

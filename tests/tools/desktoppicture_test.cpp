@@ -1,6 +1,7 @@
 // The desktop-picture tool's readers and writers of the desktops' own
 // formats: feh's ~/.fehbg, GVariant string literals, file URIs and Plasma's
-// layout file.
+// layout file; and the digest that tells root backgrounds apart.
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include "GVariantText.h"
 #include "PlasmaBackend.h"
 #include "PlasmaConfig.h"
+#include "RootBackground.h"
 #include "SavedPlasmaDesktop.h"
 
 namespace {
@@ -122,6 +124,29 @@ TEST(PlasmaConfigTest, TheDesktopsOfALayoutWithTheirWallpapers)
     EXPECT_FALSE(desktops[1].hasImage);
     EXPECT_EQ(desktops[2].id, "13");
     EXPECT_EQ(desktops[2].plugin, "org.kde.slideshow");
+}
+
+TEST(RootBackgroundTest, TheDigestTellsPicturesApartByEveryPixelAndTheirShape)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) % 256));
+    const QString digest = RootBackground::Digest(picture);
+    EXPECT_FALSE(digest.isEmpty());
+    EXPECT_TRUE(RootBackground::Digest(QImage()).isEmpty());
+    // The same pixels, however they are held.
+    EXPECT_EQ(RootBackground::Digest(picture.copy()), digest);
+    EXPECT_EQ(RootBackground::Digest(picture.convertToFormat(QImage::Format_ARGB32)), digest);
+
+    QImage lastPixel = picture.copy();
+    lastPixel.setPixel(63, 47, lastPixel.pixel(63, 47) ^ 1);
+    QImage firstPixel = picture.copy();
+    firstPixel.setPixel(0, 0, qRgb(255, 255, 255));
+    // The same bytes in lines of another length.
+    const QImage reshaped(picture.constBits(), 32, 96, QImage::Format_RGB32);
+    for (const QImage& other : { lastPixel, firstPixel, reshaped, picture.copy(0, 0, 64, 47) })
+        EXPECT_NE(RootBackground::Digest(other), digest);
 }
 
 TEST(PlasmaBackendTest, TheRestoreScriptCarriesTheSettingAsData)

@@ -38,12 +38,18 @@ QStringList argumentsOf(const QJsonObject& setting)
 }
 
 // The arguments of the picture this tool painted last, while the root
-// window still shows it.
-std::optional<QStringList> markedArguments(const RootBackground& root)
+// window still shows that pixmap: its id, and its pixels when they can be
+// read (pixels: the background pixmap's, null when they cannot).
+std::optional<QStringList> markedArguments(const RootBackground& root, const QImage& pixels)
 {
     const QJsonObject mark = QJsonDocument::fromJson(root.Text(kMark)).object();
     const std::optional<unsigned long> pixmap = root.BackgroundPixmap();
     if (mark.isEmpty() || !pixmap || mark.value(QStringLiteral("pixmap")).toString() != QString::number(*pixmap))
+        return std::nullopt;
+    // The server hands a freed pixmap's id out again (a setter that frees
+    // the tool's pixmap often gets that very id for its own): the pixels
+    // tell the tool's background from another one.
+    if (!pixels.isNull() && mark.value(QStringLiteral("pixels")).toString() != RootBackground::Digest(pixels))
         return std::nullopt;
     const QStringList arguments = argumentsOf(mark);
     if (FehBackground::FirstPicture(arguments).isEmpty())
@@ -70,22 +76,22 @@ std::optional<DesktopSetting> FehBackend::Read()
     if (!root.IsOpen())
         return std::nullopt;
     const QString pixelsFile = m_stateFolder.isEmpty() ? QString() : m_stateFolder + QStringLiteral("/desktop-background.png");
+    if (!root.BackgroundPixmap())
+        return plain();
+    const QImage pixels = root.BackgroundPicture();
     // The picture the tool painted last; not the pixels it put back, which
-    // are read again below, so that the user's picture is reported by its
+    // are kept again below, so that the user's picture is reported by its
     // name again.
-    const std::optional<QStringList> marked = markedArguments(root);
+    const std::optional<QStringList> marked = markedArguments(root, pixels);
     if (marked && FehBackground::FirstPicture(*marked) != pixelsFile)
         return paintedWith(*marked);
     std::optional<QStringList> recorded = recordedArguments();
     if (recorded && !QFileInfo(FehBackground::FirstPicture(*recorded)).isFile())
         recorded.reset();
-    if (!root.BackgroundPixmap())
-        return plain();
     // What is on the screen comes back: the background pixmap's pixels,
     // whoever painted them. ~/.fehbg may be out of date (another setter
     // painted since) or name a picture that has gone; it only names the
     // picture, when that is still there.
-    const QImage pixels = root.BackgroundPicture();
     QSaveFile out(pixelsFile);
     if (!pixelsFile.isEmpty() && !pixels.isNull() && QDir().mkpath(m_stateFolder) && out.open(QIODevice::WriteOnly)
         && QImageWriter(&out, "png").write(pixels) && out.commit()) {
@@ -129,6 +135,7 @@ bool FehBackend::paint(const QStringList& arguments)
     }
     QJsonObject mark = withArguments(arguments);
     mark.insert(QStringLiteral("pixmap"), QString::number(*pixmap));
+    mark.insert(QStringLiteral("pixels"), RootBackground::Digest(root.BackgroundPicture()));
     root.SetText(kMark, QJsonDocument(mark).toJson(QJsonDocument::Compact));
     return true;
 }

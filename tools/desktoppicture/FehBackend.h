@@ -6,8 +6,9 @@
 // picture is painted on the root window with feh.
 //
 // What the root window shows is read, in this order: the picture this tool
-// last painted, while the root window still shows that very pixmap (the
-// tool marks it on the root window, so the mark goes with the X server);
+// last painted, while the root window still shows that very pixmap with
+// those very pixels (the tool marks it on the root window, so the mark
+// goes with the X server; the server gives a freed pixmap's id out again);
 // else the pixels of the background pixmap, whoever painted it, kept as a
 // PNG file in the state folder; else the server's own plain background.
 // The setting put back is feh's arguments for the first two, the plain

@@ -2,6 +2,8 @@
 
 #include "desktop/X11Pixels.h"
 
+#include <QCryptographicHash>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,9 +32,9 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }
 
-RootBackground::RootBackground()
+RootBackground::RootBackground(const QByteArray& display)
 {
-    m_display = XOpenDisplay(nullptr);
+    m_display = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
     if (m_display) {
         m_root = DefaultRootWindow(m_display);
         // A pixmap that went away with its owner gives errors, not an exit.
@@ -74,6 +76,19 @@ QImage RootBackground::BackgroundPicture() const
     const QImage image = X11Pixels::ToImage(pixels, DefaultVisual(m_display, DefaultScreen(m_display)));
     XDestroyImage(pixels);
     return image;
+}
+
+QString RootBackground::Digest(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(QByteArray::number(pixels.width()) + 'x' + QByteArray::number(pixels.height()) + ' ');
+    // Line by line: a line's padding is no pixel.
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4));
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QByteArray RootBackground::Text(const char* property) const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 #include <optional>
 
 typedef struct _XDisplay Display;
@@ -11,7 +12,8 @@ typedef struct _XDisplay Display;
 // (the root pixmap's id, as feh and other setters publish it).
 class RootBackground {
 public:
-    RootBackground();  // the display $DISPLAY names
+    // The display named; $DISPLAY's when none is.
+    explicit RootBackground(const QByteArray& display = {});
     ~RootBackground();
     RootBackground(const RootBackground&) = delete;
     RootBackground& operator=(const RootBackground&) = delete;
@@ -23,6 +25,11 @@ public:
     // That pixmap's pixels; a null image when there is none or it cannot
     // be read.
     QImage BackgroundPicture() const;
+
+    // A short text that tells pictures apart by their size and pixels,
+    // the same for the same pixels wherever they were read; empty for a
+    // null picture.
+    static QString Digest(const QImage& picture);
 
     // A text property of the root window; empty when it is not set.
     QByteArray Text(const char* property) const;
