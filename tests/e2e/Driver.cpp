@@ -15,6 +15,7 @@
 
 #include "framework/DatabaseKeys.h"
 #include "support/HelperProcess.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -98,7 +99,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 // ---- Desktop ------------------------------------------------------------------
 
-Desktop::Desktop(const QString& screen)
+Desktop::Desktop(const QString& screen) : Desktop(WindowManager::Openbox, screen) { }
+
+Desktop::Desktop(WindowManager windowManager, const QString& screen)
 {
     m_display = StartXvfb(m_xvfb, screen,
         { QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
@@ -107,18 +110,8 @@ Desktop::Desktop(const QString& screen)
         return;
     }
 
-    m_wm.setProgram(QStringLiteral("openbox"));
-    m_wm.setArguments({ QStringLiteral("--sm-disable") });
-    m_wm.setProcessEnvironment(Environment());
-    m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.setStandardErrorFile(QProcess::nullDevice());
-    m_wm.start();
-    const bool managed = WaitUntil([&] {
-        return Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-                   .out.contains("window id");
-    });
-    if (!managed) {
-        ADD_FAILURE() << "openbox did not start on " << m_display.toStdString();
+    if (!startWindowManager(windowManager)) {
+        ADD_FAILURE() << m_wm.program().toStdString() << " did not start on " << m_display.toStdString();
         m_display.clear();
     }
 }
@@ -130,6 +123,7 @@ Desktop::~Desktop()
     for (const std::unique_ptr<QProcess>& client : m_clients)
         StopProcess(*client);
     StopProcess(m_wm);
+    m_bus.reset();
     StopProcess(m_xvfb);
 }
 
@@ -137,6 +131,8 @@ QProcessEnvironment Desktop::Environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
+    if (m_bus)
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("XDG_SESSION_TYPE"));
@@ -409,6 +405,64 @@ void setCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, uint32_t(values.size()), values.data());
 }
 
+}
+
+namespace {
+
+bool selectionOwned(const QString& display, const char* selection)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(c)) {
+        xcb_get_selection_owner_reply_t* reply
+            = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, selection)), nullptr);
+        owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return owned;
+}
+
+}
+
+bool Desktop::startWindowManager(WindowManager windowManager)
+{
+    QStringList command;
+    switch (windowManager) {
+    case WindowManager::Openbox:
+        command = { QStringLiteral("openbox"), QStringLiteral("--sm-disable") };
+        break;
+    case WindowManager::Metacity:
+        command = { QStringLiteral("metacity"), QStringLiteral("--sm-disable") };
+        break;
+    case WindowManager::Marco:
+        command = { QStringLiteral("marco"), QStringLiteral("--sm-disable") };
+        break;
+    case WindowManager::Xfwm4Compositing:
+        // No screen's refresh to wait for on Xvfb.
+        command = { QStringLiteral("xfwm4"), QStringLiteral("--compositor=on"), QStringLiteral("--vblank=off"),
+            QStringLiteral("--sm-client-disable") };
+        break;
+    }
+    m_wm.setProgram(command.takeFirst());
+    m_wm.setArguments(command);
+    if (windowManager != WindowManager::Openbox) {
+        // Without a bus of its own, the first GLib program would start one
+        // on the X display (and its services) that outlives the test.
+        m_bus = std::make_unique<PrivateSessionBus>(Environment());
+        if (!m_bus->Valid())
+            return false;
+    }
+    m_wm.setProcessEnvironment(Environment());
+    m_wm.setStandardOutputFile(QProcess::nullDevice());
+    m_wm.setStandardErrorFile(QProcess::nullDevice());
+    m_wm.start();
+    return WaitUntil([&] {
+        const bool managing = Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                                  .out.contains("window id");
+        return managing
+            && (windowManager != WindowManager::Xfwm4Compositing || selectionOwned(m_display, "_NET_WM_CM_S0"));
+    });
 }
 
 bool Desktop::ReservePanel(Edge edge, int thickness)

@@ -34,6 +34,7 @@
 #include "framework/Database.h"
 
 struct xcb_connection_t;
+class PrivateSessionBus;
 
 namespace e2e {
 
@@ -65,10 +66,18 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Lets time pass (for what the program only notices on a timer's tick).
 void Pause(int ms);
 
-// An X server of its own (Xvfb) with openbox managing its windows.
+// The window manager of a Desktop: openbox, or those of GNOME Flashback
+// (metacity), MATE (marco, which composites) and XFCE (xfwm4, its
+// compositor on). The desktops' own get a session bus of the desktop's own
+// for their settings, which the desktop's clients share.
+enum class WindowManager { Openbox, Metacity, Marco, Xfwm4Compositing };
+
+// An X server of its own (Xvfb) with openbox (or another window manager)
+// managing its windows.
 class Desktop {
 public:
     explicit Desktop(const QString& screen = QStringLiteral("1280x800x24"));
+    explicit Desktop(WindowManager windowManager, const QString& screen = QStringLiteral("1280x800x24"));
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -160,8 +169,11 @@ public:
     QImage Grab(const QString& captureTool = {}) const;
 
 private:
+    bool startWindowManager(WindowManager windowManager);
+
     QProcess m_xvfb;
     QProcess m_wm;
+    std::unique_ptr<PrivateSessionBus> m_bus; // the desktops' own window managers'
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_clients;
     xcb_connection_t* m_panel = nullptr; // the panel's own connection
@@ -298,6 +310,8 @@ protected:
     ProgramTest() = default;
     // On a screen of another size ("1920x1080x24").
     explicit ProgramTest(const QString& screen) : desktop(screen) { }
+    // Under another window manager.
+    explicit ProgramTest(e2e::WindowManager windowManager) : desktop(windowManager) { }
 
     e2e::Desktop desktop;
     e2e::UserHome home;

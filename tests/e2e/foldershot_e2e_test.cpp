@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMargins>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -21,6 +23,9 @@ namespace {
 
 class FolderShotE2e : public ProgramTest {
 protected:
+    FolderShotE2e() = default;
+    explicit FolderShotE2e(e2e::WindowManager windowManager) : ProgramTest(windowManager) { }
+
     const QString kTitle = QStringLiteral("Quorvane: Folder shot");
 
     // A window of another program at a known place, clear of the program's
@@ -204,5 +209,121 @@ TEST_F(FolderShotE2e, AQuitRequestDuringTheWindowPickEndsItAndTheProgram)
         EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList());
     }
 }
+
+// Under the window managers of other desktops, a GTK dialog picked is the
+// window the user sees, whether the window manager frames it (metacity's
+// frame window is larger than its frame) or it draws its own frame and
+// shadow (GTK_CSD=1; under a compositor the shadow shows).
+struct WindowManagerCase {
+    const char* name;
+    e2e::WindowManager windowManager;
+};
+
+class FolderShotUnderWindowManager : public FolderShotE2e, public ::testing::WithParamInterface<WindowManagerCase> {
+protected:
+    FolderShotUnderWindowManager() : FolderShotE2e(GetParam().windowManager) { }
+
+    // A zenity dialog titled title, its client's top-left corner moved to
+    // at, clear of the program's windows.
+    XWindow ShowDialog(const QString& title, bool ownFrame, QPoint at)
+    {
+        EXPECT_TRUE(desktop.Launch(QStringLiteral("env"),
+            { ownFrame ? QStringLiteral("GTK_CSD=1") : QStringLiteral("GTK_CSD=0"), QStringLiteral("zenity"),
+              QStringLiteral("--info"), QStringLiteral("--title=") + title, QStringLiteral("--text=Pick me up") }));
+        std::optional<XWindow> w = desktop.WaitForWindowTitled(title);
+        EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+        if (!w)
+            return XWindow {};
+        desktop.Run(QStringLiteral("xdotool"), { QStringLiteral("windowmove"), QStringLiteral("--sync"),
+                                                 QString::number(w->id), QString::number(at.x()), QString::number(at.y()) });
+        return desktop.Window(w->id).value_or(XWindow {});
+    }
+
+    // The shadow a window declares it draws around itself (left, right,
+    // top, bottom), none when it declares none.
+    std::optional<QMargins> OwnShadow(const XWindow& w) const
+    {
+        const QString said = QString::fromUtf8(desktop.Run(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(w.id), QStringLiteral("_GTK_FRAME_EXTENTS") }).out);
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(said);
+        if (!m.hasMatch())
+            return std::nullopt;
+        return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+    }
+};
+
+// An edge row or column of a picture that is nearly all black: what a
+// window's invisible border or shadow over the black desktop gives.
+bool HasBlackEdge(const QImage& picture)
+{
+    const auto black = [&](int x, int y) { return qMax(qMax(qRed(picture.pixel(x, y)), qGreen(picture.pixel(x, y))), qBlue(picture.pixel(x, y))) < 40; };
+    const auto mostly = [](int count, int of) { return count * 10 >= of * 9; };
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        top += black(x, 0);
+        bottom += black(x, picture.height() - 1);
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        left += black(0, y);
+        right += black(picture.width() - 1, y);
+    }
+    return mostly(top, picture.width()) || mostly(bottom, picture.width()) || mostly(left, picture.height())
+        || mostly(right, picture.height());
+}
+
+TEST_P(FolderShotUnderWindowManager, APickedDialogIsTheWindowTheUserSees)
+{
+    const XWindow shot = OpenFolderShot();
+    ASSERT_NE(shot.id, 0u);
+    const QString file = Picture(QStringLiteral("My picture.png"));
+    const bool compositing = GetParam().windowManager == e2e::WindowManager::Xfwm4Compositing
+        || GetParam().windowManager == e2e::WindowManager::Marco;
+
+    for (const bool ownFrame : { false, true }) {
+        SCOPED_TRACE(ownFrame ? "drawing its own frame" : "framed by the window manager");
+        const XWindow dialog = ShowDialog(ownFrame ? QStringLiteral("Own frame") : QStringLiteral("Framed"), ownFrame,
+                                          QPoint(800, ownFrame ? 420 : 100));
+        ASSERT_NE(dialog.id, 0u);
+        // What the user sees: the client and the window manager's frame, or
+        // the client less the shadow it draws.
+        QRect visible = dialog.frame;
+        if (const std::optional<QMargins> shadow = OwnShadow(dialog); shadow && dialog.frame == dialog.client) {
+            visible = dialog.client.marginsRemoved(*shadow);
+            if (compositing) {
+                EXPECT_FALSE(shadow->isNull()) << "no shadow to leave out";
+            }
+        }
+
+        // The user turns back to the Folder shot window; the dialog is drawn
+        // as a window in the background before Start freezes the screen.
+        desktop.Click(QPoint(shot.frame.center().x(), (shot.frame.top() + shot.client.top()) / 2));
+        QImage seen;
+        ASSERT_TRUE(e2e::WaitUntil([&] {
+            const QImage now = desktop.Grab().copy(visible);
+            const bool settled = desktop.ActiveWindow() != dialog.id && !now.isNull() && now == seen;
+            seen = now;
+            return settled;
+        })) << "the screen did not settle";
+
+        QFile::remove(file);
+        Click(shot, 145, 350);
+        ASSERT_TRUE(desktop.PickWithCaptureTool(visible.center()));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(file); }));
+        const QImage picture(file);
+        EXPECT_EQ(picture.size(), visible.size());
+        EXPECT_FALSE(HasBlackEdge(picture));
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), seen.convertToFormat(QImage::Format_RGB32))
+            << "not the window's pixels on the screen";
+    }
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FolderShotUnderWindowManager,
+    ::testing::Values(WindowManagerCase { "openbox", e2e::WindowManager::Openbox },
+                      WindowManagerCase { "metacity", e2e::WindowManager::Metacity },
+                      WindowManagerCase { "marco", e2e::WindowManager::Marco },
+                      WindowManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing }),
+    [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.name); });
 
 } // namespace

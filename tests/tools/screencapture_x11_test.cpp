@@ -1,5 +1,6 @@
 // The screencapture tool on a real X server: what it captures, every type it
-// writes, the window pick driven by xdotool, and its exit statuses.
+// writes, the window pick driven by xdotool (and what of a window it takes),
+// and its exit statuses.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,17 +15,21 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "FakePortal.h"
 #include "desktop/MagickPolicyPath.h"
@@ -299,6 +304,221 @@ TEST_F(ScreencaptureX11, PicksTheWindowUnderAClick)
         EXPECT_EQ(shot.pixelColor(c.probe), c.color);
         settle();
     }
+}
+
+// Windows laid out as window managers and windows that draw their own frame
+// lay theirs out, each part in its own colour: what the user does not see
+// as the window (invisible borders, room for a shadow) in the margin colour.
+class FramedWindow {
+public:
+    static constexpr quint32 kMargin = 0xff00ff, kFrame = 0x2040c0, kClient = 0x30b050;
+    using Extents = std::array<quint32, 4>; // left, right, top, bottom
+
+    FramedWindow() : m_connection(xcb_connect(nullptr, nullptr)) { }
+    ~FramedWindow()
+    {
+        if (m_top)
+            xcb_destroy_window(m_connection, m_top);
+        xcb_disconnect(m_connection);
+    }
+    FramedWindow(const FramedWindow&) = delete;
+    FramedWindow& operator=(const FramedWindow&) = delete;
+
+    // A top-level window at outer (root coordinates) holding the client at
+    // client (outer's coordinates), which the window manager marks with
+    // WM_STATE. With a frame declared, the frame lies under the client in
+    // a window between them; with a shadow declared, the client's own
+    // area outside it is margin. The client is the top-level window itself
+    // when client is outer's whole area and no frame is declared.
+    bool Show(const QRect& outer, const QRect& client, const std::optional<Extents>& frame,
+              const std::optional<Extents>& shadow)
+    {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        m_top = window(screen()->root, outer, kMargin, true);
+        xcb_window_t parent = m_top;
+        QRect clientPlace = client;
+        if (frame) {
+            const QRect drawn = client.adjusted(-int((*frame)[0]), -int((*frame)[2]), int((*frame)[1]), int((*frame)[3]))
+                                    .intersected(QRect(QPoint(0, 0), outer.size()));
+            parent = window(m_top, drawn, kFrame, false);
+            clientPlace = client.translated(-drawn.topLeft());
+        }
+        xcb_window_t clientWindow = m_top;
+        if (frame || client != QRect(QPoint(0, 0), outer.size()))
+            clientWindow = window(parent, clientPlace, shadow ? kMargin : kClient, false);
+        if (shadow) {
+            const QRect content = QRect(QPoint(0, 0), client.size())
+                                      .adjusted(int((*shadow)[0]), int((*shadow)[2]), -int((*shadow)[1]), -int((*shadow)[3]));
+            if (!content.isEmpty())
+                window(clientWindow, content, kClient, false);
+        }
+        const quint32 state[] = { 1, 0 }; // NormalState, no icon window
+        const xcb_atom_t wmState = atom("WM_STATE");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, clientWindow, wmState, wmState, 32, 2, state);
+        if (frame)
+            cardinals(clientWindow, "_NET_FRAME_EXTENTS", frame->data(), 4);
+        if (shadow)
+            cardinals(clientWindow, "_GTK_FRAME_EXTENTS", shadow->data(), 4);
+        xcb_map_window(m_connection, m_top);
+        // A round trip: everything above is done and painted.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        return !xcb_connection_has_error(m_connection);
+    }
+
+    // Property values as other programs may write them, well-formed or not.
+    void Cardinals(const char* name, const quint32* values, quint32 count)
+    {
+        cardinals(m_top, name, values, count);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+private:
+    xcb_screen_t* screen() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data; }
+
+    xcb_window_t window(xcb_window_t parent, const QRect& rect, quint32 pixel, bool topLevel)
+    {
+        const xcb_window_t id = xcb_generate_id(m_connection);
+        const quint32 values[] = { pixel, topLevel ? 1u : 0u };
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, id, parent, qint16(rect.x()), qint16(rect.y()),
+                          quint16(rect.width()), quint16(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        // The parts show with the top-level window.
+        if (!topLevel)
+            xcb_map_window(m_connection, id);
+        return id;
+    }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    }
+
+    void cardinals(xcb_window_t window, const char* name, const quint32* values, quint32 count)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, 32, count,
+                            values);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_top = 0;
+};
+
+// Runs -i -o -W and clicks at; the picture written, or a null one.
+QImage pickAt(const QPoint& at, const QString& path)
+{
+    QProcess tool;
+    tool.start(toolPath(), { "-i", "-o", "-W", "-tpng", path });
+    if (!tool.waitForStarted() || !waitForOverlay())
+        return QImage();
+    xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
+    xdotool({ "click", "1" });
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return QImage();
+    return QImage(path);
+}
+
+// How many pixels along the picture's four edges are of that colour.
+int edgePixelsOf(const QImage& picture, QRgb color)
+{
+    const auto is = [&](int x, int y) { return (picture.pixel(x, y) & 0xffffff) == color ? 1 : 0; };
+    int found = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        found += is(x, 0) + is(x, picture.height() - 1);
+    for (int y = 0; y < picture.height(); ++y)
+        found += is(0, y) + is(picture.width() - 1, y);
+    return found;
+}
+
+struct VisibleCase {
+    const char* label;
+    QRect outer;                                // on the root
+    QRect client;                               // in outer
+    std::optional<FramedWindow::Extents> frame; // what the window manager declares
+    std::optional<FramedWindow::Extents> shadow; // what the window declares
+    QRect expected;                             // on the root
+    quint32 centre;                             // the colour at its centre
+};
+
+// A picked window is what the user sees of it: the client and the frame the
+// window manager declares, or the client less the shadow it declares; the
+// top-level window as it is when they say nothing that fits it.
+TEST_F(ScreencaptureX11, APickedWindowIsWhatTheUserSeesOfIt)
+{
+    using E = FramedWindow::Extents;
+    const quint32 client = FramedWindow::kClient, margin = FramedWindow::kMargin;
+    const VisibleCase cases[] = {
+        // 384x120 with a 37-pixel title bar in a frame window with 26 pixels
+        // of invisible border all round.
+        { "a frame window larger than the frame", QRect(300, 200, 436, 209), QRect(26, 63, 384, 120), E { 0, 0, 37, 0 },
+          std::nullopt, QRect(326, 226, 384, 157), client },
+        { "a frame window as large as the frame", QRect(300, 200, 166, 141), QRect(1, 20, 164, 120), E { 1, 1, 20, 1 },
+          std::nullopt, QRect(300, 200, 166, 141), client },
+        { "its own shadow, the client on the root", QRect(300, 200, 240, 209), QRect(0, 0, 240, 209), std::nullopt,
+          E { 26, 26, 23, 29 }, QRect(326, 223, 188, 157), client },
+        { "its own shadow in a frame window that adds nothing", QRect(300, 200, 240, 209), QRect(0, 0, 240, 209),
+          E { 0, 0, 0, 0 }, E { 26, 26, 23, 29 }, QRect(326, 223, 188, 157), client },
+        { "a framed window's shadow is inside the frame", QRect(300, 200, 250, 219), QRect(5, 5, 240, 209),
+          E { 5, 5, 5, 5 }, E { 26, 26, 23, 29 }, QRect(300, 200, 250, 219), client },
+        { "a frame beyond the frame window is cut to it", QRect(300, 200, 200, 150), QRect(10, 30, 180, 110),
+          E { 40, 10, 90, 10 }, std::nullopt, QRect(300, 200, 200, 150), client },
+        { "a shadow larger than the window", QRect(300, 200, 240, 209), QRect(0, 0, 240, 209), std::nullopt,
+          E { 200, 60, 10, 10 }, QRect(300, 200, 240, 209), margin },
+        { "extents out of any coordinate's range", QRect(300, 200, 240, 209), QRect(0, 0, 240, 209), std::nullopt,
+          E { 0xffffffe6, 26, 23, 29 }, QRect(300, 200, 240, 209), client },
+    };
+    for (const VisibleCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        FramedWindow window;
+        ASSERT_TRUE(window.Show(c.outer, c.client, c.frame, c.shadow));
+        const QImage shot = pickAt(c.expected.center(), file("framed.png"));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), c.expected.size());
+        if (c.expected != c.outer) {
+            EXPECT_EQ(edgePixelsOf(shot, FramedWindow::kMargin), 0);
+        }
+        EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xffffff, c.centre);
+        settle();
+    }
+}
+
+// Malformed extents are not extents: the top-level window as it is.
+TEST_F(ScreencaptureX11, MalformedExtentsLeaveTheWindowAsItIs)
+{
+    const QRect outer(300, 200, 240, 209);
+    const quint32 three[] = { 26, 26, 23 };
+    const quint32 five[] = { 26, 26, 23, 29, 4 };
+    const struct {
+        const char* label;
+        const quint32* values;
+        quint32 count;
+    } cases[] = { { "three values", three, 3 }, { "five values", five, 5 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FramedWindow window;
+        ASSERT_TRUE(window.Show(outer, QRect(QPoint(0, 0), outer.size()), std::nullopt, FramedWindow::Extents { 0, 0, 0, 0 }));
+        window.Cardinals("_GTK_FRAME_EXTENTS", c.values, c.count);
+        const QImage shot = pickAt(outer.center(), file("malformed.png"));
+        EXPECT_EQ(shot.size(), outer.size());
+        settle();
+    }
+}
+
+// Where the user sees the window below through another's invisible border,
+// a click there takes the window below.
+TEST_F(ScreencaptureX11, AClickInAnInvisibleBorderTakesTheWindowBelow)
+{
+    auto below = showWindow(QRect(200, 150, 300, 200), QColor(210, 40, 40));
+    ASSERT_TRUE(below);
+    FramedWindow window;
+    ASSERT_TRUE(window.Show(QRect(300, 200, 436, 209), QRect(26, 63, 384, 120), FramedWindow::Extents { 0, 0, 37, 0 },
+                            std::nullopt));
+    const QImage shot = pickAt(QPoint(310, 300), file("below.png"));
+    EXPECT_EQ(shot.size(), QSize(300, 200));
 }
 
 TEST_F(ScreencaptureX11, EscapeOrARightClickCancels)

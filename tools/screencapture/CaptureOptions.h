@@ -15,7 +15,8 @@
 struct CaptureOptions {
     bool interactive = false;   // -i -W: the user picks a window to capture
     bool windowMode = false;
-    bool noShadow = false;      // -o: no shadow around a window (there is none to add)
+    bool noShadow = false;      // -o: no shadow around a window; the tool never adds one,
+                                // and leaves out the one a window draws around itself anyway
     bool showCursor = false;    // -C: the pointer drawn into a full-screen capture
     int delaySeconds = 0;       // -T
     ImageEncoder::Format format = ImageEncoder::Format::Png; // -t

@@ -1,14 +1,24 @@
 #include "WindowPicker.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
 
 constexpr int kBorder = 4;
+
+// The edges around a window's own area, in pixels.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
 
 unsigned long colorPixel(Display* display, unsigned short red, unsigned short green, unsigned short blue)
 {
@@ -22,7 +32,131 @@ unsigned long colorPixel(Display* display, unsigned short red, unsigned short gr
     return WhitePixel(display, DefaultScreen(display));
 }
 
+// Deep enough for every window manager's nesting of frame, wrapper and
+// client; the client is never far below its frame.
+constexpr int kClientDepth = 6;
+
+// Other programs write these properties: four CARDINALs, each within what
+// an X coordinate can be, or nothing.
+std::optional<FrameExtents> readExtents(Display* display, Window window, Atom property)
+{
+    if (property == None)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+        != Success)
+        return std::nullopt;
+    std::optional<FrameExtents> extents;
+    if (data && type == XA_CARDINAL && format == 32 && count == 4 && after == 0) {
+        // Format 32 comes as longs, whatever their size.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        constexpr unsigned long kLargest = 0x7fff;
+        if (values[0] <= kLargest && values[1] <= kLargest && values[2] <= kLargest && values[3] <= kLargest)
+            extents = FrameExtents { int(values[0]), int(values[1]), int(values[2]), int(values[3]) };
+    }
+    if (data)
+        XFree(data);
+    return extents;
+}
+
+bool hasProperty(Display* display, Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                         &count, &after, &data)
+        == Success;
+    if (data)
+        XFree(data);
+    return read && type != None;
+}
+
+// The application's window in a top-level window: the top-level itself or
+// the nearest window below it that the window manager marks with WM_STATE.
+Window findClient(Display* display, Window topLevel, Atom wmState)
+{
+    if (wmState == None)
+        return 0;
+    std::vector<Window> level { topLevel };
+    for (int depth = 0; depth < kClientDepth && !level.empty(); ++depth) {
+        std::vector<Window> below;
+        for (Window window : level) {
+            if (hasProperty(display, window, wmState))
+                return window;
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+                continue;
+            below.insert(below.end(), children, children + count);
+            if (children)
+                XFree(children);
+        }
+        level.swap(below);
+    }
+    return 0;
+}
+
+// What the user sees of a top-level window whose whole area on the root is
+// outer, with the application's window, the client, at client. The window
+// manager's frame window is often larger than the frame it draws (invisible
+// borders to resize by, room for a shadow), and a window that draws its own
+// frame holds its shadow in its own area. So:
+// - the client plus the frame the window manager declares around it
+//   (_NET_FRAME_EXTENTS);
+// - for a window the window manager does not frame that declares the shadow
+//   it draws around itself (_GTK_FRAME_EXTENTS), the client less it;
+// - without either, or with values that do not fit the window, outer.
+// The result never reaches beyond outer.
+QRect visibleWindowRect(const QRect& outer, const QRect& client, const std::optional<FrameExtents>& windowManagerFrame,
+                        const std::optional<FrameExtents>& ownShadow)
+{
+    const bool framed = windowManagerFrame
+        && (windowManagerFrame->left || windowManagerFrame->right || windowManagerFrame->top
+            || windowManagerFrame->bottom);
+    QRect visible;
+    if (ownShadow && !framed) {
+        visible = client.adjusted(ownShadow->left, ownShadow->top, -ownShadow->right, -ownShadow->bottom);
+    } else if (windowManagerFrame) {
+        // A window manager that frames a window draws its frame around the
+        // client as it is: the frame's edges are the window's.
+        visible = client.adjusted(-windowManagerFrame->left, -windowManagerFrame->top, windowManagerFrame->right,
+                                   windowManagerFrame->bottom);
+    } else {
+        return outer;
+    }
+    // Extents larger than the window turn it inside out (which QRect's
+    // intersection would take as the rectangle between the edges).
+    if (!visible.isValid())
+        return outer;
+    visible = visible.intersected(outer);
+    return visible.isEmpty() ? outer : visible;
+}
+
 } // namespace
+
+QRect WindowPicker::visibleRect(Window topLevel, const QRect& outer) const
+{
+    Display* display = m_screen.display();
+    const Window client = findClient(display, topLevel, m_wmState);
+    if (!client)
+        return outer;
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(display, client, &attributes)
+        || !XTranslateCoordinates(display, client, m_screen.root(), 0, 0, &x, &y, &child))
+        return outer;
+    const int border = attributes.border_width;
+    const QRect clientRect(x - border, y - border, attributes.width + 2 * border, attributes.height + 2 * border);
+    return visibleWindowRect(outer, clientRect, readExtents(display, client, m_netFrameExtents),
+                             readExtents(display, client, m_gtkFrameExtents));
+}
 
 void WindowPicker::listWindows()
 {
@@ -31,6 +165,10 @@ void WindowPicker::listWindows()
     Window* children = nullptr;
     unsigned int count = 0;
     m_windows.clear();
+    // Atoms no program has made yet are on no window.
+    m_wmState = XInternAtom(display, "WM_STATE", True);
+    m_netFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    m_gtkFrameExtents = XInternAtom(display, "_GTK_FRAME_EXTENTS", True);
     X11ErrorTrap trap(display);
     if (!XQueryTree(display, m_screen.root(), &rootReturn, &parent, &children, &count))
         return;
@@ -41,10 +179,11 @@ void WindowPicker::listWindows()
             continue;
         if (attributes.map_state != IsViewable || attributes.c_class != InputOutput)
             continue;
-        const QRect rect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-                         attributes.height + 2 * attributes.border_width);
-        if (!rect.isEmpty())
-            m_windows.push_back(rect);
+        const QRect outer(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                          attributes.height + 2 * attributes.border_width);
+        if (outer.isEmpty())
+            continue;
+        m_windows.push_back(visibleRect(children[i], outer));
     }
     if (children)
         XFree(children);

@@ -13,8 +13,9 @@
 // everything, so that windows which cannot repaint meanwhile (the caller's,
 // blocked while it waits) still look as they did. The top-level window
 // under the pointer is highlighted and a left click takes it: the picture is
-// the window as it was on the screen, frame included, clipped to the screen.
-// Escape or a right click cancels. Pictures are cut from the frozen copy.
+// the window as the user saw it on the screen, its visible frame included,
+// clipped to the screen. Escape or a right click cancels. Pictures are cut
+// from the frozen copy.
 class WindowPicker {
 public:
     enum class Outcome { Picked, Cancelled, Failed };
@@ -25,8 +26,11 @@ public:
 
 private:
     // The visible top-level windows at the moment of the freeze, topmost
-    // last, as rectangles on the root window.
+    // last, as the rectangles on the root window that the user sees of them.
     void listWindows();
+    // What the user sees as the window of the top-level window at outer:
+    // its client and visible frame, without invisible borders or shadow.
+    QRect visibleRect(Window topLevel, const QRect& outer) const;
     // The rectangle to take for a point: the topmost window that holds it,
     // else the whole screen.
     QRect targetAt(const QPoint& point) const;
@@ -35,6 +39,9 @@ private:
 
     X11Screen& m_screen;
     std::vector<QRect> m_windows;
+    Atom m_wmState = None;
+    Atom m_netFrameExtents = None;
+    Atom m_gtkFrameExtents = None;
     Window m_overlay = 0;
     GC m_gc = nullptr;
 };
