@@ -11,12 +11,12 @@
 class QSocketNotifier;
 
 // How a second launch reaches the running program on this machine: a local
-// stream socket whose address the owner of a folder takes. The address is
+// stream socket whose address the owner of a folder takes. An address is
 // a socket file in a folder only the user can reach (the user's runtime
-// folder), where no other user can take it first; where there is no such
-// folder, a name in the abstract namespace (no file to leave behind after a
-// crash, but a name any local user could take first, unless nobody else
-// can know it before the owner takes it).
+// folder), where no other user can take it first, or a name in the
+// abstract namespace (no file to leave behind after a crash, but a name any
+// local user could take first, unless nobody else can know it before the
+// owner takes it).
 //
 // The owner answers on a thread of its own, so that a launch learns at once
 // that the program runs even while the program is busy (a capture that

@@ -586,7 +586,8 @@ TEST(SingleInstanceTest, TheChannelIsASocketFileOnlyInAPrivateRuntimeFolder)
     WriteTestFile(dir.filePath("file"), "not a folder");
     // Another user's (where this test may make one).
     QByteArray others = makeFolder("others", 0700);
-    const bool haveOthers = ::chown(others.constData(), 65534, 65534) == 0;
+    // (Run as nobody, the folder would be the test's own.)
+    const bool haveOthers = ::getuid() != 65534 && ::chown(others.constData(), 65534, 65534) == 0;
 
     const struct {
         const char* what;
