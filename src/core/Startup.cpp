@@ -1,9 +1,12 @@
 #include "core/Startup.h"
 
+#include <cstdio>
+
 #include "core/App.h"
 #include "core/FileTypes.h"
 #include "core/MenuBar1.h"
 #include "framework/Dialogs.h"
+#include "framework/QuitSignals.h"
 #include "framework/SingleInstance.h"
 #include "framework/SpecialFolder.h"
 #include "framework/Window.h"
@@ -51,12 +54,49 @@ void _EndApplication()
     SingleInstance::Release();
 }
 
+namespace {
+
+// The program's data folder; none without an application-data folder.
+FolderItemPtr dataFolder()
+{
+    const FolderItemPtr applicationData = SpecialFolder::ApplicationData();
+    return applicationData ? applicationData->Child(App::AppFolderName) : nullptr;
+}
+
+// No lock can be had on the data folder: whether the program runs already
+// cannot be known. The user, who can see it, decides before anything of the
+// data folder is read. True: open it all the same.
+bool openWithoutTheCheck(const QString& folder)
+{
+    // Nothing to finish while the question is up: a quit signal ends it.
+    const bool signalsCaught = QuitSignals::EndAtOnce();
+    MessageDialog box;
+    box.Icon = 1;
+    box.Title = App::AppFolderName;
+    box.Message = QStringLiteral("Quorvane cannot check whether it is already running for this user.");
+    box.Explanation = QStringLiteral("Its data folder, %1, takes no lock (%2). If Quorvane is already open, "
+                                     "a second copy would work on the same files, and what one of them saves "
+                                     "could undo what the other saved. Open Quorvane only if it is not open yet.")
+                          .arg(folder, SingleInstance::UncheckedReason());
+    box.ActionCaption = QStringLiteral("Open");
+    box.CancelVisible = true;
+    box.CancelCaption = QStringLiteral("Quit");
+    if (box.ShowModal() != MessageDialog::ActionButton)
+        return false;
+    if (signalsCaught)
+        QuitSignals::Catch();
+    std::fprintf(stderr, "quorvane: cannot lock %s (%s); running without the check for a second copy\n",
+                 qPrintable(folder), qPrintable(SingleInstance::UncheckedReason()));
+    return true;
+}
+
+}
+
 SingleInstance::Outcome _ClaimDataFolder()
 {
     // Without an application-data folder there is nothing to share: the
     // start-up then reports that it cannot create the database files.
-    const FolderItemPtr applicationData = SpecialFolder::ApplicationData();
-    const FolderItemPtr folder = applicationData ? applicationData->Child(App::AppFolderName) : nullptr;
+    const FolderItemPtr folder = dataFolder();
     if (!folder)
         return SingleInstance::Outcome::Owner;
     if (!folder->Exists())
@@ -71,6 +111,10 @@ int _Main()
 {
     switch (_ClaimDataFolder()) {
     case SingleInstance::Outcome::Owner:
+        break;
+    case SingleInstance::Outcome::Unchecked:
+        if (!openWithoutTheCheck(dataFolder()->AbsolutePath()))
+            return 1;
         break;
     case SingleInstance::Outcome::Forwarded:
         return 0;

@@ -8,7 +8,8 @@ class App;
 //
 // _Main: _ClaimDataFolder (a launch while the program runs brings the
 // running one forward and ends here with 0, or with 1 after saying that it
-// does not answer), _Startup, then the framework's start-up with
+// does not answer; where no lock can be had, the user is asked whether to
+// open it all the same, and it ends with 1 when the answer is no), _Startup, then the framework's start-up with
 // _MakeDefaultView as the default view (the main window is built, the
 // application's Event_Open runs, then the main window opens), then the event
 // loop; after it ends the application object is released. Returns the

@@ -100,7 +100,12 @@ void closePair(int (&fds)[2])
 }
 
 InstanceChannel::InstanceChannel(const QByteArray& address)
-    : m_address(address)
+    : m_addresses { address }
+{
+}
+
+InstanceChannel::InstanceChannel(const QByteArrayList& addresses)
+    : m_addresses(addresses)
 {
 }
 
@@ -111,17 +116,27 @@ bool InstanceChannel::Listen(std::function<void()> comeForward)
     if (m_thread)
         return true;
     m_comeForward = std::move(comeForward);
-    if (!fits(m_address) || (isFile(m_address) && !removeLeftSocket(m_address)))
-        return false;
-    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address;
-    const socklen_t length = addressOf(m_address, &address);
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        Close();
-        return false;
+    for (const QByteArray& name : m_addresses) {
+        if (!fits(name) || (isFile(name) && !removeLeftSocket(name)))
+            continue;
+        Listener listener { name, ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), false };
+        sockaddr_un address;
+        const socklen_t length = addressOf(name, &address);
+        if (listener.fd < 0 || ::bind(listener.fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+            if (listener.fd >= 0)
+                ::close(listener.fd);
+            continue;
+        }
+        listener.boundFile = isFile(name);
+        if (::listen(listener.fd, 16) != 0) {
+            ::close(listener.fd);
+            if (listener.boundFile)
+                ::unlink(name.constData());
+            continue;
+        }
+        m_listeners.push_back(listener);
     }
-    m_boundFile = isFile(m_address);
-    if (::listen(m_listener, 16) != 0 || ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0
+    if (m_listeners.empty() || ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0
         || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         Close();
         return false;
@@ -139,33 +154,50 @@ bool InstanceChannel::Listen(std::function<void()> comeForward)
     return true;
 }
 
+QByteArrayList InstanceChannel::Addresses() const
+{
+    QByteArrayList addresses;
+    for (const Listener& listener : m_listeners)
+        addresses << listener.address;
+    return addresses;
+}
+
 void InstanceChannel::serve()
 {
+    std::vector<pollfd> fds;
+    for (const Listener& listener : m_listeners)
+        fds.push_back({ listener.fd, POLLIN, 0 });
+    fds.push_back({ m_stop[0], POLLIN, 0 });
     for (;;) {
-        pollfd fds[2] = { { m_listener, POLLIN, 0 }, { m_stop[0], POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (fds[1].revents)
+        if (fds.back().revents)
             return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0)
-            continue;
-        if (sameUser(peer) && readLine(peer, kRequestMs) == kRequest) {
-            if (m_ending) {
-                sendText(peer, kEnding);
-            } else {
-                sendText(peer, kYes);
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
-            }
+        for (size_t i = 0; i + 1 < fds.size(); ++i) {
+            if (fds[i].revents & POLLIN)
+                answer(fds[i].fd);
         }
-        ::close(peer);
     }
+}
+
+void InstanceChannel::answer(int listener)
+{
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0)
+        return;
+    if (sameUser(peer) && readLine(peer, kRequestMs) == kRequest) {
+        if (m_ending) {
+            sendText(peer, kEnding);
+        } else {
+            sendText(peer, kYes);
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
+        }
+    }
+    ::close(peer);
 }
 
 void InstanceChannel::StopAnswering() { m_ending = true; }
@@ -179,12 +211,12 @@ void InstanceChannel::Close()
         m_thread.reset();
     }
     m_notifier.reset();
-    if (m_listener >= 0)
-        ::close(m_listener);
-    m_listener = -1;
-    if (m_boundFile)
-        ::unlink(m_address.constData());
-    m_boundFile = false;
+    for (const Listener& listener : m_listeners) {
+        ::close(listener.fd);
+        if (listener.boundFile)
+            ::unlink(listener.address.constData());
+    }
+    m_listeners.clear();
     closePair(m_stop);
     closePair(m_wake);
 }

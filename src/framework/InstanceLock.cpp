@@ -1,15 +1,32 @@
 #include "framework/InstanceLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The error of something at the lock file's name that is not a plain file
+// of the user's own, where it may not be replaced.
+constexpr int kNotPlain = -1;
+// Where the folder cannot be watched, the keeper looks this often.
+constexpr int kLookMs = 1000;
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A file the owner may write its record into: nothing else has its
+// contents under another name, and it is the user's own.
+bool plainFileOfOurs(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
+}
 
 bool lockWhole(int fd, short type)
 {
@@ -37,108 +54,348 @@ bool writeAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
+// Up to size bytes from the start of the file.
+QByteArray readStart(int fd, size_t size)
+{
+    QByteArray bytes(qsizetype(size), '\0');
+    size_t have = 0;
+    while (have < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + have, size - have, off_t(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    bytes.truncate(qsizetype(have));
+    return bytes;
+}
+
+constexpr size_t kRecordBytes = size_t(InstanceLock::kRecordLines) * (InstanceLock::kRecordMax + 1);
+
+QString reason(int error)
+{
+    if (error == kNotPlain)
+        return QStringLiteral("not a plain file of the user's");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool validLine(const QByteArray& line)
+{
+    return !line.isEmpty() && line.size() <= InstanceLock::kRecordMax && !line.contains('\n') && !line.contains('\0');
+}
+
 }
 
 InstanceLock::InstanceLock(const QString& path)
     : m_path(path)
 {
+    const QFileInfo info(path);
+    m_folderName = QFile::encodeName(info.path());
+    m_fileName = QFile::encodeName(info.fileName());
 }
 
 InstanceLock::~InstanceLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    stopKeeping();
+    closeAll();
+}
+
+void InstanceLock::closeAll()
+{
+    if (m_file >= 0)
+        ::close(m_file);
+    if (m_folder >= 0)
+        ::close(m_folder); // and with it the folder's lock
+    m_file = -1;
+    m_folder = -1;
+    m_folderLocked = false;
 }
 
 InstanceLock::State InstanceLock::TryAcquire()
 {
-    if (m_fd >= 0)
+    if (m_owned)
         return State::Owned;
-    const QByteArray path = QFile::encodeName(m_path);
-    // A few rounds at most: each one lost only to an owner that removed the
-    // file just then.
-    for (int round = 0; round < 20; ++round) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
-        if (fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    m_error.clear();
+    int folderError = 0;
+    m_folder = ::open(m_folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (m_folder < 0) {
+        // A folder the user may not read takes no lock of its own; its
+        // files can still be reached.
+        folderError = errno;
+        m_folder = ::open(m_folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0) {
+            m_error = reason(errno);
             return State::Unavailable;
+        }
+    } else {
+        int result;
+        while ((result = ::flock(m_folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
+        if (result == 0) {
+            m_folderLocked = true;
+        } else if (errno == EWOULDBLOCK) {
+            closeAll();
+            return State::HeldByAnother;
+        } else {
+            folderError = errno;
+        }
+    }
+
+    const OwnFile own = makeOwnFile();
+    if (own.state == FileState::HeldByAnother) {
+        closeAll();
+        return State::HeldByAnother;
+    }
+    if (own.state == FileState::Locked || m_folderLocked) {
+        // With the folder's lock, a lock file that takes no lock of its own
+        // (or none at all) still carries the record where it can.
+        m_file = own.fd;
+        m_owned = true;
+        return State::Owned;
+    }
+    if (own.fd >= 0) {
+        // A file that serves nobody is not left behind.
+        if (own.made)
+            removeIfMine(own.fd);
+        ::close(own.fd);
+    }
+    closeAll();
+    const QString folderReason = reason(folderError);
+    const QString fileReason = reason(own.error);
+    m_error = folderReason == fileReason
+        ? folderReason
+        : QStringLiteral("%1; %2: %3").arg(folderReason, QFile::decodeName(m_fileName), fileReason);
+    return State::Unavailable;
+}
+
+InstanceLock::OwnFile InstanceLock::makeOwnFile()
+{
+    const char* name = m_fileName.constData();
+    // A few rounds at most: each one lost only to somebody who changed the
+    // name's entry just then.
+    for (int round = 0; round < 20; ++round) {
+        struct stat there;
+        int fd = -1;
+        bool made = false;
+        if (::fstatat(m_folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return { FileState::Unusable, -1, errno };
+            fd = ::openat(m_folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                return { FileState::Unusable, -1, errno };
+            made = true;
+        } else {
+            int openError = kNotPlain;
+            if (plainFileOfOurs(there)) {
+                // Never follows a link, never waits on a FIFO put there
+                // since it was looked at.
+                fd = ::openat(m_folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+                if (fd < 0 && errno == ENOENT)
+                    continue;
+                struct stat opened;
+                if (fd >= 0 && (::fstat(fd, &opened) != 0 || !sameFile(opened, there) || !plainFileOfOurs(opened))) {
+                    ::close(fd);
+                    continue;
+                }
+                if (fd < 0)
+                    openError = errno; // a file of the user's that the user may not open
+            }
+            if (fd < 0) {
+                // Only the owner of the folder's lock takes the name over:
+                // no launch of the program's takes it at the same time.
+                if (!m_folderLocked)
+                    return { FileState::Unusable, -1, openError };
+                if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+                    return { FileState::Unusable, -1, errno }; // a folder with something in it
+                continue;
+            }
+        }
+
+        FileState state = FileState::Locked;
+        int lockError = 0;
+        if (!lockWhole(fd, F_WRLCK)) {
+            lockError = errno;
+            if (lockError == EAGAIN || lockError == EACCES || lockError == ESTALE) {
+                ::close(fd);
+                if (lockError == ESTALE)
+                    continue; // removed on the server by an owner that left
+                return { FileState::HeldByAnother, -1, 0 };
+            }
+            // A file system that takes no such lock: only the folder's own
+            // lock can be the check, and the file is still where the record
+            // goes.
+            state = FileState::Unlocked;
         }
         struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            m_error = QStringLiteral("not a plain file");
-            return State::Unavailable;
-        }
-        if (!lockWhole(fd, F_WRLCK)) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EAGAIN || error == EACCES)
-                return State::HeldByAnother;
-            if (error == ESTALE)
-                continue; // removed on the server by the owner that left
-            m_error = QString::fromLocal8Bit(std::strerror(error));
-            return State::Unavailable;
-        }
         struct stat now;
-        if (::stat(path.constData(), &now) != 0 || !sameFile(opened, now)) {
-            // Its owner removed it after we opened it: the file that counts
-            // is the one at the path now.
+        if (::fstat(fd, &opened) != 0 || ::fstatat(m_folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0
+            || !sameFile(opened, now) || !plainFileOfOurs(opened)) {
+            // Somebody removed or replaced it after it was opened: the file
+            // that counts is the one at the name now.
             ::close(fd);
             continue;
         }
-        m_fd = fd;
-        return State::Owned;
+        // Private to the user, whatever mode a file found here had.
+        if ((opened.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
+        return { state, fd, lockError, made };
     }
-    return State::HeldByAnother;
+    return { FileState::HeldByAnother, -1, 0 };
 }
 
-bool InstanceLock::Record(const QByteArray& line)
+bool InstanceLock::writeRecord(int fd) const
 {
-    if (m_fd < 0 || line.isEmpty() || line.size() > kRecordMax || line.contains('\n') || line.contains('\0'))
-        return false;
-    // Emptied first: a reader finds no whole line until the line is whole.
-    const QByteArray text = line + '\n';
-    return ::ftruncate(m_fd, 0) == 0 && writeAll(m_fd, text.constData(), size_t(text.size()));
+    // Emptied first: a reader finds no whole record until it is whole.
+    return ::ftruncate(fd, 0) == 0 && writeAll(fd, m_record.constData(), size_t(m_record.size()));
 }
 
-QByteArray InstanceLock::Recorded(const QString& path)
+bool InstanceLock::Record(const QByteArrayList& lines)
+{
+    if (!m_owned || lines.isEmpty() || lines.size() > kRecordLines)
+        return false;
+    QByteArray text;
+    for (const QByteArray& line : lines) {
+        if (!validLine(line))
+            return false;
+        text += line + '\n';
+    }
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_record = text;
+        written = m_file >= 0 && writeRecord(m_file);
+    }
+    keep();
+    return written;
+}
+
+void InstanceLock::keep()
+{
+    if (m_keeper || ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_ONLYDIR;
+    if (watch >= 0 && ::inotify_add_watch(watch, m_folderName.constData(), changes) < 0) {
+        ::close(watch);
+        watch = -1; // no watch to be had (the user's limit, a folder the user may not read)
+    }
+    m_keeper = std::make_unique<std::thread>([this, watch] {
+        // What happened before the watch began.
+        check();
+        for (;;) {
+            pollfd fds[2] = { { m_stop[0], POLLIN, 0 }, { watch, POLLIN, 0 } };
+            const int ready = ::poll(fds, watch >= 0 ? 2 : 1, watch >= 0 ? -1 : kLookMs);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || fds[0].revents)
+                break;
+            bool concerned = watch < 0;
+            if (watch >= 0 && fds[1].revents) {
+                alignas(inotify_event) char buffer[4096];
+                ssize_t n;
+                while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+                    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                        if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && m_fileName == event->name))
+                            concerned = true;
+                        at += ssize_t(sizeof(inotify_event) + event->len);
+                    }
+                }
+            }
+            if (concerned)
+                check();
+        }
+        if (watch >= 0)
+            ::close(watch);
+    });
+}
+
+void InstanceLock::check()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_file >= 0) {
+        struct stat mine;
+        struct stat there;
+        if (::fstat(m_file, &mine) == 0 && ::fstatat(m_folder, m_fileName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(mine, there) && plainFileOfOurs(there)) {
+            // Still ours: only its contents may have been written over.
+            if (readStart(m_file, kRecordBytes + 1) != m_record)
+                writeRecord(m_file);
+            return;
+        }
+    }
+    // Removed or replaced: a new file takes the name.
+    const OwnFile own = makeOwnFile();
+    if (own.state == FileState::Locked || (own.state == FileState::Unlocked && m_folderLocked)) {
+        if (m_file >= 0)
+            ::close(m_file);
+        m_file = own.fd;
+        writeRecord(m_file);
+    } else if (own.fd >= 0) {
+        ::close(own.fd);
+    }
+}
+
+void InstanceLock::stopKeeping()
+{
+    if (m_keeper) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop[1], &byte, 1);
+        m_keeper->join();
+        m_keeper.reset();
+    }
+    for (int& fd : m_stop) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+QByteArrayList InstanceLock::Recorded(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return QByteArray();
-    char buffer[kRecordMax + 2];
-    size_t size = 0;
+        return {};
+    QByteArray text;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        while (size < sizeof buffer) {
-            const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            size += size_t(n);
-        }
-    }
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        text = readStart(fd, kRecordBytes + 1);
     ::close(fd);
-    const QByteArray text(buffer, qsizetype(size));
-    const qsizetype end = text.indexOf('\n');
-    // One whole line, and nothing after it.
-    if (end <= 0 || end > kRecordMax || end != text.size() - 1 || text.contains('\0'))
-        return QByteArray();
-    return text.left(end);
+    // Whole lines only, each one valid, and no more of them than a record
+    // holds.
+    if (!text.endsWith('\n'))
+        return {};
+    text.chop(1);
+    const QByteArrayList lines = text.split('\n');
+    if (lines.size() > kRecordLines)
+        return {};
+    for (const QByteArray& line : lines) {
+        if (!validLine(line))
+            return {};
+    }
+    return lines;
+}
+
+void InstanceLock::removeIfMine(int fd) const
+{
+    struct stat mine;
+    struct stat there;
+    if (::fstat(fd, &mine) == 0 && ::fstatat(m_folder, m_fileName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile(mine, there))
+        ::unlinkat(m_folder, m_fileName.constData(), 0);
 }
 
 void InstanceLock::Release()
 {
-    if (m_fd < 0)
+    if (!m_owned)
         return;
+    stopKeeping();
     // Removed while still locked, and only when it is still ours: whoever
-    // opens it from now on finds it gone or someone else's and tries again.
-    const QByteArray path = QFile::encodeName(m_path);
-    struct stat mine;
-    struct stat there;
-    if (::fstat(m_fd, &mine) == 0 && ::lstat(path.constData(), &there) == 0 && sameFile(mine, there))
-        ::unlink(path.constData());
-    ::close(m_fd);
-    m_fd = -1;
+    // looks for it from now on finds it gone or someone else's.
+    if (m_file >= 0)
+        removeIfMine(m_file);
+    closeAll();
+    m_owned = false;
 }

@@ -1,29 +1,44 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
+#include <memory>
+#include <mutex>
+#include <thread>
 
-// The lock that makes one process the owner of a folder: an open file
-// description lock (fcntl F_OFD_SETLK) over the whole of a lock file in
-// that folder.
+// The lock that makes one process the owner of a folder, and the lock file
+// in that folder that carries the owner's record (where others reach it).
 //
-// The lock belongs to the lock file's own open file description, which only
-// this class holds: nothing else that opens and closes the file in the
-// process (a file dialog that looks into the folder and reads the file to
-// guess its type) can drop it, as it would drop a POSIX record lock. The
-// kernel lets it go when the process ends in any way (a crash, SIGKILL),
-// so a lock is never left behind by an owner that is gone. On NFS the
-// kernel passes these locks to the server as it does POSIX record locks,
-// so owners on two machines that share the folder exclude each other too
-// (a lock of a machine that lost power lasts until the server notices).
+// The authority is a lock on the folder itself: flock on a descriptor of
+// the folder that only this class holds. Nothing else that opens and closes
+// the folder or its files in the process (a file dialog that lists the
+// folder and reads its files to guess their types) can drop it, and nothing
+// done to the lock file (removed, replaced) can lose it. The kernel lets it
+// go when the process ends in any way (a crash, SIGKILL), so a lock is
+// never left behind by an owner that is gone.
 //
+// Besides, the owner holds an open file description lock (F_OFD_SETLK) on
+// the lock file, as owners did before there was a lock on the folder. On a
+// network file system the folder's lock is one of this machine only (Linux
+// keeps flock on an NFS folder to the client), while the kernel passes the
+// file's lock to the server: owners on two machines that share the folder
+// still exclude each other (a lock of a machine that lost power lasts until
+// the server notices). Where the folder's own lock cannot be had (a folder
+// the user may not read, a file system that refuses it), the file's lock
+// alone is the check.
+//
+// The lock file is never followed: whatever stands at its name that is not
+// a plain file of the user's own with one name (a link, a folder, a FIFO, a
+// file the user cannot open, another user's file, a second name of another
+// file) is removed and a new file takes its place, but only by an owner of
+// the folder's lock, which no launch of the program's can contest; a folder
+// with something in it is left as it is. Once the owner has a record, a
+// thread of its own keeps the file at its place with that record: removed,
+// replaced or written over while the owner runs, it is made anew at once.
 // The owner removes the file when it releases the lock (see Release), so
 // that the folder holds it only while a program runs or after one was
-// killed; a lock won on a file that has meanwhile been removed is let go
-// and tried again on the file that now stands there.
-//
-// The file (private to the user) also carries one line of the owner's, its
-// record: where others reach it.
+// killed.
 class InstanceLock {
 public:
     enum class State {
@@ -32,18 +47,23 @@ public:
         Unavailable,    // no lock can be had here (see Error())
     };
 
+    // path: the lock file, in the folder to own.
     explicit InstanceLock(const QString& path);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Tries once, without waiting. Makes the file (private to the user)
-    // when it is missing; changes nothing else.
+    // Tries once, without waiting. Makes the lock file (private to the
+    // user) when it is missing, and replaces what stands in its place (see
+    // above) when it holds the folder's lock.
     State TryAcquire();
-    bool Owned() const { return m_fd >= 0; }
-    // The owner's side: replaces the file's record with line (one line, no
-    // line end, at most kRecordMax bytes). False when it cannot be written.
-    bool Record(const QByteArray& line);
+    bool Owned() const { return m_owned; }
+    // The owner's side: replaces the file's record with lines (at most
+    // kRecordLines, each without line end, not empty, at most kRecordMax
+    // bytes) and from now on keeps the file with that record at its place.
+    // False when not owned, when the lines are not a record, or when the
+    // record cannot be written now (it is written as soon as it can).
+    bool Record(const QByteArrayList& lines);
     // Removes the file and lets the lock go (nothing when not owned).
     void Release();
     // Why the lock was unavailable.
@@ -51,12 +71,40 @@ public:
     QString Path() const { return m_path; }
 
     // The record in the lock file at path, as its owner wrote it; empty when
-    // there is none (no file, not yet written, or not one whole line).
-    static QByteArray Recorded(const QString& path);
+    // there is none (no plain file there, not yet written, or not whole
+    // lines).
+    static QByteArrayList Recorded(const QString& path);
     static constexpr int kRecordMax = 255;
+    static constexpr int kRecordLines = 4;
 
 private:
+    enum class FileState { Locked, HeldByAnother, Unlocked, Unusable };
+    struct OwnFile {
+        FileState state;
+        int fd;
+        int error;
+        bool made = false; // the file was made by this try
+    };
+    OwnFile makeOwnFile();
+    bool writeRecord(int fd) const;
+    // Removes the lock file when fd is what stands at its name.
+    void removeIfMine(int fd) const;
+    void keep();
+    void check();
+    void stopKeeping();
+    void closeAll();
+
     QString m_path;
+    QByteArray m_folderName; // the folder, as the file system names it here
+    QByteArray m_fileName;   // the lock file's name in it
     QString m_error;
-    int m_fd = -1;
+    bool m_owned = false;
+    bool m_folderLocked = false;
+    int m_folder = -1;       // the folder (locked, or only for the *at calls)
+    int m_file = -1;         // the lock file (-1: none could be had)
+    QByteArray m_record;     // the record's text, lines ended
+    // The keeper: a thread that watches the folder and makes the file anew.
+    std::mutex m_mutex;      // m_file and m_record, between the two threads
+    std::unique_ptr<std::thread> m_keeper;
+    int m_stop[2] = { -1, -1 };
 };

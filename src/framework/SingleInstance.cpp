@@ -1,5 +1,6 @@
 #include "framework/SingleInstance.h"
 
+#include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,25 +33,44 @@ constexpr unsigned long kRetryMs = 50;
 InstanceLock* g_lock = nullptr;
 InstanceChannel* g_channel = nullptr;
 
-// The owner's side: listens (on a socket file in the user's private runtime
-// folder, else on a secret name) and records where in the lock file.
+QString g_uncheckedReason;
+
+// The owner's side: listens on a socket file in the user's private runtime
+// folder (when there is one) and on a secret name, and records both in the
+// lock file.
 void becomeOwner(const QString& name, const QString& folder, std::unique_ptr<InstanceLock> lock,
                  std::function<void()> comeForward)
 {
     g_lock = lock.release();
-    QByteArray addresses[] = { SingleInstance::ChannelFile(name, folder), SingleInstance::SecretChannelName(name) };
-    for (const QByteArray& address : addresses) {
-        if (address.isEmpty())
-            continue;
-        auto channel = std::make_unique<InstanceChannel>(address);
-        if (!channel->Listen(comeForward))
-            continue;
-        if (!g_lock->Record(address))
-            break;
-        g_channel = channel.release();
+    QByteArrayList addresses;
+    const QByteArray file = SingleInstance::ChannelFile(name, folder);
+    if (!file.isEmpty())
+        addresses << file;
+    addresses << SingleInstance::SecretChannelName(name);
+    auto channel = std::make_unique<InstanceChannel>(addresses);
+    if (!channel->Listen(std::move(comeForward))) {
+        std::fprintf(stderr, "%s: other launches cannot reach this one (its channel cannot be set up)\n",
+                     qPrintable(name));
         return;
     }
-    std::fprintf(stderr, "%s: other launches cannot reach this one (its channel cannot be set up)\n", qPrintable(name));
+    // Kept even when the record cannot be written now: the lock writes it
+    // as soon as it can.
+    if (!g_lock->Record(channel->Addresses()))
+        std::fprintf(stderr, "%s: other launches cannot reach this one while %s cannot be written\n",
+                     qPrintable(name), qPrintable(g_lock->Path()));
+    g_channel = channel.release();
+}
+
+// Asks the owner at each address it recorded, in its order, until one is
+// more than nobody.
+InstanceChannel::Answer ask(const QByteArrayList& addresses)
+{
+    for (const QByteArray& address : addresses) {
+        const InstanceChannel::Answer answer = InstanceChannel::Ask(address, kAnswerMs);
+        if (answer != InstanceChannel::Answer::NoListener)
+            return answer;
+    }
+    return InstanceChannel::Answer::NoListener;
 }
 
 }
@@ -105,11 +125,11 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
             // Something to finish from here on: a quit signal quits again.
             if (signalsCaught)
                 QuitSignals::Catch();
-            if (state == InstanceLock::State::Owned)
-                becomeOwner(name, folder, std::move(lock), std::move(comeForward));
-            else
-                std::fprintf(stderr, "%s: cannot lock %s (%s); running without the check for a second copy\n",
-                             qPrintable(name), qPrintable(lock->Path()), qPrintable(lock->Error()));
+            if (state != InstanceLock::State::Owned) {
+                g_uncheckedReason = lock->Error();
+                return Outcome::Unchecked;
+            }
+            becomeOwner(name, folder, std::move(lock), std::move(comeForward));
             return Outcome::Owner;
         }
         // A launch has nothing to finish: a quit signal ends it at once,
@@ -119,10 +139,7 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
             signalsCaught = QuitSignals::EndAtOnce();
         // Where the owner listens, as it wrote it in the lock file: the same
         // for every launch, whatever its environment.
-        const QByteArray channel = InstanceLock::Recorded(lock->Path());
-        const InstanceChannel::Answer answer
-            = channel.isEmpty() ? InstanceChannel::Answer::NoListener : InstanceChannel::Ask(channel, kAnswerMs);
-        switch (answer) {
+        switch (ask(InstanceLock::Recorded(lock->Path()))) {
         case InstanceChannel::Answer::Yes:
             return Outcome::Forwarded;
         case InstanceChannel::Answer::Ending:
@@ -139,6 +156,8 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
         QThread::msleep(kRetryMs);
     }
 }
+
+QString SingleInstance::UncheckedReason() { return g_uncheckedReason; }
 
 void SingleInstance::StopAnswering()
 {

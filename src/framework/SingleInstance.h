@@ -8,18 +8,21 @@
 // was written for gives every application: a launch while the program runs
 // brings the running one's front window forward and ends, writing nothing.
 //
-// The authority is an InstanceLock on the file ".lock" in the data folder,
-// so that it holds wherever the folder is (a network file system shared by
-// several machines included) and is free again the moment its owner ends,
-// however it ends. The "come forward" request travels over an
+// The authority is an InstanceLock on the data folder (a lock on the folder
+// itself, which nothing done to the files in it can lose, and a lock on
+// its file ".lock" for owners on other machines that share the folder), so
+// that it holds wherever the folder is and is free again the moment its
+// owner ends, however it ends. The "come forward" request travels over an
 // InstanceChannel of this machine that no other user can take: a socket
 // file in the owner's runtime folder ($XDG_RUNTIME_DIR, when it is a folder
-// of the user's own that only the user can reach), else a secret name in
-// the abstract namespace, made at random for each owner. The owner records
-// the address in the lock file, which only the user can read, and every
-// launch reads it there, so that it reaches the owner whatever its own
-// environment (another runtime folder, or none: a launch from su, ssh or a
-// script). Both ends of the channel check that the other is of this user.
+// of the user's own that only the user can reach), and a secret name in the
+// abstract namespace, made at random for each owner, which no removal of a
+// file can take away. The owner records both addresses in the lock file,
+// which only the user can read and which the lock keeps at its place while
+// the owner runs, and every launch reads them there, so that it reaches the
+// owner whatever its own environment (another runtime folder, or none: a
+// launch from su, ssh or a script). Both ends of the channel check that the
+// other is of this user.
 //
 // A launch that finds the lock held asks the owner to come forward. While
 // the owner is quitting it waits (up to half a minute) and then owns the
@@ -31,10 +34,11 @@
 class SingleInstance {
 public:
     enum class Outcome {
-        Owner,         // this process runs the program (also when no lock
-                       // could be had at all: it then runs as it always did)
+        Owner,         // this process runs the program
         Forwarded,     // the running program comes forward: end now
         NotAnswering,  // the program runs but does not answer
+        Unchecked,     // no lock can be had here (see UncheckedReason): the
+                       // program may or may not run already
     };
 
     // Claims folder (an existing folder, or "" for none) for this process.
@@ -42,6 +46,8 @@ public:
     // comeForward runs on the main thread for each launch that asked; a
     // QCoreApplication must exist.
     static Outcome Claim(const QString& name, const QString& folder, std::function<void()> comeForward);
+    // Why the last Claim was Unchecked.
+    static QString UncheckedReason();
     // The owner is ending: launches from now on wait for it to end instead
     // of asking it to come forward.
     static void StopAnswering();
@@ -57,8 +63,7 @@ public:
     // this user with mode 0700 and the path fits a socket address; else
     // empty.
     static QByteArray ChannelFile(const QString& name, const QString& folder);
-    // A name in the abstract namespace for an owner's channel where it has
-    // no socket file: made at random (128 bits), so that nobody can take it
-    // first.
+    // A name in the abstract namespace for an owner's channel: made at
+    // random (128 bits), so that nobody can take it first.
     static QByteArray SecretChannelName(const QString& name);
 };

@@ -13,9 +13,11 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "framework/InstanceLock.h"
 #include "framework/SingleInstance.h"
 #include "support/TestFiles.h"
 
@@ -114,6 +116,28 @@ protected:
             ASSERT_TRUE(rows && !rows->Eof()) << file << ": " << query;
             EXPECT_FALSE(rows->IdxField(1)->StringValue().isEmpty()) << file;
         }
+    }
+
+    QString LockFile() const { return home.DataFolder() + QStringLiteral("/.lock"); }
+
+    // Waits until one window of the program with that pid is up that is as
+    // wide as the main window.
+    bool WaitForMainWindow(qint64 pid) const
+    {
+        return e2e::WaitUntil([&] {
+            for (const XWindow& w : ShownWindows(pid)) {
+                if (w.client.width() == kMainWidth)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // program runs under the stand-in that takes every lock away.
+    static void WithoutLocks(e2e::Program& program)
+    {
+        program.SetExecutable(QStringLiteral(QUORVANE_NO_LOCKS));
+        program.SetEnv(QStringLiteral("QUORVANE_NO_LOCKS_COMMAND"), e2e::Program::Executable());
     }
 
     int m_others = 0;
@@ -380,6 +404,100 @@ TEST_F(SingleInstanceE2e, ALaunchThatGetsNoAnswerEndsAtOnceOnAQuitSignal)
     }
 
     quorvane.Signal(SIGCONT);
+    quorvane.Signal(SIGTERM);
+    EXPECT_TRUE(quorvane.WaitForExit());
+    EXPECT_EQ(quorvane.ExitStatus(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The data folder's .lock removed while the program runs: a second launch
+// at that very moment still brings the running program forward and ends,
+// and the lock file is back, locked.
+TEST_F(SingleInstanceE2e, TheLockFileRemovedWhileTheProgramRunsChangesNothingForALaunch)
+{
+    const XWindow main = StartMain();
+    ASSERT_TRUE(QFileInfo::exists(LockFile()));
+    ASSERT_TRUE(ActivateOtherWindow());
+    ASSERT_TRUE(QFile::remove(LockFile()));
+
+    e2e::Program second(desktop, home);
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(second.WaitForExit()) << "the second launch did not end by itself";
+    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == main.id; }))
+        << "the running program's main window is not the active window";
+    EXPECT_TRUE(desktop.WindowsOf(second.Pid()).empty()) << "the second launch showed a window";
+    EXPECT_EQ(desktop.PidsWithWindow(QStringLiteral("Quorvane")), std::vector<qint64> { quorvane.Pid() });
+    EXPECT_TRUE(e2e::WaitUntil([&] { return LockFileLocked(); })) << ".lock is not back";
+
+    // And again, once it is back.
+    ExpectASecondLaunchReachesTheProgram(main);
+    QuitWithCtrlQ();
+}
+
+// A link to /dev/null where .lock goes, before the first start: the program
+// puts a file of its own in its place (and never writes through the link),
+// and a second launch brings it forward and ends.
+TEST_F(SingleInstanceE2e, ALinkInPlaceOfTheLockFileGivesWayToTheProgramsOwn)
+{
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), LockFile()));
+    const XWindow main = StartMain();
+    EXPECT_FALSE(QFileInfo(LockFile()).isSymLink());
+    EXPECT_TRUE(QFileInfo(LockFile()).isFile());
+
+    ExpectASecondLaunchReachesTheProgram(main);
+    EXPECT_EQ(desktop.PidsWithWindow(QStringLiteral("Quorvane")), std::vector<qint64> { quorvane.Pid() });
+    QuitWithCtrlQ();
+    struct stat null {};
+    EXPECT_TRUE(::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode));
+    ExpectThreeCompleteFiles(home);
+}
+
+// The program's socket file in the runtime folder removed while it runs: a
+// second launch still brings it forward, by the other way the program
+// recorded.
+TEST_F(SingleInstanceE2e, TheSocketFileRemovedWhileTheProgramRunsChangesNothingForALaunch)
+{
+    const XWindow main = StartMain();
+    const QByteArrayList recorded = InstanceLock::Recorded(LockFile());
+    ASSERT_EQ(recorded.size(), 2);
+    const QByteArray socketFile = recorded.front();
+    ASSERT_TRUE(socketFile.startsWith(QFile::encodeName(home.Root() + QStringLiteral("/runtime/"))));
+    ASSERT_EQ(::unlink(socketFile.constData()), 0);
+
+    ExpectASecondLaunchReachesTheProgram(main);
+    QuitWithCtrlQ();
+}
+
+// Where no lock can be had (a file system that takes none), the program
+// cannot tell whether it runs already: before anything starts the user is
+// asked. "Open" opens it; "Quit" ends the launch with 1 and nothing more
+// opens.
+TEST_F(SingleInstanceE2e, WhereNoLockCanBeHadTheUserIsAskedBeforeTheProgramStarts)
+{
+    ASSERT_TRUE(desktop.Ready());
+    WithoutLocks(quorvane);
+    ASSERT_TRUE(quorvane.Start());
+    const std::optional<XWindow> question = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(question.has_value()) << "no question";
+    EXPECT_LT(question->client.height(), 300) << "not a message box";
+    EXPECT_FALSE(QFileInfo::exists(home.DataFolder() + QStringLiteral("/Preferences2"))) << "it started before the answer";
+    desktop.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(WaitForMainWindow(quorvane.Pid())) << "Open did not open it";
+
+    e2e::Program second(desktop, home);
+    WithoutLocks(second);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"))) << "no question";
+    desktop.Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(second.WaitForExit()) << "Quit did not end it";
+    EXPECT_EQ(second.ExitStatus(), 1);
+    EXPECT_EQ(desktop.PidsWithWindow(QStringLiteral("Quorvane")), std::vector<qint64> { quorvane.Pid() });
+
     quorvane.Signal(SIGTERM);
     EXPECT_TRUE(quorvane.WaitForExit());
     EXPECT_EQ(quorvane.ExitStatus(), 0);

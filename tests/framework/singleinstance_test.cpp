@@ -7,12 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,10 +90,85 @@ public:
     bool Locked() const { return Ready(); }
 };
 
+// Another process holding the lock of a folder itself, as a running
+// program does.
+class FolderLockHolder : public OtherProcess {
+public:
+    explicit FolderLockHolder(const QString& folder)
+        : OtherProcess([name = QFile::encodeName(folder)] {
+            const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        })
+    {
+    }
+    bool Locked() const { return Ready(); }
+};
+
+// Runs body in a process of its own, as user nobody when this is root (who
+// may read any folder); its answer (one line) comes back.
+QByteArray AsAnotherUserIfRoot(const std::function<QByteArray()>& body)
+{
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(answer[0]);
+        QByteArray said = "cannot become nobody";
+        if (::getuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0))
+            said = body();
+        [[maybe_unused]] const ssize_t n = ::write(answer[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    QByteArray said;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(answer[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, n);
+    ::close(answer[0]);
+    ::waitpid(pid, nullptr, 0);
+    return said;
+}
+
+const char* StateName(InstanceLock::State state)
+{
+    switch (state) {
+    case InstanceLock::State::Owned:
+        return "owned";
+    case InstanceLock::State::HeldByAnother:
+        return "held";
+    case InstanceLock::State::Unavailable:
+        return "unavailable";
+    }
+    return "?";
+}
+
+// Whether another process finds path locked (any kind of lock).
+bool LockedForOthers(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
+    ::close(fd);
+    return asked && whole.l_type != F_UNLCK;
+}
+
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString LockPath() const { return m_dir.filePath(".lock"); }
+    QByteArray LockName() const { return QFile::encodeName(LockPath()); }
+    // What stands at the lock file's name, by lstat.
+    mode_t LockKind() const
+    {
+        struct stat info {};
+        return ::lstat(LockName().constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    }
     QTemporaryDir m_dir;
 };
 
@@ -105,17 +183,27 @@ TEST_F(InstanceLockTest, TheOwnerHoldsAPrivateFileThatGoesWhenItLetsGo)
     EXPECT_FALSE(QFileInfo::exists(LockPath()));
 }
 
+// The folder's own lock (a running program) and the lock file's (a
+// program on another machine that shares the folder, or of an older kind):
+// either keeps the folder from a second owner until its process ends.
 TEST_F(InstanceLockTest, ALockHeldByAnotherProcessIsFreeTheMomentThatProcessIsKilled)
 {
-    LockHolder other(LockPath());
-    ASSERT_TRUE(other.Locked());
-    InstanceLock lock(LockPath());
-    EXPECT_EQ(lock.TryAcquire(), InstanceLock::State::HeldByAnother);
-    EXPECT_FALSE(lock.Owned());
-    // Killed: its file stays behind, its lock does not.
-    other.Kill();
-    ASSERT_TRUE(QFileInfo::exists(LockPath()));
-    EXPECT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+    for (const bool onTheFolder : { true, false }) {
+        SCOPED_TRACE(onTheFolder ? "the folder's lock" : "the lock file's lock");
+        std::unique_ptr<OtherProcess> other;
+        if (onTheFolder)
+            other = std::make_unique<FolderLockHolder>(m_dir.path());
+        else
+            other = std::make_unique<LockHolder>(LockPath());
+        ASSERT_TRUE(other->Ready());
+        InstanceLock lock(LockPath());
+        EXPECT_EQ(lock.TryAcquire(), InstanceLock::State::HeldByAnother);
+        EXPECT_FALSE(lock.Owned());
+        // Killed: whatever file it had stays behind, its lock does not.
+        other->Kill();
+        EXPECT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+        lock.Release();
+    }
 }
 
 TEST_F(InstanceLockTest, LettingGoNeverRemovesAnotherOwnersFile)
@@ -138,15 +226,53 @@ TEST_F(InstanceLockTest, WhereNoLockCanBeHadItSaysWhy)
     InstanceLock missingFolder(m_dir.filePath("missing/.lock"));
     EXPECT_EQ(missingFolder.TryAcquire(), InstanceLock::State::Unavailable);
     EXPECT_FALSE(missingFolder.Error().isEmpty());
-
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(".lock"));
-    InstanceLock folder(LockPath());
-    EXPECT_EQ(folder.TryAcquire(), InstanceLock::State::Unavailable);
 }
 
-// A file dialog that looks into the folder reads the lock file to guess its
-// type: opening and closing the file elsewhere in the process keeps the
-// lock, against another process and against another lock of this one.
+// A folder the user may not read takes no lock of its own: the lock file's
+// lock is then the check, and a lock file that is not a plain file of the
+// user's is left as it is, since nothing tells that nobody else takes its
+// place at the same time: no check can be had.
+TEST_F(InstanceLockTest, InAFolderThatCannotBeLockedTheLockFileIsTheCheck)
+{
+    const QString plain = m_dir.filePath("plain");
+    const QString linked = m_dir.filePath("linked");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    ASSERT_TRUE(QDir().mkpath(linked));
+    WriteTestFile(m_dir.filePath("target"), "the test's own");
+    ASSERT_TRUE(QFile::link(m_dir.filePath("target"), linked + "/.lock"));
+    if (::getuid() == 0) {
+        // nobody passes through the test's folder to folders of its own.
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+        for (const QString& folder : { plain, linked })
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    }
+    for (const QString& folder : { plain, linked })
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0300), 0);
+
+    const QByteArray said = AsAnotherUserIfRoot([&] {
+        InstanceLock first(plain + "/.lock");
+        InstanceLock second(plain + "/.lock");
+        InstanceLock onALink(linked + "/.lock");
+        QByteArray answer = StateName(first.TryAcquire());
+        answer += QByteArray(" ") + StateName(second.TryAcquire());
+        answer += QByteArray(" ") + StateName(onALink.TryAcquire());
+        answer += " " + QByteArray::number(!onALink.Error().isEmpty());
+        answer += QByteArray(" ") + (SingleInstance::Claim("quorvane", linked, {}) == SingleInstance::Outcome::Unchecked
+                                         ? "unchecked"
+                                         : "checked");
+        answer += " " + QByteArray::number(!SingleInstance::UncheckedReason().isEmpty());
+        return answer;
+    });
+    EXPECT_EQ(said, "owned held unavailable 1 unchecked 1");
+    EXPECT_EQ(FileBytes(m_dir.filePath("target")), "the test's own");
+    for (const QString& folder : { plain, linked })
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+// A file dialog that looks into the folder lists it and reads the lock
+// file to guess its type: opening and closing the folder and the file
+// elsewhere in the process keeps the lock, against another process and
+// against another lock of this one.
 TEST_F(InstanceLockTest, TheLockHoldsWhateverElseInTheProcessOpensAndClosesItsFile)
 {
     InstanceLock lock(LockPath());
@@ -155,51 +281,215 @@ TEST_F(InstanceLockTest, TheLockHoldsWhateverElseInTheProcessOpensAndClosesItsFi
     ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
     elsewhere.readAll();
     elsewhere.close();
-    const int fd = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    for (const QString& path : { LockPath(), m_dir.path() }) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden).contains(".lock"));
 
     LockHolder other(LockPath());
     EXPECT_FALSE(other.Locked());
+    FolderLockHolder otherOnTheFolder(m_dir.path());
+    EXPECT_FALSE(otherOnTheFolder.Locked());
     InstanceLock second(LockPath());
     EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
     EXPECT_TRUE(lock.Owned());
 }
 
-// The owner's record is read whole or not at all: a launch never takes a
-// part of a line, or what another writer left, for an address.
-TEST_F(InstanceLockTest, TheRecordIsReadOnlyAsOneWholeLine)
+// The owner's record is read in whole lines or not at all: a launch never
+// takes a part of a line, or what another writer left, for an address.
+TEST_F(InstanceLockTest, TheRecordIsReadOnlyInWholeLines)
 {
-    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray()) << "no file";
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArrayList()) << "no file";
     InstanceLock lock(LockPath());
-    EXPECT_FALSE(lock.Record("not owned"));
+    EXPECT_FALSE(lock.Record({ "not owned" }));
     ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
-    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray()) << "nothing recorded yet";
-    EXPECT_TRUE(lock.Record("/run/user/1000/a-longer-address"));
-    EXPECT_TRUE(lock.Record("short"));
-    EXPECT_EQ(InstanceLock::Recorded(LockPath()), "short");
-    EXPECT_EQ(FileBytes(LockPath()), "short\n");
-    for (const QByteArray& refused : { QByteArray(), QByteArray("two\nlines"), QByteArray("a\0b", 3),
-                                      QByteArray(InstanceLock::kRecordMax + 1, 'x') }) {
-        EXPECT_FALSE(lock.Record(refused)) << refused.constData();
-    }
-    EXPECT_TRUE(lock.Record(QByteArray(InstanceLock::kRecordMax, 'x')));
-    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray(InstanceLock::kRecordMax, 'x'));
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArrayList()) << "nothing recorded yet";
+    EXPECT_TRUE(lock.Record({ "/run/user/1000/a-longer-address", "and-a-second-one" }));
+    EXPECT_TRUE(lock.Record({ "short", "two" }));
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArrayList({ "short", "two" }));
+    EXPECT_EQ(FileBytes(LockPath()), "short\ntwo\n");
+    const QByteArrayList refused[] = {
+        {},
+        { QByteArray() },
+        { "one", QByteArray() },
+        { "two\nlines" },
+        { QByteArray("a\0b", 3) },
+        { QByteArray(InstanceLock::kRecordMax + 1, 'x') },
+        QByteArrayList(InstanceLock::kRecordLines + 1, "line"),
+    };
+    for (const QByteArrayList& lines : refused)
+        EXPECT_FALSE(lock.Record(lines)) << lines.join('|').constData();
+    const QByteArrayList longest(InstanceLock::kRecordLines, QByteArray(InstanceLock::kRecordMax, 'x'));
+    EXPECT_TRUE(lock.Record(longest));
+    EXPECT_EQ(InstanceLock::Recorded(LockPath()), longest);
 
+    // Files of nobody's, as a reader may find them.
+    const QString other = m_dir.filePath("other");
     const struct {
         const char* what;
         QByteArray bytes;
     } written[] = {
         { "a line not yet ended", "/run/user/1000/quorvane" },
-        { "more than one line", "one\ntwo\n" },
+        { "a second line not yet ended", "/run/user/1000/quorvane\nquorvane-0-a1" },
+        { "more lines than a record holds", QByteArray("line\n").repeated(InstanceLock::kRecordLines + 1) },
         { "an empty line", "\n" },
+        { "an empty line among others", "one\n\ntwo\n" },
         { "a NUL", QByteArray("a\0b\n", 4) },
         { "too long", QByteArray(InstanceLock::kRecordMax + 1, 'x') + '\n' },
     };
     for (const auto& w : written) {
-        WriteTestFile(LockPath(), w.bytes);
-        EXPECT_EQ(InstanceLock::Recorded(LockPath()), QByteArray()) << w.what;
+        WriteTestFile(other, w.bytes);
+        EXPECT_EQ(InstanceLock::Recorded(other), QByteArrayList()) << w.what;
     }
+}
+
+// What may stand at the lock file's name when the program starts: nothing
+// there is ever followed, opened for writing when it is not a plain file
+// of the user's own, or waited on; the owner of the folder's lock puts a
+// file of its own in its place, with its record. Only a folder with
+// something in it is left as it is (the owner still owns the folder, but
+// can record nothing).
+TEST_F(InstanceLockTest, WhateverStandsAtTheLockFilesNameIsNeverFollowedAndGivesWay)
+{
+    const QString target = m_dir.filePath("target");
+    const bool root = ::getuid() == 0;
+    const struct {
+        const char* what;
+        std::function<bool(const QString& lock, const QString& target)> make;
+        bool recorded;
+    } shapes[] = {
+        { "nothing", [](const QString&, const QString&) { return true; }, true },
+        { "a link to /dev/null", [](const QString& lock, const QString&) { return QFile::link("/dev/null", lock); }, true },
+        { "a link to nothing", [](const QString& lock, const QString& t) { return QFile::link(t + "-missing", lock); }, true },
+        { "a link to a file of the user's", [](const QString& lock, const QString& t) { return QFile::link(t, lock); }, true },
+        { "a link to another user's file",
+          [root](const QString& lock, const QString& t) {
+              // Only root can give a file away; for anybody else a file of
+              // root's is another user's.
+              const QString other = root ? t : QStringLiteral("/etc/hostname");
+              return (!root || ::chown(QFile::encodeName(t).constData(), 65534, 65534) == 0) && QFile::link(other, lock);
+          },
+          true },
+        { "a second name of a file of the user's",
+          [](const QString& lock, const QString& t) {
+              return ::link(QFile::encodeName(t).constData(), QFile::encodeName(lock).constData()) == 0;
+          },
+          true },
+        { "a FIFO", [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }, true },
+        { "an empty folder", [](const QString& lock, const QString&) { return QDir().mkdir(lock); }, true },
+        { "a file the user may not open",
+          [](const QString& lock, const QString&) {
+              WriteTestFile(lock, "unreadable");
+              return ::chmod(QFile::encodeName(lock).constData(), 0) == 0;
+          },
+          true },
+        { "a socket file",
+          [](const QString& lock, const QString&) {
+              const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+              sockaddr_un address = {};
+              address.sun_family = AF_UNIX;
+              const QByteArray path = QFile::encodeName(lock);
+              std::copy(path.begin(), path.end(), address.sun_path);
+              const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+              ::close(fd);
+              return bound;
+          },
+          true },
+        { "a folder with something in it",
+          [](const QString& lock, const QString&) {
+              if (!QDir().mkdir(lock))
+                  return false;
+              WriteTestFile(lock + "/kept", "kept");
+              return QFileInfo::exists(lock + "/kept");
+          },
+          false },
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString lockPath = folder.filePath(".lock");
+        WriteTestFile(target, "the user's own");
+        ASSERT_TRUE(shape.make(lockPath, target));
+
+        InstanceLock lock(lockPath);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+        EXPECT_LT(clock.elapsed(), 2000);
+        InstanceLock second(lockPath);
+        EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+        EXPECT_EQ(lock.Record({ "an-address" }), shape.recorded);
+        if (shape.recorded) {
+            EXPECT_EQ(InstanceLock::Recorded(lockPath), QByteArrayList({ "an-address" }));
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(lockPath).constData(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            EXPECT_EQ(info.st_nlink, 1u);
+            EXPECT_TRUE(LockedForOthers(lockPath));
+        } else {
+            EXPECT_EQ(FileBytes(lockPath + "/kept"), "kept");
+        }
+        lock.Release();
+        EXPECT_EQ(FileBytes(target), "the user's own");
+        EXPECT_EQ(QFileInfo::exists(lockPath), !shape.recorded);
+        EXPECT_EQ(second.TryAcquire(), InstanceLock::State::Owned);
+        second.Release();
+        QFile::remove(target);
+    }
+}
+
+// While the owner runs, whatever happens to its lock file (removed, put
+// aside, replaced, written over), the file with its record is back at its
+// place at once, still locked; nothing that took its place is followed.
+TEST_F(InstanceLockTest, TheOwnerKeepsItsRecordAtItsPlace)
+{
+    const QString target = m_dir.filePath("target");
+    WriteTestFile(target, "the user's own");
+    const QByteArray lockName = LockName();
+    const QByteArray aside = lockName + "-new";
+    // Puts what was made aside in the lock file's place at once, as a
+    // rename does (the owner would make its file anew in between); the
+    // file that was there goes.
+    const auto replace = [&](bool made) {
+        if (!made)
+            return false;
+        if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, lockName.constData(), RENAME_EXCHANGE) != 0)
+            return false;
+        return ::unlink(aside.constData()) == 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> happen;
+    } happenings[] = {
+        { "removed", [&] { return ::unlink(lockName.constData()) == 0; } },
+        { "put aside", [&] { return ::rename(lockName.constData(), (lockName + "-aside").constData()) == 0; } },
+        { "written over", [&] { WriteTestFile(LockPath(), "garbage\n"); return true; } },
+        { "emptied", [&] { return ::truncate(lockName.constData(), 0) == 0; } },
+        { "replaced by a link to /dev/null", [&] { return replace(::symlink("/dev/null", aside.constData()) == 0); } },
+        { "replaced by a link to a file of the user's", [&] { return replace(QFile::link(target, QFile::decodeName(aside))); } },
+        { "replaced by a FIFO", [&] { return replace(::mkfifo(aside.constData(), 0600) == 0); } },
+        { "replaced by a folder", [&] { return replace(::mkdir(aside.constData(), 0700) == 0); } },
+    };
+    InstanceLock lock(LockPath());
+    ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+    const QByteArrayList record { "/run/user/1000/an-address", "quorvane-1000-secret" };
+    ASSERT_TRUE(lock.Record(record));
+    for (const auto& h : happenings) {
+        SCOPED_TRACE(h.what);
+        ASSERT_TRUE(h.happen());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return InstanceLock::Recorded(LockPath()) == record; }, 5000));
+        EXPECT_EQ(LockKind(), mode_t(S_IFREG));
+        EXPECT_TRUE(LockedForOthers(LockPath()));
+        InstanceLock second(LockPath());
+        EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+    }
+    EXPECT_EQ(FileBytes(target), "the user's own");
+    lock.Release();
+    EXPECT_FALSE(QFileInfo::exists(LockPath()));
 }
 
 class InstanceChannelTest : public ::testing::Test {
@@ -296,7 +586,8 @@ TEST(SingleInstanceTest, TheChannelIsASocketFileOnlyInAPrivateRuntimeFolder)
     WriteTestFile(dir.filePath("file"), "not a folder");
     // Another user's (where this test may make one).
     QByteArray others = makeFolder("others", 0700);
-    const bool haveOthers = ::chown(others.constData(), 65534, 65534) == 0;
+    // (Run as nobody, the folder would be the test's own.)
+    const bool haveOthers = ::getuid() != 65534 && ::chown(others.constData(), 65534, 65534) == 0;
 
     const struct {
         const char* what;
@@ -399,16 +690,21 @@ TEST(SingleInstanceTest, TheOwnerRecordsWhereItListensWhichNobodyCouldTakeFirst)
         else
             qputenv("XDG_RUNTIME_DIR", runtimeDir);
         ASSERT_EQ(SingleInstance::Claim("quorvane", folder, {}), SingleInstance::Outcome::Owner);
-        const QByteArray recorded = InstanceLock::Recorded(folder + "/.lock");
-        if (runtimeDir.isEmpty()) {
-            EXPECT_TRUE(recorded.startsWith("quorvane-" + QByteArray::number(::getuid()) + '-')) << recorded.constData();
-            EXPECT_NE(recorded, foreseeable);
-        } else {
-            EXPECT_EQ(recorded, runtime + '/' + foreseeable);
+        const QByteArrayList recorded = InstanceLock::Recorded(folder + "/.lock");
+        // A socket file where there is a private runtime folder, and always
+        // a secret name.
+        ASSERT_EQ(recorded.size(), runtimeDir.isEmpty() ? 1 : 2) << recorded.join('|').constData();
+        if (!runtimeDir.isEmpty()) {
+            EXPECT_EQ(recorded.front(), runtime + '/' + foreseeable);
         }
-        EXPECT_EQ(InstanceChannel::Ask(recorded, 2000), InstanceChannel::Answer::Yes);
+        EXPECT_TRUE(recorded.back().startsWith("quorvane-" + QByteArray::number(::getuid()) + '-'))
+            << recorded.back().constData();
+        EXPECT_NE(recorded.back(), foreseeable);
+        for (const QByteArray& address : recorded)
+            EXPECT_EQ(InstanceChannel::Ask(address, 2000), InstanceChannel::Answer::Yes) << address.constData();
         SingleInstance::Release();
-        EXPECT_EQ(InstanceChannel::Ask(recorded, 500), InstanceChannel::Answer::NoListener);
+        for (const QByteArray& address : recorded)
+            EXPECT_EQ(InstanceChannel::Ask(address, 500), InstanceChannel::Answer::NoListener) << address.constData();
     }
 }
 
@@ -428,7 +724,7 @@ pid_t startLaunch(const QString& folder, int signalBefore, int report)
     if (outcome != SingleInstance::Outcome::Owner)
         ::_exit(outcome == SingleInstance::Outcome::Forwarded ? 4 : 5);
     [[maybe_unused]] const ssize_t n = ::write(report, "o", 1);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         if (QuitSignals::Drain())
             ::_exit(0);
         ::usleep(10000);
@@ -475,6 +771,60 @@ protected:
     QTemporaryDir m_dir;
     int m_report[2] = { -1, -1 };
 };
+
+// A launch reaches the running program whatever happened to its lock file
+// or its socket file while it ran, or stood at the lock file's name before
+// it started, and a launch never becomes a second owner.
+TEST_F(LaunchSignalsTest, ALaunchReachesTheOwnerWhateverHappenedToItsFiles)
+{
+    const QString runtime = m_dir.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    EnvGuard guard { "XDG_RUNTIME_DIR" };
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QByteArray socketFile = SingleInstance::ChannelFile("quorvane", Folder());
+    ASSERT_FALSE(socketFile.isEmpty());
+    const QByteArray lockName = QFile::encodeName(LockPath());
+
+    const struct {
+        const char* what;
+        std::function<bool()> before; // before the owner starts
+        std::function<bool()> after;  // while it runs
+    } cases[] = {
+        { "the lock file removed", {}, [&] { return ::unlink(lockName.constData()) == 0; } },
+        { "a link to /dev/null in its place", [&] { return ::symlink("/dev/null", lockName.constData()) == 0; }, {} },
+        { "the socket file removed", {}, [&] { return ::unlink(socketFile.constData()) == 0; } },
+        { "both removed", {},
+          [&] { return ::unlink(lockName.constData()) == 0 && ::unlink(socketFile.constData()) == 0; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) {
+            ASSERT_TRUE(c.before());
+        }
+        const pid_t owner = startLaunch(Folder(), 0, m_report[1]);
+        ASSERT_GT(owner, 0);
+        pollfd said = { m_report[0], POLLIN, 0 };
+        ASSERT_EQ(::poll(&said, 1, 10000), 1) << "it did not become the owner";
+        char o;
+        ASSERT_EQ(::read(m_report[0], &o, 1), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return InstanceLock::Recorded(LockPath()).size() == 2; }, 5000));
+        if (c.after) {
+            ASSERT_TRUE(c.after());
+        }
+
+        const pid_t launch = startLaunch(Folder(), 0, m_report[1]);
+        ASSERT_GT(launch, 0);
+        const int status = endOf(launch, 10000);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
+
+        ::kill(owner, SIGTERM);
+        const int ownerStatus = endOf(owner, 10000);
+        EXPECT_TRUE(ownerStatus != -1 && WIFEXITED(ownerStatus) && WEXITSTATUS(ownerStatus) == 0)
+            << "status " << ownerStatus;
+        ::unlink(lockName.constData());
+    }
+}
 
 // Waiting for an owner that is ending (up to half a minute), a launch ends
 // at once by the quit signal that comes, as if nobody caught it; one that
