@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -123,7 +124,15 @@ QRect ScaledFromDevice(const QRect& device, const QPoint& origin, double factor)
 {
     if (!(factor > 0) || qFuzzyCompare(factor, 1.0))
         return device;
-    return QRect(origin.x() + qRound((device.x() - origin.x()) / factor),
-                 origin.y() + qRound((device.y() - origin.y()) / factor), qRound(device.width() / factor),
-                 qRound(device.height() / factor));
+    // Edges that fall between two of the program's units are taken inward,
+    // so that a window fitted in the area never reaches past it; the small
+    // allowance keeps an edge that divides exactly from a rounding error.
+    constexpr double kAllowance = 1e-6;
+    const auto inwardFrom = [&](int edge, int from) { return from + int(std::ceil((edge - from) / factor - kAllowance)); };
+    const auto inwardTo = [&](int edge, int from) { return from + int(std::floor((edge - from) / factor + kAllowance)); };
+    const int left = inwardFrom(device.x(), origin.x());
+    const int top = inwardFrom(device.y(), origin.y());
+    const int right = inwardTo(device.x() + device.width(), origin.x());
+    const int bottom = inwardTo(device.y() + device.height(), origin.y());
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }

@@ -65,7 +65,7 @@ QRect UsableArea(const QRect& monitor, const QSize& root, const Reservations& re
 
 // A rectangle of the display's pixels as the program counts it on a screen
 // scaled by factor whose top-left corner is origin (the same in both
-// counts): its corner's distance from the origin and its size divided by
-// the factor, each rounded to the nearest whole number, as the toolkit
-// scales the screen's own areas.
+// counts): each edge's distance from the origin divided by the factor. An
+// edge that falls between two whole units is taken inward, so that the
+// rectangle scaled back lies within the pixels it came from.
 QRect ScaledFromDevice(const QRect& device, const QPoint& origin, double factor);

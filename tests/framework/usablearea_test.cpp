@@ -1,8 +1,10 @@
 // The room a monitor leaves to windows, from what the window manager and the
 // docks publish: the window manager's per-monitor work areas first, else the
 // monitor less the docks' strips that lie on it, else the one work area
-// within the monitor. And the toolkit's scaling of such an area.
+// within the monitor. And such an area in the program's scaled units.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "framework/UsableArea.h"
 
@@ -197,10 +199,20 @@ void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class ScaledFromDeviceTest : public ::testing::TestWithParam<ScaleCase> { };
 
-TEST_P(ScaledFromDeviceTest, CountsAsTheToolkitDoes)
+TEST_P(ScaledFromDeviceTest, LiesWithinTheDevicePixels)
 {
     const ScaleCase& c = GetParam();
-    EXPECT_EQ(ScaledFromDevice(c.device, c.origin, c.factor), c.expected);
+    const QRect scaled = ScaledFromDevice(c.device, c.origin, c.factor);
+    EXPECT_EQ(scaled, c.expected);
+    // Back in the display's pixels, as the toolkit places a window there:
+    // within the area it came from.
+    const auto device = [&](int v, int from) { return from + int(std::lround((v - from) * c.factor)); };
+    if (c.factor > 0) {
+        EXPECT_GE(device(scaled.left(), c.origin.x()), c.device.left());
+        EXPECT_GE(device(scaled.top(), c.origin.y()), c.device.top());
+        EXPECT_LE(device(scaled.x() + scaled.width(), c.origin.x()), c.device.x() + c.device.width());
+        EXPECT_LE(device(scaled.y() + scaled.height(), c.origin.y()), c.device.y() + c.device.height());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,9 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The monitor's corner stays; what lies beyond it is scaled from it.
         ScaleCase { "DoubleOnTheRightMonitor", QRect(1024, 24, 1920, 1056), QPoint(1024, 0), 2.0,
                     QRect(1024, 12, 960, 528) },
-        // 1366 x 768 at 1.25: 1092.8 x 614.4, rounded to the nearest.
-        ScaleCase { "FractionalWholeScreen", QRect(0, 0, 1366, 768), QPoint(0, 0), 1.25, QRect(0, 0, 1093, 614) },
+        // 1366 x 768 at 1.25: 1092.8 x 614.4, the far edges taken inward.
+        ScaleCase { "FractionalWholeScreen", QRect(0, 0, 1366, 768), QPoint(0, 0), 1.25, QRect(0, 0, 1092, 614) },
         ScaleCase { "FractionalBelowAPanel", QRect(0, 66, 1920, 1014), QPoint(0, 0), 1.5, QRect(0, 44, 1280, 676) },
+        // 1024 at 1.5 is 682.67: 683 would reach half a pixel onto the
+        // monitor beside it.
+        ScaleCase { "FractionalSmallMonitor", QRect(0, 24, 1024, 576), QPoint(0, 0), 1.5, QRect(0, 16, 682, 384) },
+        // A panel edge between two units: the area starts below it.
+        ScaleCase { "FractionalPanelEdge", QRect(0, 25, 1024, 575), QPoint(0, 0), 1.5, QRect(0, 17, 682, 383) },
+        ScaleCase { "FractionalOnTheRightMonitor", QRect(1024, 30, 1366, 738), QPoint(1024, 0), 1.25,
+                    QRect(1024, 24, 1092, 590) },
         ScaleCase { "NoFactor", QRect(5, 6, 7, 8), QPoint(0, 0), 0.0, QRect(5, 6, 7, 8) }),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
