@@ -451,6 +451,26 @@ void setCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, uint32_t(values.size()), values.data());
 }
 
+// A grey dock window "Panel" over strip (not mapped yet), placed and sized
+// by the program (USPosition, USSize, PPosition, PSize): the window manager
+// keeps it where it is.
+xcb_window_t createPanel(xcb_connection_t* c, const xcb_screen_t* screen, const QRect& strip)
+{
+    const xcb_window_t panel = xcb_generate_id(c);
+    const uint32_t grey = 0x505050;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, screen->root, int16_t(strip.x()), int16_t(strip.y()),
+                      uint16_t(strip.width()), uint16_t(strip.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
+    const char title[] = "Panel";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
+    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                 { 15, uint32_t(strip.x()), uint32_t(strip.y()), uint32_t(strip.width()), uint32_t(strip.height()), 0,
+                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    return panel;
+}
+
 }
 
 bool Desktop::ReservePanel(Edge edge, int thickness)
@@ -465,14 +485,7 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
     const uint32_t width = screen->width_in_pixels;
     const uint32_t height = screen->height_in_pixels;
     const uint32_t top = edge == Edge::Top ? 0 : height - uint32_t(thickness);
-    const xcb_window_t panel = xcb_generate_id(c);
-    const uint32_t grey = 0x505050;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, screen->root, 0, int16_t(top), uint16_t(width),
-                      uint16_t(thickness), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
-    const char title[] = "Panel";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
-    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    const xcb_window_t panel = createPanel(c, screen, QRect(0, int(top), int(width), thickness));
     // Left, right, top, bottom; then where along each edge the strip runs.
     const bool atTop = edge == Edge::Top;
     setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
@@ -480,10 +493,6 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
                    atTop ? width - 1 : 0, 0, atTop ? 0 : width - 1 });
     setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
                  { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness) });
-    // Placed and sized by the program (USPosition, USSize, PPosition, PSize):
-    // the window manager keeps it where it is.
-    setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                 { 15, 0, top, width, uint32_t(thickness), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     const QRect expected(0, atTop ? thickness : 0, int(width), int(height) - thickness);
     // A window mapped while openbox still starts can stay unmanaged, its
     // strut unseen: it is mapped anew until the work area shows it.
@@ -508,15 +517,7 @@ bool Desktop::ReservePanelOn(const QRect& monitor, Edge edge, int thickness)
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const bool atTop = edge == Edge::Top;
     const QRect strip(monitor.x(), atTop ? monitor.y() : monitor.bottom() + 1 - thickness, monitor.width(), thickness);
-    const xcb_window_t panel = xcb_generate_id(c);
-    const uint32_t grey = 0x505050;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, screen->root, int16_t(strip.x()), int16_t(strip.y()),
-                      uint16_t(strip.width()), uint16_t(strip.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
-    const char title[] = "Panel";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
-    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    const xcb_window_t panel = createPanel(c, screen, strip);
     // Struts count from the root window's edges: a strip along a monitor
     // whose edge is not the root's reaches over the space beyond it.
     const uint32_t top = atTop ? uint32_t(strip.bottom() + 1) : 0;
@@ -526,9 +527,6 @@ bool Desktop::ReservePanelOn(const QRect& monitor, Edge edge, int thickness)
     setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                  { 0, 0, top, bottom, 0, 0, 0, 0, atTop ? first : 0, atTop ? last : 0, atTop ? 0 : first,
                    atTop ? 0 : last });
-    setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                 { 15, uint32_t(strip.x()), uint32_t(strip.y()), uint32_t(strip.width()), uint32_t(strip.height()), 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     // Taken in once the window manager lists it among the windows it
     // manages; a window mapped while openbox still starts can stay
     // unmanaged: it is mapped anew until it is listed.
