@@ -40,7 +40,7 @@ bool DimensionsValid(const QString& widthText, const QString& heightText)
 {
     const Screen screen(0);
     return !widthText.isEmpty() && !heightText.isEmpty() && !widthText.startsWith(u'0')
-        && !heightText.startsWith(u'0') && Val(widthText) <= screen.Width() && Val(heightText) <= screen.Height();
+        && !heightText.startsWith(u'0') && Val(widthText) <= screen.PixelWidth() && Val(heightText) <= screen.PixelHeight();
 }
 
 QString PointerOption(bool showPointer)

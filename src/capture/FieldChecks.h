@@ -33,7 +33,8 @@ QString DelaySeconds(const QString& delayText);
 
 // The dimension check of the Partial shot crop: both texts filled in,
 // neither beginning with "0", the width at most the main screen's width and
-// the height at most its height (the screen is read at each call).
+// the height at most its height, in the pixels of a capture of it (the
+// screen is read at each call).
 bool DimensionsValid(const QString& widthText, const QString& heightText);
 
 // The pointer option: " -C" when "Show pointer" is on, else one blank.

@@ -351,8 +351,8 @@ void App::ReadSettings()
     applySwitch(w.CheckBoxC3, MyText13);
     applySwitch(w.CheckBoxD3, MyText26);
     const Screen main(0);
-    applyDimension(w.DimField1a, MyText14, main.Width());
-    applyDimension(w.DimField1b, MyText15, main.Height());
+    applyDimension(w.DimField1a, MyText14, main.PixelWidth());
+    applyDimension(w.DimField1b, MyText15, main.PixelHeight());
     applyChoice(w.PopupMenuC2, MyText16, 4, 1);
     applySwitch(w.CheckBoxB4, MyText18);
     applySwitch(w.CheckBoxC6, MyText19);

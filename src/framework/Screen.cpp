@@ -6,9 +6,20 @@
 #include <limits>
 
 #include "framework/Seam.h"
+#include "framework/UsableArea.h"
+#include "framework/X11Monitors.h"
 
 namespace {
 
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The toolkit's screens, which on X11 are RandR's monitors, with what the
+// toolkit does not tell of them read from the X server: each monitor's size
+// in the display's pixels, and its own room for windows.
 class RealScreenSource : public ScreenSource {
 public:
     int Count() override { return int(screens().size()); }
@@ -20,7 +31,34 @@ public:
     QRect AvailableGeometry(int index) override
     {
         QScreen* s = screenAt(index);
-        return s ? s->availableGeometry() : QRect();
+        if (!s)
+            return QRect();
+        // One monitor: the toolkit's own answer, the window manager's work
+        // area. With several the toolkit gives each monitor whole.
+        xcb_connection_t* c = x11Connection();
+        if (!c || screens().size() < 2)
+            return s->availableGeometry();
+        const xcb_window_t root = DefaultRoot(c);
+        const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, root));
+        if (!monitor)
+            return s->availableGeometry();
+        const QSize rootSize = RootSize(c, root);
+        const QRect usable = UsableArea(*monitor, rootSize, ReadReservations(c, root, rootSize));
+        return ScaledFromDevice(usable, s->geometry().topLeft(), s->devicePixelRatio());
+    }
+    QRect PixelGeometry(int index) override
+    {
+        QScreen* s = screenAt(index);
+        if (!s)
+            return QRect();
+        if (xcb_connection_t* c = x11Connection()) {
+            if (const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, DefaultRoot(c))))
+                return *monitor;
+        }
+        // Elsewhere the toolkit's own scaling, undone.
+        const QRect g = s->geometry();
+        const qreal ratio = s->devicePixelRatio();
+        return QRect(g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
     }
 
 private:
@@ -40,6 +78,21 @@ private:
         const QList<QScreen*> list = screens();
         return index >= 0 && index < list.size() ? list.at(index) : nullptr;
     }
+    // The monitor behind a screen: the toolkit names its screen after it, and
+    // a screen's top-left corner is the monitor's, scaled or not.
+    static std::optional<QRect> deviceRect(const QScreen& screen, const std::vector<DeviceMonitor>& monitors)
+    {
+        const QPoint corner = screen.geometry().topLeft();
+        for (const DeviceMonitor& m : monitors) {
+            if (m.name == screen.name() && m.rect.topLeft() == corner)
+                return m.rect;
+        }
+        for (const DeviceMonitor& m : monitors) {
+            if (m.rect.topLeft() == corner)
+                return m.rect;
+        }
+        return std::nullopt;
+    }
 };
 
 }
@@ -53,11 +106,29 @@ ScreenSource& Seam<ScreenSource>::real()
 
 Screen::Screen(int index)
 {
-    ScreenSource& source = Seam<ScreenSource>::get();
-    if (index >= 0 && index < source.Count()) {
-        m_geometry = source.Geometry(index);
-        m_available = source.AvailableGeometry(index);
-    }
+    if (index >= 0 && index < Seam<ScreenSource>::get().Count())
+        m_index = index;
+}
+
+const QRect& Screen::geometry() const
+{
+    if (!m_geometry)
+        m_geometry = m_index < 0 ? QRect() : Seam<ScreenSource>::get().Geometry(m_index);
+    return *m_geometry;
+}
+
+QRect Screen::AvailableArea() const
+{
+    if (!m_available)
+        m_available = m_index < 0 ? QRect() : Seam<ScreenSource>::get().AvailableGeometry(m_index);
+    return *m_available;
+}
+
+const QRect& Screen::pixelGeometry() const
+{
+    if (!m_pixels)
+        m_pixels = m_index < 0 ? QRect() : Seam<ScreenSource>::get().PixelGeometry(m_index);
+    return *m_pixels;
 }
 
 int Screen::ScreenCount() { return Seam<ScreenSource>::get().Count(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <optional>
 
 // The seam in front of the screens' geometry. Tests install a fake with a
 // fixed screen size.
@@ -9,13 +10,20 @@ public:
     virtual ~ScreenSource() = default;
     virtual int Count() = 0;
     // Screen 0 is the main screen. Whole area and the area left free by
-    // panels and docks, in global pixels.
+    // panels and docks, in the program's global coordinates (the windows'
+    // own: scaled where the toolkit scales the screen).
     virtual QRect Geometry(int index) = 0;
     virtual QRect AvailableGeometry(int index) = 0;
+    // The whole area in the display's own pixels: a picture of the whole
+    // screen has its size. The same as Geometry on a screen not scaled.
+    virtual QRect PixelGeometry(int index) { return Geometry(index); }
 };
 
 // A screen, numbered from 0 (the main screen): Screen(0).AvailableWidth().
-// A number beyond the last screen gives a screen of size 0.
+// A number beyond the last screen gives a screen of size 0. Places and sizes
+// are in the program's global coordinates, where windows stand; PixelWidth
+// and PixelHeight are the screen's size in the pixels of a picture of it.
+// Each value is read from the display when first asked of this object.
 class Screen {
 public:
     // No screen is wider or taller: an X server's coordinates are 16 bits,
@@ -26,23 +34,33 @@ public:
 
     static int ScreenCount();
 
-    int Left() const { return m_geometry.x(); }
-    int Top() const { return m_geometry.y(); }
-    int Width() const { return m_geometry.width(); }
-    int Height() const { return m_geometry.height(); }
-    int AvailableLeft() const { return m_available.x(); }
-    int AvailableTop() const { return m_available.y(); }
-    int AvailableWidth() const { return m_available.width(); }
-    int AvailableHeight() const { return m_available.height(); }
-    QRect AvailableArea() const { return m_available; }
+    int Left() const { return geometry().x(); }
+    int Top() const { return geometry().y(); }
+    int Width() const { return geometry().width(); }
+    int Height() const { return geometry().height(); }
+    // The area left to windows: the monitor's own, less its panels and docks.
+    int AvailableLeft() const { return AvailableArea().x(); }
+    int AvailableTop() const { return AvailableArea().y(); }
+    int AvailableWidth() const { return AvailableArea().width(); }
+    int AvailableHeight() const { return AvailableArea().height(); }
+    QRect AvailableArea() const;
+    // The size of a capture of the whole screen, in its pixels: what the
+    // dimensions of a cut of it are counted in.
+    int PixelWidth() const { return pixelGeometry().width(); }
+    int PixelHeight() const { return pixelGeometry().height(); }
 
     // The screen a rectangle (global pixels) stands on: the one that holds
     // the largest part of it; when it lies on none, the one nearest to it.
     static Screen Holding(const QRect& rect);
 
 private:
-    QRect m_geometry;
-    QRect m_available;
+    const QRect& geometry() const;
+    const QRect& pixelGeometry() const;
+
+    int m_index = -1; // -1: no such screen
+    mutable std::optional<QRect> m_geometry;
+    mutable std::optional<QRect> m_available;
+    mutable std::optional<QRect> m_pixels;
 };
 
 // Where a window's frame comes to stand when it is moved just enough to lie

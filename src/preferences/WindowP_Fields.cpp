@@ -59,8 +59,8 @@ void WindowP::ValidLabel1_Open()
 void WindowP::MaxButtonC1_Action()
 {
     const Screen screen(0);
-    DimField1a.SetText(Str(screen.Width()));
-    DimField1b.SetText(Str(screen.Height()));
+    DimField1a.SetText(Str(screen.PixelWidth()));
+    DimField1b.SetText(Str(screen.PixelHeight()));
 }
 
 void WindowP::MaxButtonC1_Open()

@@ -100,9 +100,9 @@ void WindowP::CloseButton1_Action()
     if (EditFieldD3a.Text().isEmpty())
         EditFieldD3a.SetText(QStringLiteral("5"));
     if (DimField1a.Text().isEmpty())
-        DimField1a.SetText(Str(Screen(0).Width()));
+        DimField1a.SetText(Str(Screen(0).PixelWidth()));
     if (DimField1b.Text().isEmpty())
-        DimField1b.SetText(Str(Screen(0).Height()));
+        DimField1b.SetText(Str(Screen(0).PixelHeight()));
 
     App& app = App::instance();
     const FolderItemPtr settingsFile = app.dFdr ? app.dFdr->Child(App::Preferences2FileName) : nullptr;

@@ -173,6 +173,18 @@ TEST_F(ReadSettingsTest, SpareColumnsAndAutoSelectSetNoControl)
         }()) << "x" << n;
 }
 
+// On a scaled screen the dimensions are counted in the screen's own pixels,
+// the pixels of a capture of it: their defaults cut the whole screen.
+TEST_F(ReadSettingsTest, DimensionDefaultsAreTheScaledScreensPixels)
+{
+    screen.geometry = QRect(0, 0, 1093, 614);
+    screen.pixels = QRect(0, 0, 1366, 768);
+    PrepareFiles({ { 14, "0" }, { 15, "0" } });
+    StartApp();
+    EXPECT_EQ(state(14), "1366");
+    EXPECT_EQ(state(15), "768");
+}
+
 // Hostile or broken stored texts: the start-up goes on with the defaults
 // and ranges, and a later save stores what the controls hold, as text.
 TEST_F(ReadSettingsTest, HostileRowLoadsAndIsSavedBackAsText)

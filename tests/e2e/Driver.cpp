@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -99,9 +100,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 // ---- Desktop ------------------------------------------------------------------
 
-Desktop::Desktop(const QString& screen) : Desktop(WindowManager::Openbox, screen) { }
+Desktop::Desktop(const QString& screen) : Desktop(screen, {}) { }
 
-Desktop::Desktop(WindowManager windowManager, const QString& screen)
+Desktop::Desktop(WindowManager windowManager, const QString& screen) : Desktop(screen, {}, windowManager) { }
+
+Desktop::Desktop(const QString& screen, const std::vector<Monitor>& monitors, WindowManager windowManager)
 {
     m_display = StartXvfb(m_xvfb, screen,
         { QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
@@ -109,11 +112,45 @@ Desktop::Desktop(WindowManager windowManager, const QString& screen)
         ADD_FAILURE() << "Xvfb did not start";
         return;
     }
-
+    if (!monitors.empty() && !defineMonitors(monitors)) {
+        StopProcess(m_xvfb);
+        m_display.clear();
+        return;
+    }
     if (!startWindowManager(windowManager)) {
         ADD_FAILURE() << m_wm.program().toStdString() << " did not start on " << m_display.toStdString();
         m_display.clear();
     }
+}
+
+bool Desktop::defineMonitors(const std::vector<Monitor>& monitors)
+{
+    // The screen's output goes to the primary monitor, which so takes the
+    // place of the output's own; the others show no output, as monitors
+    // a user defines may. The server keeps them (-noreset) when xrandr ends.
+    const QString output = QString::fromUtf8(Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out)
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                               .value(1)
+                               .section(QLatin1Char(' '), -1);
+    for (const Monitor& m : monitors) {
+        // Name, width/millimetres x height/millimetres + x + y, outputs.
+        const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                     .arg(m.rect.width())
+                                     .arg(m.rect.width() / 4)
+                                     .arg(m.rect.height())
+                                     .arg(m.rect.height() / 4)
+                                     .arg(m.rect.x())
+                                     .arg(m.rect.y());
+        const QString name = (m.primary ? QStringLiteral("*") : QString()) + m.name;
+        const QString outputs = m.primary && !output.isEmpty() ? output : QStringLiteral("none");
+        Run(QStringLiteral("xrandr"), { QStringLiteral("--setmonitor"), name, geometry, outputs });
+    }
+    const QString listed = QString::fromUtf8(Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out);
+    if (!listed.startsWith(QStringLiteral("Monitors: %1\n").arg(monitors.size()))) {
+        ADD_FAILURE() << "the monitors were not set: " << listed.toStdString();
+        return false;
+    }
+    return true;
 }
 
 Desktop::~Desktop()
@@ -405,6 +442,26 @@ void setCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, uint32_t(values.size()), values.data());
 }
 
+// A grey dock window "Panel" over strip (not mapped yet), placed and sized
+// by the program (USPosition, USSize, PPosition, PSize): the window manager
+// keeps it where it is.
+xcb_window_t createPanel(xcb_connection_t* c, const xcb_screen_t* screen, const QRect& strip)
+{
+    const xcb_window_t panel = xcb_generate_id(c);
+    const uint32_t grey = 0x505050;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, screen->root, int16_t(strip.x()), int16_t(strip.y()),
+                      uint16_t(strip.width()), uint16_t(strip.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
+    const char title[] = "Panel";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
+    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                 { 15, uint32_t(strip.x()), uint32_t(strip.y()), uint32_t(strip.width()), uint32_t(strip.height()), 0,
+                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    return panel;
+}
+
 }
 
 namespace {
@@ -477,14 +534,7 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
     const uint32_t width = screen->width_in_pixels;
     const uint32_t height = screen->height_in_pixels;
     const uint32_t top = edge == Edge::Top ? 0 : height - uint32_t(thickness);
-    const xcb_window_t panel = xcb_generate_id(c);
-    const uint32_t grey = 0x505050;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, screen->root, 0, int16_t(top), uint16_t(width),
-                      uint16_t(thickness), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
-    const char title[] = "Panel";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
-    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    const xcb_window_t panel = createPanel(c, screen, QRect(0, int(top), int(width), thickness));
     // Left, right, top, bottom; then where along each edge the strip runs.
     const bool atTop = edge == Edge::Top;
     setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
@@ -492,10 +542,6 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
                    atTop ? width - 1 : 0, 0, atTop ? 0 : width - 1 });
     setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
                  { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness) });
-    // Placed and sized by the program (USPosition, USSize, PPosition, PSize):
-    // the window manager keeps it where it is.
-    setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                 { 15, 0, top, width, uint32_t(thickness), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     const QRect expected(0, atTop ? thickness : 0, int(width), int(height) - thickness);
     // A window mapped while openbox still starts can stay unmanaged, its
     // strut unseen: it is mapped anew until the work area shows it.
@@ -504,6 +550,46 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
         xcb_map_window(c, panel);
         xcb_flush(c);
         if (WaitUntil([&] { return WorkArea() == expected; }, 2000))
+            return true;
+    }
+    return false;
+}
+
+bool Desktop::ReservePanelOn(const QRect& monitor, Edge edge, int thickness)
+{
+    if (m_panel || !Ready())
+        return false;
+    m_panel = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(m_panel))
+        return false;
+    xcb_connection_t* c = m_panel;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const bool atTop = edge == Edge::Top;
+    const QRect strip(monitor.x(), atTop ? monitor.y() : monitor.bottom() + 1 - thickness, monitor.width(), thickness);
+    const xcb_window_t panel = createPanel(c, screen, strip);
+    // Struts count from the root window's edges: a strip along a monitor
+    // whose edge is not the root's reaches over the space beyond it.
+    const uint32_t top = atTop ? uint32_t(strip.bottom() + 1) : 0;
+    const uint32_t bottom = atTop ? 0 : uint32_t(screen->height_in_pixels - strip.top());
+    const uint32_t first = uint32_t(strip.left());
+    const uint32_t last = uint32_t(strip.right());
+    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                 { 0, 0, top, bottom, 0, 0, 0, 0, atTop ? first : 0, atTop ? last : 0, atTop ? 0 : first,
+                   atTop ? 0 : last });
+    // Taken in once the window manager lists it among the windows it
+    // manages; a window mapped while openbox still starts can stay
+    // unmanaged: it is mapped anew until it is listed.
+    const QString id = QStringLiteral("0x%1").arg(panel, 0, 16);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        xcb_unmap_window(c, panel);
+        xcb_map_window(c, panel);
+        xcb_flush(c);
+        const bool listed = WaitUntil([&] {
+            return QString::fromUtf8(
+                       Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") }).out)
+                .contains(id);
+        }, 2000);
+        if (listed)
             return true;
     }
     return false;
@@ -571,6 +657,50 @@ QImage Desktop::Grab(const QString& captureTool) const
     const QString tool = captureTool.isEmpty() ? TestEnvironment::bundleDir() + QStringLiteral("/Resources/Tools/screencapture") : captureTool;
     Run(tool, { QStringLiteral("-tpng"), file });
     return QImage(file);
+}
+
+QImage Desktop::GrabRoot(const QRect& rect) const
+{
+    xcb_connection_t* c = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    QImage picture;
+    if (!xcb_connection_has_error(c) && !rect.isEmpty()) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+            nullptr);
+        // A 24-bit screen's pixels come as 32-bit words, blue in the low byte:
+        // the layout of an RGB32 picture, one line after the other.
+        if (reply && reply->depth == 24
+            && xcb_get_image_data_length(reply) == rect.width() * rect.height() * 4) {
+            picture = QImage(rect.size(), QImage::Format_RGB32);
+            const uint8_t* data = xcb_get_image_data(reply);
+            for (int y = 0; y < rect.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                std::memcpy(line, data + size_t(y) * size_t(rect.width()) * 4, size_t(rect.width()) * 4);
+                for (int x = 0; x < rect.width(); ++x)
+                    line[x] |= 0xff000000u; // opaque, as a picture read from a file
+            }
+        }
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return picture;
+}
+
+bool Desktop::PaintRootPattern(const QString& folder) const
+{
+    // Sides prime to each other and to the screens' sizes: no two places
+    // of a screen nearby look alike.
+    QImage tile(97, 89, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < tile.height(); ++y) {
+        for (int x = 0; x < tile.width(); ++x)
+            tile.setPixel(x, y, random.generate() | 0xff000000u);
+    }
+    const QString path = folder + QStringLiteral("/root-pattern.png");
+    return tile.save(path) && Run(QStringLiteral("hsetroot"), { QStringLiteral("-tile"), path }).exitCode == 0;
 }
 
 // ---- UserHome -----------------------------------------------------------------

@@ -72,12 +72,25 @@ void Pause(int ms);
 // for their settings, which the desktop's clients share.
 enum class WindowManager { Openbox, Metacity, Marco, Xfwm4Compositing };
 
+// A monitor of a desktop with several: its place on the X screen, in the
+// screen's pixels, and whether it is the primary one.
+struct Monitor {
+    QString name;
+    QRect rect;
+    bool primary = false;
+};
+
 // An X server of its own (Xvfb) with openbox (or another window manager)
 // managing its windows.
 class Desktop {
 public:
     explicit Desktop(const QString& screen = QStringLiteral("1280x800x24"));
     explicit Desktop(WindowManager windowManager, const QString& screen = QStringLiteral("1280x800x24"));
+    // The X screen shown on several monitors (RandR's monitors, as
+    // `xrandr --setmonitor` defines them), set before the window manager
+    // starts. Not Ready() when the server did not take them.
+    Desktop(const QString& screen, const std::vector<Monitor>& monitors,
+            WindowManager windowManager = WindowManager::Openbox);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -152,6 +165,14 @@ public:
     // The work area the window manager gives windows (_NET_WORKAREA of the
     // first desktop); empty when it tells none.
     QRect WorkArea() const;
+    // A panel of the test's own along the top or bottom edge of one monitor
+    // (root coordinates), thickness pixels high: a dock that reserves that
+    // strip of the monitor alone (_NET_WM_STRUT_PARTIAL, reaching from the
+    // root's edge and running along the monitor's width), as a desktop's
+    // panel on one of several monitors does. It stays until the desktop
+    // goes; one panel per desktop. False when the window manager did not
+    // take it in.
+    bool ReservePanelOn(const QRect& monitor, Edge edge, int thickness);
     // Turns the mouse wheel over at, clicks times (down: toward the
     // content's end).
     void Wheel(QPoint at, int clicks, bool down = true) const;
@@ -167,8 +188,17 @@ public:
     // The whole screen, as the program's own capture tool takes it: the
     // build's, or the one at captureTool (an installed copy's).
     QImage Grab(const QString& captureTool = {}) const;
+    // The pixels of a rectangle of the root window as the X server holds
+    // them, read without the program's tool.
+    QImage GrabRoot(const QRect& rect) const;
+    // Covers the root window with a pattern that differs from place to
+    // place (tiled from its top-left corner), so that a picture of another
+    // part of the screen than the one asked for shows. folder: where the
+    // tile is written. False when it could not be set.
+    bool PaintRootPattern(const QString& folder) const;
 
 private:
+    bool defineMonitors(const std::vector<Monitor>& monitors);
     bool startWindowManager(WindowManager windowManager);
 
     QProcess m_xvfb;
@@ -312,6 +342,8 @@ protected:
     explicit ProgramTest(const QString& screen) : desktop(screen) { }
     // Under another window manager.
     explicit ProgramTest(e2e::WindowManager windowManager) : desktop(windowManager) { }
+    // On a screen shown on several monitors.
+    ProgramTest(const QString& screen, const std::vector<e2e::Monitor>& monitors) : desktop(screen, monitors) { }
 
     e2e::Desktop desktop;
     e2e::UserHome home;

@@ -2,6 +2,8 @@
 // option and help tags.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/BundleResources.h"
 #include "partialshot/PartialShotFixture.h"
 
@@ -52,6 +54,24 @@ TEST_F(ChecksTest, StartCheckByTable)
         EXPECT_EQ(w.ValidLabel2.Visible(), c.dimensionMarker) << c.what;
         EXPECT_FALSE(w.ValidLabel1.Visible()) << c.what;
         EXPECT_EQ(w.OkayButton1.Enabled(), c.start) << c.what;
+    }
+}
+
+// On a scaled screen the dimensions are pixels of the capture: the screen's
+// own, not the scaled size.
+TEST_F(ChecksTest, OnAScaledScreenTheDimensionsAreCheckedAgainstItsPixels)
+{
+    screen.geometry = QRect(0, 0, 960, 540);
+    screen.pixels = QRect(0, 0, 1920, 1080);
+    Window1b& w = OpenPartialShot();
+    w.PopupMenu1.SetListIndex(4);
+    for (const auto& [width, height, valid] : { std::tuple { "1920", "1080", true }, std::tuple { "961", "541", true },
+                                                std::tuple { "1921", "1080", false },
+                                                std::tuple { "1920", "1081", false } }) {
+        w.DimField1a.SetText(width);
+        w.DimField1b.SetText(height);
+        w.Timer1.Fire();
+        EXPECT_EQ(w.ValidLabel2.Visible(), !valid) << width << " x " << height;
     }
 }
 

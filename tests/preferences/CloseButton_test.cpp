@@ -82,6 +82,21 @@ TEST_F(CloseButtonTest, EmptyDelaysAndDimensionsAreFilledAndStored)
     EXPECT_EQ(row.value(14), Str(screen.geometry.height()));
 }
 
+TEST_F(CloseButtonTest, EmptyDimensionsOfAScaledScreenAreItsPixels)
+{
+    screen.geometry = QRect(0, 0, 1280, 720);
+    screen.pixels = QRect(0, 0, 1920, 1080);
+    WindowP& w = prefs();
+    w.DimField1a.SetText(QString());
+    w.DimField1b.SetText(QString());
+
+    w.CloseButton1.Push();
+
+    EXPECT_EQ(w.DimField1a.Text(), "1920");
+    EXPECT_EQ(w.DimField1b.Text(), "1080");
+    EXPECT_EQ(SettingsRow().value(13), "1920");
+}
+
 TEST_F(CloseButtonTest, OnlyEmptyFieldsAreFilled)
 {
     WindowP& w = prefs();

@@ -161,6 +161,23 @@ TEST_F(FieldChecksTest, MaxFillsTheScreenSizeAndTheMarkerGoes)
     EXPECT_FALSE(w.ValidLabel1.HelpTag().isEmpty());
 }
 
+// On a scaled screen "Max" and the check count the screen's own pixels,
+// those of a capture of it, not the scaled size windows are placed in.
+TEST_F(FieldChecksTest, OnAScaledScreenMaxAndTheCheckCountItsPixels)
+{
+    screen.geometry = QRect(0, 0, 960, 540);
+    screen.pixels = QRect(0, 0, 1920, 1080);
+    WindowP& w = prefs();
+    w.MaxButtonC1.Push();
+    EXPECT_EQ(w.DimField1a.Text(), "1920");
+    EXPECT_EQ(w.DimField1b.Text(), "1080");
+    w.TimerC1.Fire();
+    EXPECT_FALSE(w.ValidLabel1.Visible());
+    w.DimField1a.SetText(QStringLiteral("1921"));
+    w.TimerC1.Fire();
+    EXPECT_TRUE(w.ValidLabel1.Visible());
+}
+
 TEST_F(FieldChecksTest, CheckBoxHelpTagsNameTheProduct)
 {
     WindowP& w = prefs();

@@ -98,9 +98,15 @@ class FixedScreen : public ScreenSource {
 public:
     QRect geometry { 0, 0, 1920, 1080 };
     QRect available { 0, 27, 1920, 1053 };
+    // The screen in its own pixels where it is scaled (null: not scaled).
+    QRect pixels;
     int Count() override { return 1; }
     QRect Geometry(int index) override { return index == 0 ? geometry : QRect(); }
     QRect AvailableGeometry(int index) override { return index == 0 ? available : QRect(); }
+    QRect PixelGeometry(int index) override
+    {
+        return index == 0 ? (pixels.isNull() ? geometry : pixels) : QRect();
+    }
 };
 
 // The shell: records every command line (and, in endingOnQuit, those that

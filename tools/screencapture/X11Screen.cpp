@@ -63,6 +63,11 @@ QRect X11Screen::PrimaryScreen() const
     if (!XRRQueryExtension(m_display, &eventBase, &errorBase) || !XRRQueryVersion(m_display, &major, &minor)
         || major < 1 || (major == 1 && minor < 3))
         return m_rootRect;
+    if (major > 1 || minor >= 5) {
+        const QRect monitor = primaryMonitor();
+        if (!monitor.isEmpty())
+            return monitor;
+    }
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(m_display, m_root);
     if (!resources)
         return m_rootRect;
@@ -88,6 +93,34 @@ QRect X11Screen::PrimaryScreen() const
     XRRFreeScreenResources(resources);
     found = found.intersected(m_rootRect);
     return found.isEmpty() ? m_rootRect : found;
+}
+
+QRect X11Screen::primaryMonitor() const
+{
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(m_display, m_root, True, &count);
+    if (!monitors)
+        return QRect();
+    // The one marked primary; else the one that shows the primary output;
+    // else the first: the screen the program counts as its main one.
+    const RROutput primaryOutput = XRRGetOutputPrimary(m_display, m_root);
+    const auto showsPrimaryOutput = [&](const XRRMonitorInfo& m) {
+        return primaryOutput != None && std::find(m.outputs, m.outputs + m.noutput, primaryOutput) != m.outputs + m.noutput;
+    };
+    const XRRMonitorInfo* chosen = nullptr;
+    for (int i = 0; !chosen && i < count; ++i) {
+        if (monitors[i].primary)
+            chosen = &monitors[i];
+    }
+    for (int i = 0; !chosen && i < count; ++i) {
+        if (showsPrimaryOutput(monitors[i]))
+            chosen = &monitors[i];
+    }
+    if (!chosen && count > 0)
+        chosen = &monitors[0];
+    QRect found = chosen ? QRect(chosen->x, chosen->y, chosen->width, chosen->height) : QRect();
+    XRRFreeMonitors(monitors);
+    return found.intersected(m_rootRect);
 }
 
 QImage X11Screen::Grab(Drawable drawable, const QRect& rect) const

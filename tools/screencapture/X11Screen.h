@@ -18,8 +18,11 @@ public:
     Window root() const { return m_root; }
     // The whole root window.
     QRect RootRect() const { return m_rootRect; }
-    // The primary monitor (RandR primary output, else the first active one,
-    // else the root window), in device pixels.
+    // The primary monitor, in device pixels: RandR's primary monitor (also
+    // one a user defined with xrandr --setmonitor), else the primary
+    // output's, else the first one; on a server without monitors the
+    // primary output's CRTC, else the first active one; else the root
+    // window.
     QRect PrimaryScreen() const;
 
     // The rectangle of a drawable of the root's depth as an opaque RGB32
@@ -31,6 +34,8 @@ public:
     void DrawCursor(QImage* picture, const QPoint& origin) const;
 
 private:
+    // RandR 1.5's primary monitor as above; empty when there is none.
+    QRect primaryMonitor() const;
     QImage grabShared(Drawable drawable, const QRect& rect) const;
 
     Display* m_display;
