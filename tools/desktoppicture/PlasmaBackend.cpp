@@ -106,9 +106,10 @@ std::optional<QStringList> evaluate(const QString& script)
     return ids;
 }
 
-// Waits until the layout file shows every desktop of ids as wanted says (Plasma
-// saves what a script set just after the script has ended).
-bool waitForLayout(const QStringList& ids, const std::function<bool(const PlasmaDesktop&)>& wanted)
+// Waits until the layout file shows every desktop of ids as wanted says
+// (Plasma saves what a script set just after the script has ended), or
+// until it is plain that Plasma does not save it.
+void waitForLayout(const QStringList& ids, const std::function<bool(const PlasmaDesktop&)>& wanted)
 {
     QElapsedTimer timer;
     timer.start();
@@ -119,10 +120,10 @@ bool waitForLayout(const QStringList& ids, const std::function<bool(const Plasma
             for (const PlasmaDesktop& d : PlasmaDesktops(*layout))
                 done += ids.contains(d.id) && wanted(d) ? 1 : 0;
             if (done == ids.size())
-                return true;
+                return;
         }
         if (timer.elapsed() > kSaveWaitMs)
-            return false;
+            return;
         QThread::msleep(20);
     }
 }
