@@ -3,8 +3,8 @@
 // closing the window leaves the desktop as it was when the window opened.
 // On a plain window manager feh paints the root window, whose pixels are
 // checked; on GNOME the settings live in dconf on a session bus of the
-// test's own; Plasma is stand-ins of its command and shell, with a layout
-// file of the test's.
+// test's own; on Plasma its own shell paints the desktop, whose pixels are
+// checked, and keeps its layout file in the test's home.
 #include "e2e/Driver.h"
 
 #include <Magick++.h>
@@ -15,12 +15,11 @@
 #include <csignal>
 #include <memory>
 
-#include "PlasmaConfig.h"
 #include "RootBackground.h"
+#include "support/PlasmaShell.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 #include "tools/PlasmaLayout.h"
-#include "tools/SavedPlasmaDesktop.h"
 
 using e2e::XWindow;
 
@@ -162,38 +161,58 @@ protected:
         EXPECT_EQ(FileBytes(FehRecord()), record);
     }
 
-    // Plasma through the stand-ins of its command and its shell (on a
-    // session bus of the test's own), with the layout text given. False
-    // when the shell did not start.
-    bool UsePlasma(const QString& layout)
+    // Plasma as a session runs it: Plasma's own shell on this desktop with
+    // a session bus of the test's own, the program and the user's commands
+    // in the session's environment. StartPlasmaWith first writes the layout
+    // of PlasmaLayout showing image; StartPlasma keeps the home as it is
+    // (without a layout, Plasma makes its own). False when the shell did
+    // not start.
+    bool StartPlasmaWith(const std::optional<QString>& image)
+    {
+        WriteTestFile(PlasmaLayoutFile(), PlasmaLayout(image));
+        WriteTestFile(home.ConfigHome() + QStringLiteral("/kactivitymanagerdrc"), PlasmaActivities());
+        return StartPlasma();
+    }
+    bool StartPlasma()
     {
         if (!StartSessionBus())
             return false;
-        quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-        quorvane.SetEnv(QStringLiteral("PATH"),
-            QStringLiteral(QUORVANE_FAKE_PLASMA_BIN ":") + desktop.Environment().value(QStringLiteral("PATH")));
-        quorvane.SetEnv(QStringLiteral("FAKE_LOG_DIR"), home.Root());
-        WriteTestFile(PlasmaLayoutFile(), layout.toUtf8());
         QProcessEnvironment env = desktop.Environment();
         home.ApplyTo(env);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
-        m_plasmaShell.setProcessEnvironment(env);
-        m_plasmaShell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { PlasmaShellLog() });
-        return m_plasmaShell.waitForReadyRead(10000) && m_plasmaShell.readAllStandardOutput().startsWith("ready");
+        const QProcessEnvironment session = PlasmaShell::SessionEnvironment({});
+        for (const QString& name : session.keys())
+            quorvane.SetEnv(name, session.value(name));
+        m_plasma = std::make_unique<PlasmaShell>(env);
+        return m_plasma->Ready();
     }
     QString PlasmaLayoutFile() const { return home.ConfigHome() + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"); }
-    QString PlasmaShellLog() const { return home.Root() + QStringLiteral("/plasmashell-scripts"); }
-    // The picture files Plasma's desktops show.
-    QStringList PlasmaShows() const
+    std::string PlasmaWallpapers() const { return PlasmaWallpaperLines(FileBytes(PlasmaLayoutFile())); }
+    // The colour Plasma paints on its desktop, at a point no window of the
+    // program covers (away from the desktop's icons and its panel).
+    QColor PlasmaColour(const XWindow& quick) const
     {
-        QStringList files;
-        for (const PlasmaDesktop& d : PlasmaDesktops(PlasmaConfig::Parse(FileBytes(PlasmaLayoutFile()))))
-            files << QUrl(d.image).toLocalFile();
-        return files;
+        const QImage screen = desktop.Grab();
+        if (screen.isNull())
+            return QColor();
+        const QPoint at(screen.width() - 100, screen.height() / 2);
+        EXPECT_FALSE(quick.frame.contains(at));
+        return screen.pixelColor(at);
+    }
+    // Plasma fades a new picture in over a second or two after it was set.
+    bool WaitUntilPlasmaPaints(const XWindow& quick, const QColor& colour) const
+    {
+        return e2e::WaitUntil([&] { return Near(PlasmaColour(quick), colour); }, 30000);
+    }
+    // Closes Quick shot with the keyboard.
+    void CloseQuickShot()
+    {
+        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     }
 
     std::unique_ptr<PrivateSessionBus> m_bus;
-    QProcess m_plasmaShell;
+    std::unique_ptr<PlasmaShell> m_plasma;
 };
 
 TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUsersBackgroundAgain)
@@ -320,31 +339,96 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPic
     CloseQuickShotExpectingGnomePictures(users);
 }
 
-// Plasma's command refuses a name with a quote: a slot's picture of such a
-// name is shown through a copy with a plain name, and the user's wallpaper
-// of such a name comes back through Plasma's shell when Quick shot closes.
-TEST_F(DesktopPictureTest, PlasmaShowsAndPutsBackPicturesWhoseNamesItsCommandRefuses)
+// Plasma's own shell: slot pictures whose names a URL or a script would
+// misread are each painted, and closing Quick shot paints the user's own
+// picture again, the layout's lines as they were (the picture named by a
+// plain path, as Plasma's settings dialog stores it; another monitor's
+// desktop with a colour of its own).
+TEST_F(DesktopPictureTest, PlasmaPaintsSlotPicturesOfAnyNameAndClosingPaintsTheUsersOwnAgain)
 {
-    const QString own = QUrl::fromLocalFile(Picture(QStringLiteral("Bob's beach.png"), Qt::blue)).toString(QUrl::FullyEncoded);
-    ASSERT_TRUE(UsePlasma(PlasmaLayout(own, QStringLiteral("org.kde.image"), own)));
-    const QString slot = Picture(QStringLiteral("Anna's cat.png"), Qt::red);
+    const QString own = Picture(QStringLiteral("my own.png"), Qt::blue);
+    ASSERT_TRUE(StartPlasmaWith(own));
+    const std::string users = PlasmaWallpapers();
+    ASSERT_EQ(users, QStringLiteral("[1]\nwallpaperplugin=org.kde.image\nImage=%1\n[20]\nwallpaperplugin=org.kde.color\n").arg(own).toStdString());
+    // "%41" would be read as "A", and that file exists too.
+    Picture(QStringLiteral("slotA.png"), Qt::yellow);
+    const std::pair<QString, QColor> pictures[] = {
+        { Picture(QStringLiteral("slot#1.png"), Qt::red), Qt::red },
+        { Picture(QStringLiteral("slot%41.png"), Qt::green), Qt::green },
+        { Picture(QStringLiteral("Bob's \\ 50%?.png"), Qt::magenta), Qt::magenta },
+    };
 
     const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
+    for (const auto& picture : pictures)
+        ASSERT_TRUE(ImportQuickPicture(picture.first));
+    for (int i = 0; i < 3; ++i) {
+        desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(i), kSlotY));
+        EXPECT_TRUE(WaitUntilPlasmaPaints(quick, pictures[i].second))
+            << pictures[i].first.toStdString() << ": " << PlasmaColour(quick).name().toStdString();
+    }
+
+    CloseQuickShot();
+    EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
+    EXPECT_EQ(PlasmaWallpapers(), users);
+    QuitWithCtrlQ();
+}
+
+// A new user's home: Plasma's own layout without an Image line, showing
+// Plasma's own picture, which closing Quick shot paints again.
+TEST_F(DesktopPictureTest, PlasmaOnAFreshHomeGetsItsOwnPictureBackWithoutAnImageLine)
+{
+    ASSERT_TRUE(StartPlasma());
+    const std::string fresh = PlasmaWallpapers();
+    ASSERT_EQ(fresh, "[1]\nwallpaperplugin=org.kde.image\n");
+    const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
+
+    const XWindow quick = OpenQuickShot();
+    // Plasma's picture, once it has faded in: the same for two seconds.
+    QColor plasmas;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        const QColor first = PlasmaColour(quick);
+        e2e::Pause(1000);
+        const QColor second = PlasmaColour(quick);
+        e2e::Pause(1000);
+        plasmas = PlasmaColour(quick);
+        return plasmas.isValid() && plasmas != QColor(Qt::black) && Near(plasmas, first) && Near(plasmas, second);
+    }, 30000));
     ASSERT_TRUE(ImportQuickPicture(slot));
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
-    const QString copies = home.StateHome() + QStringLiteral("/quorvane/desktop-pictures/");
-    ASSERT_TRUE(e2e::WaitUntil([&] {
-        const QStringList shown = PlasmaShows();
-        return shown.size() == 2 && shown[0] == shown[1] && shown[0].startsWith(copies) && !shown[0].contains(QLatin1Char('\''));
-    })) << PlasmaShows().join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(QImage(PlasmaShows().first()).pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
 
-    desktop.Key(QStringLiteral("ctrl+w"));
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    const QList<QJsonArray> expected = { { SavedPlasmaDesktop(QStringLiteral("1"), QStringLiteral("org.kde.image"), own),
-        SavedPlasmaDesktop(QStringLiteral("12"), QStringLiteral("org.kde.image"), own) } };
-    EXPECT_TRUE(e2e::WaitUntil([&] { return PutBackByPlasmaShell(FileBytes(PlasmaShellLog())) == expected; }))
-        << FileBytes(PlasmaShellLog()).toStdString();
+    CloseQuickShot();
+    EXPECT_TRUE(WaitUntilPlasmaPaints(quick, plasmas)) << PlasmaColour(quick).name().toStdString();
+    EXPECT_EQ(PlasmaWallpapers(), fresh);
+    QuitWithCtrlQ();
+}
+
+// The user's picture set with Plasma's own command (a file URL); the
+// program killed with a slot's picture on the desktop: the next Quick shot
+// still closes back to the user's own.
+TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersPlasmaWallpaper)
+{
+    ASSERT_TRUE(StartPlasmaWith(std::nullopt));
+    const QString own = Picture(QStringLiteral("beach.png"), Qt::blue);
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own }).exitCode, 0);
+    const std::string users = PlasmaWallpapers();
+    // Plasma's command gives every desktop the picture.
+    ASSERT_EQ(users, QStringLiteral("[1]\nwallpaperplugin=org.kde.image\nImage=file://%1\n[20]\nwallpaperplugin=org.kde.image\nImage=file://%1\n")
+                         .arg(own).toStdString());
+    const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
+
+    XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
+    quorvane.Kill();
+
+    quick = OpenQuickShot();
+    EXPECT_TRUE(Near(PlasmaColour(quick), Qt::red)) << PlasmaColour(quick).name().toStdString();
+    CloseQuickShot();
+    EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
+    EXPECT_EQ(PlasmaWallpapers(), users);
     QuitWithCtrlQ();
 }
 

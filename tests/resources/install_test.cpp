@@ -9,11 +9,13 @@
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
 
 #include "support/InstalledCopy.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -129,20 +131,26 @@ TEST_F(InstallTest, TheMenuEntryNamesTheProgramItsCommandAndItsIcon)
     EXPECT_TRUE(svg.isValid());
 }
 
-// Runs the installed script 172 with picture on Plasma, whose command is a
-// stand-in that notes the file it is given (in dir), and returns that file.
-// magickPath: ImageMagick's configuration path of the user, when not empty.
+// Runs the installed script 172 with picture on GNOME (its settings in
+// dconf, on a session bus of the test's own, with folders in dir) and
+// returns the file the desktop was given. magickPath: ImageMagick's
+// configuration path of the user, when not empty.
 QString shownByInstalledScript(const InstalledCopy& installed, const QTemporaryDir& dir, const QString& picture,
                                const QString& magickPath = QString())
 {
-    QDir(dir.path()).mkpath(QStringLiteral("bin"));
-    WriteTestFile(dir.filePath(QStringLiteral("bin/plasma-apply-wallpaperimage")),
-        "#!/bin/sh\nprintf '%s' \"$1\" > \"$SHOWN\"\n", true);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    for (const char* folder : { "config", "state", "runtime" })
+        QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("SHOWN"), dir.filePath(QStringLiteral("shown")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+    env.remove(QStringLiteral("DISPLAY"));
+    PrivateSessionBus bus(env);
+    EXPECT_TRUE(bus.Valid());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
     if (magickPath.isEmpty())
         env.remove(QStringLiteral("MAGICK_CONFIGURE_PATH"));
     else
@@ -152,7 +160,12 @@ QString shownByInstalledScript(const InstalledCopy& installed, const QTemporaryD
     set.start(installed.Bundle() + QStringLiteral("/Resources/Scripts/172"), { picture });
     EXPECT_TRUE(set.waitForFinished(30000));
     EXPECT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
-    return QString::fromUtf8(FileBytes(dir.filePath(QStringLiteral("shown"))));
+    QProcess get;
+    get.setProcessEnvironment(env);
+    get.start(QStringLiteral("gsettings"), { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri") });
+    EXPECT_TRUE(get.waitForFinished(30000));
+    const QString uri = QString::fromUtf8(get.readAllStandardOutput()).trimmed().remove(QLatin1Char('\''));
+    return QUrl(uri).toLocalFile();
 }
 
 QString magickFile(const QTemporaryDir& dir, const QString& name, const Magick::Image& picture)

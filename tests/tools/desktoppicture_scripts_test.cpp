@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -24,12 +25,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -37,8 +40,8 @@
 #include "GVariantText.h"
 #include "PlasmaConfig.h"
 #include "PlasmaLayout.h"
-#include "SavedPlasmaDesktop.h"
 #include "support/PrivateSessionBus.h"
+#include "support/PlasmaShell.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -118,9 +121,6 @@ protected:
         env.insert("XDG_CACHE_HOME", m_dir.filePath("cache"));
         env.insert("XDG_RUNTIME_DIR", m_dir.filePath("runtime"));
         env.insert("GSETTINGS_BACKEND", "dconf");
-        env.insert("FAKE_LOG_DIR", m_dir.path());
-        if (!m_pathFirst.isEmpty())
-            env.insert("PATH", m_pathFirst + QLatin1Char(':') + env.value("PATH"));
         if (m_bus)
             env.insert("DBUS_SESSION_BUS_ADDRESS", m_bus->Address());
         if (m_x)
@@ -192,7 +192,6 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_desktop;
-    QString m_pathFirst;
     std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<PrivateXServer> m_x;
 
@@ -675,120 +674,175 @@ TEST_F(FehDesktopTest, SetRejectsAnythingButOneAbsolutePath)
 
 // ---- KDE Plasma ------------------------------------------------------------------------
 
+// Plasma's real shell on an X server and a session bus of the test's own;
+// what it paints is read from the screen, what it keeps from its layout
+// file.
 class PlasmaDesktopTest : public DesktopPictureScriptsTest {
 protected:
     void SetUp() override
     {
         DesktopPictureScriptsTest::SetUp();
         m_desktop = "KDE";
-        m_pathFirst = QStringLiteral(QUORVANE_FAKE_PLASMA_BIN);
+    }
+    // Starts the shell with the layout of PlasmaLayout showing image.
+    void StartPlasmaWith(const std::optional<QString>& image)
+    {
+        WriteTestFile(Layout(), PlasmaLayout(image));
+        WriteTestFile(m_dir.filePath("config/kactivitymanagerdrc"), PlasmaActivities());
+        StartPlasmaOnAFreshHome();
+    }
+    // Starts the shell on the home as it is (without a layout, Plasma makes
+    // its own).
+    void StartPlasmaOnAFreshHome()
+    {
+        m_x = std::make_unique<PrivateXServer>(QStringLiteral("640x480x24"));
+        ASSERT_TRUE(m_x->Valid()) << "no private X server";
+        StartBus();
+        m_shell = std::make_unique<PlasmaShell>(Base());
+        ASSERT_TRUE(m_shell->Ready()) << "Plasma's shell did not start";
     }
     QString Layout() const { return m_dir.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"); }
-    // The layout of PlasmaLayout (image1 on the first desktop).
-    void WriteLayout(const QString& plugin12, const QString& image1, const QString& image12) const
+    std::string WallpaperLines() const { return PlasmaWallpaperLines(FileBytes(Layout())); }
+    // The file the first desktop shows, as its Image value names it.
+    QString Shown() const
     {
-        WriteTestFile(Layout(), PlasmaLayout(image1, plugin12, image12).toUtf8());
+        for (const PlasmaDesktop& d : PlasmaDesktops(PlasmaConfig::Parse(FileBytes(Layout())))) {
+            if (d.id == "1")
+                return d.image.startsWith('/') ? d.image : QUrl(d.image).toLocalFile();
+        }
+        return {};
     }
-    QList<PlasmaDesktop> Desktops() const { return PlasmaDesktops(PlasmaConfig::Parse(FileBytes(Layout()))); }
-    // The runs of the stand-in command, each its arguments.
-    QList<QStringList> Applied() const { return RecordedRuns(m_dir.filePath("plasma-apply-wallpaperimage.log")); }
-    // Whether Plasma's command takes the path (it writes it into a script of
-    // single-quoted text).
-    static bool CommandTakes(const QString& path) { return !path.contains(QRegularExpression(QStringLiteral("['\\n\\\\]"))); }
 
-    // Plasma's shell stand-in on a session bus of the test's own.
-    void StartShell()
+    // The colour Plasma paints amid its desktop.
+    QColor Painted() const
     {
-        StartBus();
-        m_shell.setProcessEnvironment(Base());
-        m_shell.start(QStringLiteral(QUORVANE_FAKE_PLASMASHELL), { m_dir.filePath("plasmashell-scripts") });
-        ASSERT_TRUE(m_shell.waitForReadyRead(10000));
-        ASSERT_TRUE(m_shell.readAllStandardOutput().startsWith("ready"));
+        const QImage screen = m_x->Grab();
+        return screen.isNull() ? QColor() : screen.pixelColor(screen.width() / 2, screen.height() / 2);
     }
-    // The desktops each script that the shell ran puts back.
-    QList<QJsonArray> PutBackByShell() const { return PutBackByPlasmaShell(FileBytes(m_dir.filePath("plasmashell-scripts"))); }
+    static bool Near(const QColor& a, const QColor& b)
+    {
+        return a.isValid() && std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    }
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 30000)
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+    // Plasma fades a new picture in over a second or two after it was set.
+    bool WaitUntilPainted(const QColor& colour) const
+    {
+        return WaitUntil([&] { return Near(Painted(), colour); });
+    }
 
-    QProcess m_shell;
+    std::unique_ptr<PlasmaShell> m_shell;
 };
 
-TEST_F(PlasmaDesktopTest, EveryDesktopShowsEachNameAndGetsTheUsersPictureBack)
+// Names that Plasma's own command would send as a URL's parts or as
+// escapes; "slot%41.png" beside a "slotA.png" that would be shown instead.
+const QList<OddName> kPlasmaNames = {
+    { QStringLiteral("slot#1.png"), Qt::darkCyan },
+    { QStringLiteral("what?.png"), Qt::darkBlue },
+    { QStringLiteral("slot%41.png"), Qt::darkYellow },
+};
+
+// The user's picture named by a plain path, as Plasma's settings dialog
+// stores it; another monitor's desktop shows a colour of its own.
+TEST_F(PlasmaDesktopTest, EveryNameIsPaintedAsItselfAndTheUsersOwnLinesComeBack)
 {
     const QString user = Picture("users own.png", Qt::blue);
-    const QString userUrl = QUrl::fromLocalFile(user).toString();
-    for (const OddName& odd : kOddNames) {
+    Picture("slotA.png", Qt::gray);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    ASSERT_EQ(users, ("[1]\nwallpaperplugin=org.kde.image\nImage=" + user + "\n[20]\nwallpaperplugin=org.kde.color\n").toStdString());
+
+    for (const OddName& odd : kOddNames + kPlasmaNames) {
         const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
-        WriteLayout("org.kde.image", userUrl, userUrl);
-
         EXPECT_EQ(Reported().toStdString(), user.toStdString());
         EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-        ASSERT_FALSE(Applied().isEmpty());
-        ASSERT_EQ(Applied().last().size(), 1);
-        // A name the command would refuse or change is shown through a copy
-        // with a plain name.
-        const QString shown = Applied().last().first();
-        if (CommandTakes(picture)) {
-            EXPECT_EQ(shown.toStdString(), picture.toStdString());
-        } else {
-            EXPECT_TRUE(shown.startsWith(StateFolder() + "/desktop-pictures/")) << shown.toStdString();
-            EXPECT_TRUE(CommandTakes(shown)) << shown.toStdString();
-            EXPECT_EQ(QImage(shown).pixelColor(80, 50), odd.colour);
-        }
-        for (const PlasmaDesktop& d : Desktops())
-            EXPECT_EQ(QUrl(d.image).toLocalFile().toStdString(), shown.toStdString()) << d.id.toStdString();
+        EXPECT_EQ(Shown().toStdString(), picture.toStdString());
+        EXPECT_TRUE(WaitUntilPainted(odd.colour)) << Painted().name().toStdString();
+        // The tool's picture is never taken for the user's.
         EXPECT_EQ(Reported().toStdString(), user.toStdString());
 
         EXPECT_EQ(Script(172, { user }).exitCode, 0);
-        EXPECT_EQ(Applied().last(), QStringList { user });
-        for (const PlasmaDesktop& d : Desktops()) {
-            EXPECT_EQ(d.plugin, "org.kde.image");
-            EXPECT_EQ(d.image.toStdString(), userUrl.toStdString()) << d.id.toStdString();
-        }
-
-        // The user's own picture of that name is read as it is.
-        const QString url = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
-        WriteLayout("org.kde.image", url, url);
-        EXPECT_EQ(Reported().toStdString(), picture.toStdString());
+        EXPECT_EQ(WallpaperLines(), users);
     }
+    EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    EXPECT_EQ(m_shell->Evaluate("print(desktopById(20).wallpaperPlugin)"), "org.kde.color");
 }
 
-TEST_F(PlasmaDesktopTest, DesktopsWithWallpapersOfTheirOwnGetThemBackThroughPlasmasShell)
+// A new user's home: Plasma's own layout, whose desktop has no Image line
+// and shows Plasma's own picture.
+TEST_F(PlasmaDesktopTest, AFreshHomeGetsPlasmasOwnPictureBackWithoutAnImageLine)
 {
-    StartShell();
-    // The first desktop shows a picture, the second a slide show.
-    const QString first = Picture("first.png", Qt::blue);
-    const QString firstUrl = QUrl::fromLocalFile(first).toString();
-    WriteLayout("org.kde.slideshow", firstUrl, {});
-    EXPECT_EQ(Reported(), first);
-    const QString picture = Picture("slot.png", Qt::red);
-    EXPECT_EQ(Script(172, { picture }).exitCode, 0);
-    EXPECT_EQ(Script(172, { first }).exitCode, 0);
-
-    EXPECT_EQ(Applied(), QList<QStringList> { { picture } });
-    const QJsonArray expected = {
-        SavedPlasmaDesktop("1", "org.kde.image", firstUrl),
-        SavedPlasmaDesktop("12", "org.kde.slideshow", QJsonValue()),
-    };
-    EXPECT_EQ(PutBackByShell(), QList<QJsonArray> { expected });
-}
-
-TEST_F(PlasmaDesktopTest, AWallpaperWhoseNameTheCommandRefusesComesBackThroughPlasmasShell)
-{
-    StartShell();
+    StartPlasmaOnAFreshHome();
     const QString slot = Picture("slot.png", Qt::red);
-    QList<QJsonArray> expected;
-    for (const QString& name : { QStringLiteral("Bob's beach.png"), QStringLiteral("new\nline.png"), QStringLiteral("back\\slash.png") }) {
-        const QString own = Picture(name, Qt::blue);
-        SCOPED_TRACE(own.toStdString());
-        const QString url = QUrl::fromLocalFile(own).toString(QUrl::FullyEncoded);
-        WriteLayout("org.kde.image", url, url);
-        EXPECT_EQ(Reported().toStdString(), own.toStdString());
-        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
-        EXPECT_EQ(Script(172, { own }).exitCode, 0);
-        EXPECT_EQ(Applied().last(), QStringList { slot });
-        expected << QJsonArray { SavedPlasmaDesktop("1", "org.kde.image", url), SavedPlasmaDesktop("12", "org.kde.image", url) };
-    }
-    EXPECT_EQ(PutBackByShell(), expected);
+    // Plasma's picture, once it has faded in: the same for two seconds.
+    QColor own;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QColor first = Painted();
+        QThread::msleep(1000);
+        const QColor second = Painted();
+        QThread::msleep(1000);
+        own = Painted();
+        return own.isValid() && own != Qt::black && Near(own, first) && Near(own, second);
+    }));
+    const std::string lines = WallpaperLines();
+    ASSERT_EQ(lines, "[1]\nwallpaperplugin=org.kde.image\n");
+
+    // Without a picture file, the kept setting is what is reported.
+    const QString reported = Reported();
+    EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+    EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+    EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+    EXPECT_EQ(WallpaperLines(), lines);
+    EXPECT_TRUE(WaitUntilPainted(own)) << Painted().name().toStdString() << " " << own.name().toStdString();
+}
+
+// The user's picture set with Plasma's own command (a file URL), then the
+// program ended with the tool's picture on the desktop: the next run still
+// puts the user's back.
+TEST_F(PlasmaDesktopTest, TheUsersWallpaperFromPlasmasCommandComesBackAfterTheProgramEnded)
+{
+    StartPlasmaWith(std::nullopt);
+    const QString user = Picture("beach.png", Qt::blue);
+    ASSERT_EQ(Command("plasma-apply-wallpaperimage", { user }).exitCode, 0);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    // Plasma's command gives every desktop the picture.
+    const QString line = "wallpaperplugin=org.kde.image\nImage=file://" + user + "\n";
+    ASSERT_EQ(users, ("[1]\n" + line + "[20]\n" + line).toStdString());
+
+    EXPECT_EQ(Reported(), user);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+    // The next run reads the desktop afresh, and finds the tool's picture.
+    EXPECT_EQ(Reported(), user);
+    EXPECT_EQ(Script(172, { user }).exitCode, 0);
+    EXPECT_EQ(WallpaperLines(), users);
+    EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+}
+
+// Plasma's shell is not running (it crashed, or is still starting): no
+// picture is reported as set.
+TEST_F(PlasmaDesktopTest, WithoutPlasmasShellNothingIsReportedAsSet)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    WriteTestFile(Layout(), PlasmaLayout(user));
+    StartBus();
+    EXPECT_EQ(Reported(), user);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 1);
+    EXPECT_EQ(Script(172, { user }).exitCode, 1);
+    EXPECT_EQ(WallpaperLines(), ("[1]\nwallpaperplugin=org.kde.image\nImage=" + user + "\n[20]\nwallpaperplugin=org.kde.color\n").toStdString());
 }
 
 TEST_F(DesktopPictureScriptsTest, WithoutADesktopNothingIsReadOrSet)

@@ -13,8 +13,8 @@
 #include "GVariantText.h"
 #include "PlasmaBackend.h"
 #include "PlasmaConfig.h"
+#include "PlasmaLayout.h"
 #include "RootBackground.h"
-#include "SavedPlasmaDesktop.h"
 
 namespace {
 
@@ -110,6 +110,8 @@ TEST(PlasmaConfigTest, TheDesktopsOfALayoutWithTheirWallpapers)
         "Image=file:///p/\\sa\\\\b\\x41\\n\n"
         "[Containments][2]\nformfactor=2\nplugin=org.kde.panel\n\n"
         "[Containments][2][Applets][3]\nplugin=org.kde.plasma.kickoff\n\n"
+        // A vertical panel's system tray, with a wallpaper plugin of its own.
+        "[Containments][8]\nformfactor=3\nlastScreen=0\nplugin=org.kde.plasma.private.systemtray\nwallpaperplugin=org.kde.image\n\n"
         "[Containments][12]\nlastScreen=1\nplugin=org.kde.plasma.folder\n\n"
         "[Containments][13][$i]\nplugin=org.kde.desktopcontainment\nwallpaperplugin=org.kde.slideshow\n"
         "Image[$e]=ignored\n");
@@ -149,17 +151,39 @@ TEST(RootBackgroundTest, TheDigestTellsPicturesApartByEveryPixelAndTheirShape)
         EXPECT_NE(RootBackground::Digest(other), digest);
 }
 
-TEST(PlasmaBackendTest, TheRestoreScriptCarriesTheSettingAsData)
+TEST(PlasmaConfigTest, ARealLayoutHasItsDesktopsButNotItsPanelOrSystemTray)
 {
-    const QJsonArray desktops = {
-        SavedPlasmaDesktop("1", "org.kde.image", QString::fromUtf8("file:///p/'\";\n\xe2\x80\xa8.png")),
-        SavedPlasmaDesktop("12", "org.kde.slideshow", QJsonValue()),
+    const QList<PlasmaDesktop> desktops = PlasmaDesktops(PlasmaConfig::Parse(PlasmaLayout(QStringLiteral("/p/a b.png"))));
+    ASSERT_EQ(desktops.size(), 2);
+    EXPECT_EQ(desktops[0].id, "1");
+    EXPECT_EQ(desktops[0].image, "/p/a b.png");
+    EXPECT_EQ(desktops[1].id, "20");
+    EXPECT_EQ(desktops[1].plugin, "org.kde.color");
+    EXPECT_FALSE(desktops[1].hasImage);
+}
+
+// The scripts for Plasma's shell carry the picture and the setting as JSON
+// data, whatever text they hold.
+TEST(PlasmaBackendTest, TheScriptsCarryPicturesAndSettingsAsData)
+{
+    auto literal = [](const QString& script, const QString& name) {
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("^var %1 = (.*);$").arg(name), QRegularExpression::MultilineOption).match(script);
+        EXPECT_TRUE(m.hasMatch()) << script.toStdString();
+        EXPECT_FALSE(m.captured(1).contains(QChar(0x2028)));
+        return QJsonDocument::fromJson("[" + m.captured(1).toUtf8() + "]").array().first();
     };
-    const QString script = PlasmaBackend::RestoreScript({ { "desktops", desktops } });
-    const QRegularExpressionMatch saved = QRegularExpression(QStringLiteral("^var saved = (.*);$"), QRegularExpression::MultilineOption).match(script);
-    ASSERT_TRUE(saved.hasMatch()) << script.toStdString();
-    EXPECT_FALSE(saved.captured(1).contains(QChar(0x2028)));
-    EXPECT_EQ(QJsonDocument::fromJson(saved.captured(1).toUtf8()).array(), desktops);
+    for (const QString& name : kOddNames)
+        EXPECT_EQ(literal(PlasmaBackend::ShowScript(name), "url"), FileUri::FromPath(name)) << name.toStdString();
+
+    auto saved = [](const char* id, const char* plugin, const QJsonValue& image) {
+        return QJsonObject { { "id", id }, { "plugin", plugin }, { "image", image } };
+    };
+    const QJsonArray desktops = {
+        saved("1", "org.kde.image", QString::fromUtf8("file:///p/'\";\n\xe2\x80\xa8.png")),
+        saved("20", "org.kde.slideshow", QJsonValue()),
+    };
+    EXPECT_EQ(literal(PlasmaBackend::RestoreScript({ { "desktops", desktops } }), "saved"), desktops);
 }
 
 }

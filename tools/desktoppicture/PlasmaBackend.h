@@ -2,25 +2,35 @@
 
 #include "DesktopBackend.h"
 
-// KDE Plasma (X11 and Wayland). A picture is shown with Plasma's own
-// plasma-apply-wallpaperimage, which gives every desktop the image
-// wallpaper with that picture; a picture whose name that command does not
-// take (see TakesName) is shown through a copy. What the desktops show is
-// read from Plasma's layout file (plasma-org.kde.plasma.desktop-appletsrc
-// in the configuration folder): each desktop containment's wallpaper
-// plugin and its image. The setting put back is that of every desktop:
-// with plasma-apply-wallpaperimage when they all showed one image whose
-// name it takes, otherwise by a script that Plasma's shell runs
-// (evaluateScript over D-Bus), which gives each desktop its own plugin and
-// image again.
+// KDE Plasma (X11 and Wayland). What the desktops show is read from
+// Plasma's layout file (plasma-org.kde.plasma.desktop-appletsrc in the
+// configuration folder): each desktop containment's wallpaper plugin and
+// its image, as the user's next session will find them.
+//
+// Pictures are set through Plasma's shell (a script given to its
+// evaluateScript over D-Bus), never through plasma-apply-wallpaperimage,
+// which pastes the path into a script unencoded: "#", "?" and "%41" in a
+// name would be read as a URL's parts and a backslash as an escape. The
+// script carries the picture as a file URL with every byte outside
+// letters, digits and / . _ ~ - percent-encoded, inside a JSON string, so
+// that any name is shown as itself.
+//
+// The setting put back is every desktop's own plugin and Image value,
+// written as it was read. A desktop that had no Image value at all (a
+// fresh home; a desktop showing another plugin) has the value the tool
+// wrote removed from the layout file again once Plasma has saved it, with
+// KConfig's own kwriteconfig5: the shell's scripts can set a value but not
+// remove one. Plasma shows an empty value as it shows none.
 class PlasmaBackend : public DesktopBackend {
 public:
     QString Name() const override { return QStringLiteral("plasma"); }
     std::optional<DesktopSetting> Read() override;
-    bool TakesName(const QString& file) const override;
     bool Show(const QString& file) override;
     bool PutBack(const QJsonObject& setting) override;
 
-    // The script for Plasma's shell that puts the desktops of a setting back.
+    // The script for Plasma's shell that shows the picture at path on every
+    // desktop, and the one that puts the desktops of a setting back. Each
+    // prints the ids of the desktops it changed, as a JSON array.
+    static QString ShowScript(const QString& path);
     static QString RestoreScript(const QJsonObject& setting);
 };

@@ -106,10 +106,14 @@ QList<PlasmaDesktop> PlasmaDesktops(const PlasmaConfig& config)
         if (group.size() != 2 || group.at(0) != QLatin1String("Containments"))
             continue;
         const QString plugin = config.Value(group, QStringLiteral("plugin"));
-        // Desktops carry a wallpaper; panels do not.
-        const bool desktop = config.HasKey(group, QStringLiteral("wallpaperplugin"))
+        // Desktops carry a wallpaper. So do a panel and its system tray in
+        // the layout, which Plasma never paints: they are told by their form
+        // (a horizontal or vertical bar).
+        const bool wallpaper = config.HasKey(group, QStringLiteral("wallpaperplugin"))
             || plugin == QLatin1String("org.kde.plasma.folder") || plugin == QLatin1String("org.kde.desktopcontainment");
-        if (!desktop || plugin == QLatin1String("org.kde.panel"))
+        const QString form = config.Value(group, QStringLiteral("formfactor"));
+        const bool bar = form == QLatin1String("2") || form == QLatin1String("3");
+        if (!wallpaper || bar || plugin == QLatin1String("org.kde.panel"))
             continue;
         PlasmaDesktop d;
         d.id = group.at(1);

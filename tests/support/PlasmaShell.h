@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <optional>
+
+// Plasma's own shell (plasmashell from Debian's plasma-workspace) as a
+// Plasma session runs it, on an X server and a session bus of the test's
+// own: env holds the test's home and folders, DISPLAY and
+// DBUS_SESSION_BUS_ADDRESS. It keeps its layout in env's configuration
+// folder, where the test may put one before it starts (a fresh home has
+// none: Plasma makes its own). Everything it started ends with it, the
+// services the bus started for it too (kactivitymanagerd, kded5,
+// kglobalaccel5), which would outlive the bus and the X server.
+//
+//   PlasmaShell shell(env);
+//   ASSERT_TRUE(shell.Ready());
+class PlasmaShell {
+public:
+    explicit PlasmaShell(const QProcessEnvironment& env);
+    ~PlasmaShell();
+    PlasmaShell(const PlasmaShell&) = delete;
+    PlasmaShell& operator=(const PlasmaShell&) = delete;
+
+    // Started, with its desktops set up and its layout written.
+    bool Ready() const { return m_ready; }
+    // Runs a script in the shell (evaluateScript) and returns what it
+    // printed; none when the shell does not answer or the script failed.
+    std::optional<QString> Evaluate(const QString& script) const;
+
+    // The environment of a Plasma session on Debian with software GL, as
+    // the shell and the user's programs get it: env and the session's
+    // variables.
+    static QProcessEnvironment SessionEnvironment(QProcessEnvironment env);
+
+    // The layout file in env's configuration folder.
+    static QString LayoutFile(const QProcessEnvironment& env);
+
+private:
+    QProcess m_process;
+    QString m_connection; // the test's own connection to the bus
+    QByteArray m_bus;      // the bus's address
+    QByteArray m_marker;   // in the environment of everything started under the shell
+    bool m_ready = false;
+};
