@@ -61,6 +61,12 @@ public:
     static Result Read(const FolderItem& file, const QSize& atLeast = QSize(),
                        const std::function<bool()>& stop = {});
 
+    // The size a picture file's header gives, found without decoding any of
+    // it (a side beyond INT_MAX as INT_MAX), so that a reader can tell how
+    // large a picture it is asked to read before it is read; empty when the
+    // file holds no picture of the list, or its header gives no size.
+    static QSize HeaderSize(const FolderItem& file);
+
     // The first bytes of a file (up to length, fewer in a shorter file),
     // opened as Read opens it: only a regular file, never waited on. Read
     // when they were read; NotAFile or Unreadable as for Read.
