@@ -50,7 +50,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sys/resource.h>
 
 #include "BenchProgram.h"
 #include "desktop/DecodingChild.h"
@@ -60,6 +59,7 @@
 #include "framework/Application.h"
 #include "quickshot/QuickPictures.h"
 #include "quickshot/Thumbnail.h"
+#include "support/ChildMemoryWatch.h"
 #include "support/ClaimedSize.h"
 #include "support/HostilePictures.h"
 #include "support/Jpeg2000Files.h"
@@ -288,13 +288,6 @@ QByteArray hostilePicture(const QString& kind)
     return QByteArray();
 }
 
-// The peak resident memory of the largest child that has ended, in MiB.
-double childPeakMiB()
-{
-    struct rusage usage { };
-    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? double(usage.ru_maxrss) / 1024.0 : -1;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -402,12 +395,14 @@ int main(int argc, char** argv)
 
     const FolderItemPtr file = FolderItem::FromPath(QDir(args.value(1)).absolutePath());
     const double before = statusMiB("VmRSS:");
+    const ChildMemoryWatch child;
     QElapsedTimer clock;
     clock.start();
     const QuickPictures::ImportOutcome outcome = QuickPictures::Import(*file);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const double peak = statusMiB("VmHWM:");
     const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored", "ended-for-quit" };
-    std::printf("%s %.1f %.0f %.0f %.0f\n", names[int(outcome)], ms, before, peak, childPeakMiB());
+    std::printf("%s %.1f %.0f %.0f %.0f\n", names[int(outcome)], ms, before, peak,
+                double(child.PeakBytes()) / (1024 * 1024));
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
@@ -37,6 +36,8 @@ using Ending = DecodingChild::Ending;
 constexpr int kAnswerFd = 3;
 // How often the wait asks stop, at most.
 constexpr qint64 kStopEveryMs = 20;
+// How long a child whose answer ended short is given to end by itself.
+constexpr qint64 kGraceMs = 100;
 // The child is killed this much before its answer is due, so that the
 // answer (its refusal, once the child is gone and its folder removed) is
 // in time.
@@ -304,10 +305,10 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
     qint64 deadline = deadlineFor(0);
     qint64 lastStop = 0;
     bool piping = true;
-    enum class Killed { No, ForTime, ForStop, ForNonsense, ForMemory } killed = Killed::No;
+    enum class Killed { No, ForTime, ForStop, ForNonsense, ForNoAnswer, ForMemory } killed = Killed::No;
+    qint64 pipeEnded = -1; // when the answer's pipe ended
     std::vector<char> buffer(size_t(1) << 18);
     int waitStatus = 0;
-    struct rusage usage { };
     for (;;) {
         if (killed == Killed::No) {
             const qint64 now = clock.elapsed();
@@ -315,8 +316,11 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
                 killed = Killed::ForTime;
             else if (stop && now - lastStop >= kStopEveryMs && (lastStop = now, stop()))
                 killed = Killed::ForStop;
-            else if (reader.Current() == DecodeAnswer::Reader::State::Invalid)
+            else if (piping && reader.Current() == DecodeAnswer::Reader::State::Invalid)
                 killed = Killed::ForNonsense;
+            // Its answer ended short, and it has not ended by itself since.
+            else if (!piping && reader.Current() == DecodeAnswer::Reader::State::Invalid && now - pipeEnded > kGraceMs)
+                killed = Killed::ForNoAnswer;
 #ifdef QUORVANE_ADDRESS_SANITIZER
             // Its runtime's own reservations leave no room for RLIMIT_DATA:
             // the child's memory is watched from here instead.
@@ -326,11 +330,15 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
             if (killed != Killed::No)
                 ::kill(pid, SIGKILL);
         }
-        const pid_t ended = ::wait4(pid, &waitStatus, killed != Killed::No ? 0 : WNOHANG, &usage);
-        if (ended == pid || (ended < 0 && errno != EINTR))
-            break;
-        if (ended < 0 || killed != Killed::No)
-            continue;
+        // Once it is killed, or has ended its answer (whatever it wrote
+        // before it ended is read first).
+        if (killed != Killed::No || !piping) {
+            const pid_t ended = ::waitpid(pid, &waitStatus, killed != Killed::No ? 0 : WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR))
+                break;
+            if (ended < 0 || killed != Killed::No)
+                continue;
+        }
         const qint64 wait = std::clamp<qint64>(deadline - clock.elapsed(), 0, piping ? kStopEveryMs : 1);
         if (!piping) {
             // The answer's pipe has ended: the child is ending too.
@@ -354,6 +362,7 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
             if (n == 0) {
                 reader.End();
                 piping = false;
+                pipeEnded = clock.elapsed();
                 answer.Close();
             } else if (errno == EINTR) {
                 continue;
@@ -361,7 +370,6 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
             break;
         }
     }
-    run.peakBytes = qint64(usage.ru_maxrss) * 1024;
 
     if (killed == Killed::ForStop) {
         run.result.status = Status::Stopped;
@@ -375,6 +383,14 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
         run.ending = Ending::OutOfTime;
     } else {
         run.ending = Ending::Failed;
+        // Why, for whoever reads the program's messages: a decoder that
+        // crashed, ran out of memory or was killed from outside.
+        const QString why = killed == Killed::ForNonsense ? QStringLiteral("an answer no decoder gives")
+            : killed == Killed::ForNoAnswer                 ? QStringLiteral("its answer ended short")
+            : killed == Killed::ForMemory                   ? QStringLiteral("out of memory")
+            : WIFSIGNALED(waitStatus) ? QStringLiteral("signal %1").arg(WTERMSIG(waitStatus))
+                                      : QStringLiteral("exit status %1").arg(WEXITSTATUS(waitStatus));
+        warn(QStringLiteral("the decoding of \"%1\" ended without a picture (%2)").arg(file.AbsolutePath(), why));
     }
     return run;
 }

@@ -45,8 +45,6 @@ public:
     struct Run {
         ImageDecoder::Result result;
         Ending ending = Ending::NotStarted;
-        // The child's peak resident memory; 0 when none ran.
-        qint64 peakBytes = 0;
     };
 
     // As ImageDecoder::Read. stop is asked every few milliseconds while the

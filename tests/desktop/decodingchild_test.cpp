@@ -22,10 +22,12 @@
 #include "desktop/PictureLimits.h"
 #include "desktop/SanitizedBuild.h"
 #include "framework/Seam.h"
+#include "support/ChildMemoryWatch.h"
 #include "support/EnvGuard.h"
 #include "support/FakeBundle.h"
 #include "support/HostilePictures.h"
 #include "support/PictureBombs.h"
+#include "support/TestDecodeBudget.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -34,19 +36,6 @@ namespace {
 using Format = ImageEncoder::Format;
 using Status = ImageDecoder::Status;
 using Ending = DecodingChild::Ending;
-
-// A budget of the test's own: memory, and one time for every picture (or
-// one for pictures beyond the limits and another for the rest).
-class TestBudget : public DecodeBudget {
-public:
-    TestBudget(qint64 memory, qint64 ms, qint64 beyondLimitsMs = -1)
-        : m_memory(memory), m_ms(ms), m_beyondMs(beyondLimitsMs < 0 ? ms : beyondLimitsMs) { }
-    qint64 MemoryBytes() override { return m_memory; }
-    qint64 AnswerMs(qint64 pixels) override { return pixels > PictureLimits::MaxPixels ? m_beyondMs : m_ms; }
-
-private:
-    qint64 m_memory, m_ms, m_beyondMs;
-};
 
 // The process's running children whose program is named name.
 QList<pid_t> ChildrenNamed(const char* name)
@@ -169,7 +158,6 @@ TEST_F(DecodingChildTest, EveryFormatIsReadAsTheDecodersReadItHere)
             EXPECT_EQ(there.result.size, QSize(640, 400));
             EXPECT_EQ(there.result.image.size(), here.image.size());
             EXPECT_LE(Difference(there.result.image, here.image), 1);
-            EXPECT_GT(there.peakBytes, 0);
             ExpectNothingLeft(f.extension);
         }
     }
@@ -207,14 +195,13 @@ TEST_F(DecodingChildTest, WhatTheDecodersRefuseIsRefusedAlike)
 // its private folder.
 TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
 {
-    TestBudget budget(512 * 1024 * 1024, 2000);
-    ScopedFake<DecodeBudget> budgetFake(&budget);
+    TestDecodeBudget budget(512 * 1024 * 1024, 3000);
     EnvGuard guard { "QUORVANE_TEST_SECRET" };
     qputenv("QUORVANE_TEST_SECRET", "not for the child");
     // A file this process holds open, without close-on-exec.
     const int kept = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(kept, 0);
-    const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(512));
+    const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(1024));
 
     QString limits, environment, folderOfChild;
     QStringList descriptors, otherFiles;
@@ -223,17 +210,23 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
         const QList<pid_t> children = DecodingChildren();
         if (looked || children.size() != 1)
             return false;
+        // Looked at once it reads the picture, which it opens only once it
+        // holds itself to its limits: its standard descriptors and its
+        // answer's, and what it opens itself.
         const QString proc = QStringLiteral("/proc/%1/").arg(children[0]);
-        limits = QString::fromLatin1(FileBytes(proc + "limits"));
-        environment = QString::fromLatin1(FileBytes(proc + "environ")).replace(QChar(0), QChar('\n'));
-        // Its standard descriptors and its answer's, and what it opens
-        // itself: the picture.
+        QStringList numbers, files;
         for (const QString& fd : QDir(proc + "fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
             if (fd.toInt() <= 3)
-                descriptors << fd;
+                numbers << fd;
             else
-                otherFiles << QFileInfo(proc + "fd/" + fd).symLinkTarget();
+                files << QFileInfo(proc + "fd/" + fd).symLinkTarget();
         }
+        if (!files.contains(path))
+            return false;
+        descriptors = numbers;
+        otherFiles = files;
+        limits = QString::fromLatin1(FileBytes(proc + "limits"));
+        environment = QString::fromLatin1(FileBytes(proc + "environ")).replace(QChar(0), QChar('\n'));
         folderOfChild = QFileInfo(proc + "cwd").symLinkTarget();
         looked = true;
         return false;
@@ -270,38 +263,47 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
 }
 
 // Files that hold their decoders for seconds, each refused by the test's
-// short deadline; ImageMagick's copy of an OpenEXR file goes with its
-// child's folder.
+// short deadline.
 TEST_F(DecodingChildTest, AChildPastItsDeadlineIsKilledAndThePictureRefused)
 {
-    TestBudget budget(PictureLimits::DecodeMemory, 300);
-    ScopedFake<DecodeBudget> budgetFake(&budget);
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 300);
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
         { "endless.gif", HostilePictures::GifOfEndlessCodes(256) },
         { "moves.bmp", HostilePictures::BmpOfEmptyMoves(40) },
-        { "channels.exr", HostilePictures::ExrOfManyChannels(2000, 2000, 1000) },
+        { "layers.j2k", HostilePictures::Jpeg2000TilesAndLayers(8000, 8000, 125, 5, 1000, 64) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        bool copied = false;
-        const DecodingChild::Run run = Decode(Write(c.name, c.bytes), QSize(256, 160), [&] {
-            for (const QString& own : LeftBehind())
-                copied = copied || !QDir(temporary.filePath(own)).entryList({ "magick-*" }, QDir::Files).isEmpty();
-            return false;
-        });
+        const DecodingChild::Run run = Decode(Write(c.name, c.bytes), QSize(256, 160));
         EXPECT_EQ(run.ending, Ending::OutOfTime);
         EXPECT_EQ(run.result.status, Status::TooLarge);
         EXPECT_TRUE(run.result.image.isNull());
-        if (QByteArray(c.name).endsWith(".exr")) {
-            EXPECT_TRUE(copied) << "ImageMagick made no copy in the child's own folder";
-        }
         ExpectNothingLeft(c.name);
     }
     // The next read is as ever.
     EXPECT_EQ(Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png))).result.status, Status::Read);
+}
+
+// ImageMagick reads an OpenEXR file from a copy it makes in the child's
+// own folder, which goes with the folder however the child ends.
+TEST_F(DecodingChildTest, ImageMagicksCopyOfAFileGoesWithTheChild)
+{
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 3000);
+    bool copied = false;
+    const DecodingChild::Run run
+        = Decode(Write("channels.exr", HostilePictures::ExrOfManyChannels(2000, 2000, 1000)), QSize(256, 160), [&] {
+              for (const QString& own : LeftBehind())
+                  copied = copied || !QDir(temporary.filePath(own)).entryList({ "magick-*" }, QDir::Files).isEmpty();
+              return false;
+          });
+    EXPECT_TRUE(copied) << "ImageMagick made no copy in the child's own folder";
+    EXPECT_EQ(run.ending, Ending::OutOfTime);
+    ExpectNothingLeft("a copy");
+    EXPECT_EQ(Decode(Write("quarters.exr", Encoded(Quarters(64, 40), Format::Exr))).result.status, Status::Read);
+    ExpectNothingLeft("an ordinary read");
 }
 
 // The child's memory is limited by the kernel (with AddressSanitizer:
@@ -310,8 +312,7 @@ TEST_F(DecodingChildTest, AChildPastItsDeadlineIsKilledAndThePictureRefused)
 TEST_F(DecodingChildTest, AChildOutOfMemoryGivesNoPicture)
 {
     constexpr qint64 kMemory = qint64(256) * 1024 * 1024;
-    TestBudget budget(kMemory, 60000);
-    ScopedFake<DecodeBudget> budgetFake(&budget);
+    TestDecodeBudget budget(kMemory, 60000);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -321,13 +322,15 @@ TEST_F(DecodingChildTest, AChildOutOfMemoryGivesNoPicture)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const ChildMemoryWatch memory;
         const DecodingChild::Run run = Decode(Write(c.name, c.bytes), QSize(256, 160));
         EXPECT_NE(run.result.status, Status::Read);
         EXPECT_TRUE(run.ending == Ending::Answered || run.ending == Ending::Failed);
+        EXPECT_GT(memory.PeakBytes(), 0);
 #ifndef QUORVANE_ADDRESS_SANITIZER
-        // Watched from outside, a child may pass the limit by what it takes
-        // between two looks.
-        EXPECT_LE(run.peakBytes, kMemory);
+        // (Watched by its parent, a sanitized build's child may pass the
+        // limit by what it takes between two looks.)
+        EXPECT_LE(memory.PeakBytes(), kMemory);
 #endif
         ExpectNothingLeft(c.name);
     }
@@ -350,7 +353,6 @@ TEST_F(DecodingChildTest, AStopKillsTheChildAtOnceAndAStopThatHoldsStartsNone)
     const DecodingChild::Run never = Decode(path, QSize(256, 160), [&] { return ++asked > 0; });
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(never.ending, Ending::Stopped);
-    EXPECT_EQ(never.peakBytes, 0);
 }
 
 // As the out-of-memory killer, or a user, would.
@@ -408,10 +410,10 @@ TEST_F(DecodingChildTest, AnAnswerNoDecoderGivesIsRefused)
         { "an announcement, then its pipe closed", "A" + le(64, 8) + le(40, 8), "exec 3>&-\nexec /bin/sleep 60\n",
           Ending::Failed },
     };
-    // Beyond the limits, the deadline of the largest picture allowed: the
-    // test's own, which would hold the test for a minute.
-    TestBudget budget(PictureLimits::DecodeMemory, 300, 60000);
-    ScopedFake<DecodeBudget> budgetFake(&budget);
+    // Time enough for a stand-in to say what it says, even on a busy
+    // machine; beyond the limits, the deadline of the largest picture
+    // allowed: the test's own, which would hold the test for a minute.
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 3000, 60000);
     const QString tools = folder.filePath("fake/Resources/Tools");
     ASSERT_TRUE(QDir().mkpath(tools));
     bundle.root = folder.filePath("fake");
