@@ -30,9 +30,13 @@ int bytesPerPixel(QImage::Format format)
         return 1;
     case QImage::Format_Grayscale16:
         return 2;
+    case QImage::Format_RGB888:
+        return 3;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
         return 4;
     case QImage::Format_RGBX64:
     case QImage::Format_RGBA64:
