@@ -371,10 +371,16 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
         }
     }
 
+    // A child that ended without its answer may have had the signal that
+    // asks this process to quit (sent to its whole process group, as a
+    // terminal's Ctrl+C is): that is no failure of the picture.
+    const bool answered = reader.Current() == DecodeAnswer::Reader::State::Complete && killed != Killed::ForNonsense;
+    if (killed == Killed::No && !answered && stop && stop())
+        killed = Killed::ForStop;
     if (killed == Killed::ForStop) {
         run.result.status = Status::Stopped;
         run.ending = Ending::Stopped;
-    } else if (reader.Current() == DecodeAnswer::Reader::State::Complete && killed != Killed::ForNonsense) {
+    } else if (answered) {
         // A whole answer stands, however the child ended after it.
         run.result = reader.Result();
         run.ending = Ending::Answered;

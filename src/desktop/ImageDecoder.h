@@ -24,6 +24,10 @@
 // A file is read where and when a decoder needs it, never held in memory
 // whole, so that a large file costs no memory of its own.
 //
+// The program reads pictures through DecodingChild, which runs Read in a
+// child process of its own under limits of memory and time, whatever a
+// decoder does with a file; the fuzzer runs it here.
+//
 // Every read keeps to PictureLimits: a picture's size is taken from its
 // header first, and a picture larger than the limits is refused before any
 // of it is decoded. Only regular files are read: a folder, pipe, device or

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -353,6 +354,27 @@ TEST_F(DecodingChildTest, AStopKillsTheChildAtOnceAndAStopThatHoldsStartsNone)
     const DecodingChild::Run never = Decode(path, QSize(256, 160), [&] { return ++asked > 0; });
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(never.ending, Ending::Stopped);
+
+    // A quit signal to the whole process group (a terminal's Ctrl+C) ends
+    // the child before this process takes it in: a stop all the same, not
+    // a picture that failed.
+    bool signalled = false;
+    const DecodingChild::Run quit = Decode(path, QSize(256, 160), [&] {
+        if (signalled)
+            return true;
+        for (const pid_t child : DecodingChildren()) {
+            ::kill(child, SIGINT);
+            signalled = true;
+            // Until it has ended.
+            while (QFile::exists(QStringLiteral("/proc/%1/fd/3").arg(child)))
+                QThread::msleep(1);
+        }
+        return false;
+    });
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(quit.ending, Ending::Stopped);
+    EXPECT_EQ(quit.result.status, Status::Stopped);
+    ExpectNothingLeft("a quit signal");
 }
 
 // As the out-of-memory killer, or a user, would.
