@@ -50,6 +50,9 @@ qint64 endingMs(qint64 answerMs)
 const char* const kPassedOn[] = {
     "MAGICK_CONFIGURE_PATH",                // the program's ImageMagick policy first
     "LIBTIFF_JPEG_MAX_ALLOWED_SCAN_NUMBER", // libtiff's limit of a JPEG strip's scans
+    // The libraries and Qt's image plug-ins the program itself was
+    // started with, where they are not the system's.
+    "LD_LIBRARY_PATH", "QT_PLUGIN_PATH",
 #ifdef QUORVANE_ADDRESS_SANITIZER
     // A sanitized build's child reports as the program does.
     "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",

@@ -17,12 +17,16 @@
 // "--", a descriptor for its answer and nothing else of this process: every
 // other descriptor closed, standard input empty, its standard output going
 // to this one's standard error, an environment of its own (ImageMagick's
-// policy path and libtiff's scan limit from this one's, a private
-// temporary folder, which is removed when it ends, for ImageMagick's copies
-// of a file). Before it reads anything of the file it holds itself to its
-// limits: its data memory (RLIMIT_DATA: the DecodeBudget's memory less
-// what its code takes), its CPU time, no core file, no file it writes
-// larger than a picture file may be; and it ends should this process end.
+// policy path, libtiff's scan limit, the library and plug-in paths from
+// this one's; a private temporary folder, which is removed when it ends,
+// for ImageMagick's copies of a file). Before it reads anything of the
+// file it holds itself to its limits: its data memory (RLIMIT_DATA: the
+// DecodeBudget's memory less what its code takes), its CPU time, no core
+// file, no file it writes larger than a picture file may be; and it ends
+// should this process end.
+//
+// The caller's thread waits meanwhile, its event loop too (a read is part
+// of a synchronous step, such as an import); stop is what it answers to.
 //
 // Its answer (see DecodeAnswer) is read as it comes, checked against the
 // size rule, and the child is killed (SIGKILL) when it has not answered by
