@@ -88,9 +88,14 @@ class PrivateFolder {
 public:
     PrivateFolder()
     {
-        QByteArray path = QFile::encodeName(QDir::tempPath()) + "/quorvane-decode-XXXXXX";
-        if (::mkdtemp(path.data()))
-            m_path = path;
+        // In the temporary folder the user names, else the system's.
+        for (const QByteArray& in : { QFile::encodeName(QDir::tempPath()), QByteArray("/tmp") }) {
+            QByteArray path = in + "/quorvane-decode-XXXXXX";
+            if (::mkdtemp(path.data())) {
+                m_path = path;
+                return;
+            }
+        }
     }
     ~PrivateFolder()
     {

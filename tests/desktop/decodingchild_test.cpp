@@ -465,6 +465,14 @@ TEST_F(DecodingChildTest, AnAnswerNoDecoderGivesIsRefused)
     }
 }
 
+TEST_F(DecodingChildTest, ATemporaryFolderThatIsGoneIsNoHindrance)
+{
+    qputenv("TMPDIR", QFile::encodeName(temporary.filePath("gone")));
+    const DecodingChild::Run run = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    EXPECT_EQ(run.ending, Ending::Answered);
+    EXPECT_EQ(run.result.status, Status::Read);
+}
+
 TEST_F(DecodingChildTest, WithoutTheToolNoPictureIsRead)
 {
     bundle.root = folder.filePath("empty");
