@@ -24,6 +24,7 @@
 #include "desktop/SanitizedBuild.h"
 #include "framework/Seam.h"
 #include "support/ChildMemoryWatch.h"
+#include "support/ChildProcesses.h"
 #include "support/EnvGuard.h"
 #include "support/FakeBundle.h"
 #include "support/HostilePictures.h"
@@ -38,23 +39,12 @@ using Format = ImageEncoder::Format;
 using Status = ImageDecoder::Status;
 using Ending = DecodingChild::Ending;
 
-// The process's running children whose program is named name.
 QList<pid_t> ChildrenNamed(const char* name)
 {
-    QList<pid_t> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = pid_t(entry.toInt(&number));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toInt() == ::getpid() && fields.value(0) != "Z" && comm.readAll().trimmed() == name)
-            found << pid;
-    }
-    return found;
+    QList<pid_t> children;
+    for (const qint64 pid : ChildProcessesNamed(::getpid(), QString::fromLatin1(name)))
+        children << pid_t(pid);
+    return children;
 }
 
 QList<pid_t> DecodingChildren()

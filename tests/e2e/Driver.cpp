@@ -683,27 +683,6 @@ QList<qint64> ProcessesStartedBy(qint64 pid)
     return found;
 }
 
-QList<qint64> ChildProcessesNamed(qint64 pid, const QString& name)
-{
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 id = entry.toLongLong(&number);
-        if (!number || !processAlive(id))
-            continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        QFile comm(QStringLiteral("/proc/") + entry + QStringLiteral("/comm"));
-        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the parent after the name's ")".
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toLongLong() == pid && QString::fromUtf8(comm.readAll().trimmed()) == name)
-            found << id;
-    }
-    return found;
-}
-
 // ---- SessionManager -----------------------------------------------------------
 
 SessionManager::SessionManager()

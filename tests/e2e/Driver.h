@@ -253,10 +253,6 @@ private:
 // that have not ended.
 QList<qint64> ProcessesStartedBy(qint64 pid);
 
-// The running child processes of pid whose program is named name (as
-// /proc/PID/comm gives it), such as the program's picture decoder.
-QList<qint64> ChildProcessesNamed(qint64 pid, const QString& name);
-
 // A session manager of the test's own (X11 session management, the fake in
 // tests/e2e/fakesm): programs started with its Address() in
 // SESSION_MANAGER join it. It ends when the object goes.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "desktop/ImageEncoder.h"
+#include "support/ChildProcesses.h"
 #include "support/HostilePictures.h"
 #include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
@@ -189,7 +190,7 @@ TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
     ChooseInImportWindow(path);
     QList<qint64> decoding;
     ASSERT_TRUE(e2e::WaitUntil([&] {
-        decoding = e2e::ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
+        decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
         return !decoding.isEmpty();
     })) << "no picture was decoded";
     QElapsedTimer clock;
@@ -218,7 +219,7 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
     ChooseInImportWindow(endless);
     QList<qint64> decoding;
     ASSERT_TRUE(e2e::WaitUntil([&] {
-        decoding = e2e::ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
+        decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
         return !decoding.isEmpty();
     })) << "no picture was decoded";
     ASSERT_EQ(::kill(pid_t(decoding.value(0)), SIGKILL), 0);
@@ -236,7 +237,7 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
     ChooseInOpenImportWindow(ordinary);
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
-    EXPECT_TRUE(e2e::ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture")).isEmpty());
+    EXPECT_TRUE(ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture")).isEmpty());
     desktop.Key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
