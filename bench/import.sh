@@ -19,11 +19,25 @@
 # median time of the import (decode, thumbnail, "Temp0.jpg", the row) and
 # the largest peak resident memory of the process (start-up included; the
 # resident memory before the import beside it).
+# Every picture is decoded in a child process of its own: the child's peak
+# resident memory is printed apart. "Hostile" files are made to cost their
+# decoders far more than their size says (JPEG 2000 in precincts of 2 x 2,
+# or of 4096 tiles of 1000 layers; a GIF whose codes stand for billions of
+# pixels; OpenEXR of 1000 channels or in tiles of 1 x 64; TIFF in tiles of
+# 1 x 1, of 500 JPEG strips of 24 scans, or of one Deflate strip of 512
+# MB; a BMP of 100 MB of moves by nothing; 400 MB of metadata in a JPEG's
+# comments, a TIFF's XMP, Photoshop's resources and an OpenEXR attribute).
+# Last, the child's own cost: the thumbnail's read of ordinary pictures in
+# the bench's process and in a child, QUORVANE_BENCH_OVERHEAD_RUNS times
+# each (default 20), and the difference of their medians.
 # QUORVANE_BENCH_ONLY, an extended regular expression, keeps only the
 # pictures whose names match it.
 # Targets: a 50-megapixel JPEG imported in well under a second (at most
-# 500 ms here); every import's peak under 1 GiB; every bomb refused within
-# 2 s; every busy file imported or refused within 2 s.
+# 500 ms here); every import's peak, the program's and the child's, under
+# 1 GiB; every bomb refused within 2 s; every busy file imported or refused
+# within 2 s; every hostile file imported or refused within its budget:
+# 2 s for a picture whose header announces at most 16 megapixels, 5 s for
+# 64, in between by its size.
 # Build first:  cmake --build BUILD_DIR --target quorvane_bundle quorvane_bench_import
 set -euo pipefail
 
@@ -80,6 +94,23 @@ cases+=(
   "j2k-tiles-32 j2k 8000 8000 busy-tiles-32"
   "j2k-16-components j2k 8000 8000 busy-components-16"
 )
+# name format width height kind (hostile: "hostile-KIND"; the size its
+# header announces)
+cases+=(
+  "j2k-2x2-precincts j2k 8000 8000 hostile-j2k-precincts"
+  "j2k-tiles-layers j2k 8000 8000 hostile-j2k-tiles-layers"
+  "gif-endless-codes gif 64 40 hostile-gif-codes"
+  "exr-1000-channels exr 2000 2000 hostile-exr-channels"
+  "exr-1x64-tiles exr 8000 8000 hostile-exr-tiles"
+  "tiff-1x1-tiles tif 4000 4000 hostile-tiff-tiles"
+  "tiff-jpeg-strips tif 8000 8000 hostile-tiff-jpeg-strips"
+  "tiff-deflate-strip tif 8000 8000 hostile-tiff-deflate"
+  "bmp-empty-moves bmp 64 40 hostile-bmp-moves"
+  "jpeg-400MB-comments jpg 64 40 hostile-jpeg-comments"
+  "tiff-400MB-xmp tif 64 40 hostile-tiff-xmp"
+  "psd-400MB-resources psd 64 40 hostile-psd-resources"
+  "exr-400MB-comment exr 64 40 hostile-exr-comment"
+)
 if [[ -n ${QUORVANE_BENCH_ONLY:-} ]]; then
   kept=()
   for c in "${cases[@]}"; do
@@ -109,37 +140,67 @@ for c in "${cases[@]}"; do
   elif [[ $kind == busy-* ]]; then
     IFS=- read -r _ busy count <<<"$kind"
     "$bench" busy "$busy" "$count" "$file"
+  elif [[ $kind == hostile-* ]]; then
+    "$bench" hostile "${kind#hostile-}" "$file"
   else
     MAGICK_CONFIGURE_PATH=$tmp/policy MAGICK_TEMPORARY_PATH=$tmp "$bench" make "$format" "$width" "$height" "$kind" "$file"
   fi
 done
 
-printf '%-18s %12s %10s %-9s %9s %11s %10s  %s\n' picture size file outcome "time ms" "before MiB" "peak MiB" target
+# The time an answer may take for a picture whose header announces
+# width x height.
+budget() {
+  awk -v p="$(($1 * $2))" 'BEGIN { print (p <= 16e6 ? 2000 : p >= 64e6 ? 5000 : 2000 + 3000 * (p - 16e6) / 48e6) }'
+}
+
+printf '%-20s %12s %10s %-9s %9s %11s %10s %10s  %s\n' picture size file outcome "time ms" "before MiB" "peak MiB" \
+  "child MiB" target
 status=0
 for c in "${cases[@]}"; do
   read -r name format width height kind <<<"$c"
   file=$pictures/$name.$format
-  times=() peaks=() befores=() outcome=""
+  times=() peaks=() befores=() childs=() outcome=""
   for ((i = 0; i < runs; i++)); do
     rm -rf "$tmp/data/Quorvane"
-    read -r outcome ms before peak < <("$bench" import "$bundle" "$file" 2>/dev/null)
-    times+=("$ms") peaks+=("$peak") befores+=("$before")
+    read -r outcome ms before peak child < <("$bench" import "$bundle" "$file" 2>/dev/null)
+    times+=("$ms") peaks+=("$peak") befores+=("$before") childs+=("$child")
   done
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
   peak=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -1)
   before=$(printf '%s\n' "${befores[@]}" | sort -g | tail -1)
+  child=$(printf '%s\n' "${childs[@]}" | sort -g | tail -1)
   size=$(du -k "$file" | cut -f1)
   verdict=ok
   if [[ $kind == bomb ]]; then
     [[ $outcome == refused ]] && awk -v t="$median" 'BEGIN {exit !(t <= 2000)}' || verdict="OVER TARGET"
   elif [[ $kind == busy-* ]]; then
     awk -v t="$median" 'BEGIN {exit !(t <= 2000)}' || verdict="OVER TARGET"
+  elif [[ $kind == hostile-* ]]; then
+    [[ $outcome == imported || $outcome == refused ]] || verdict="NO ANSWER"
+    awk -v t="$median" -v b="$(budget "$width" "$height")" 'BEGIN {exit !(t <= b)}' || verdict="OVER TARGET"
   else
     [[ $outcome == imported ]] || verdict="NOT IMPORTED"
     [[ $name == jpeg-50MP-* ]] && ! awk -v t="$median" 'BEGIN {exit !(t <= 500)}' && verdict="OVER TARGET"
   fi
-  awk -v p="$peak" 'BEGIN {exit !(p < 1024)}' || verdict="OVER TARGET"
+  awk -v p="$peak" -v c="$child" 'BEGIN {exit !(p < 1024 && c < 1024)}' || verdict="OVER TARGET"
   [[ $verdict == ok ]] || status=1
-  printf '%-18s %12s %8s KiB %-9s %9.1f %11s %10s  %s\n' "$name" "${width}x$height" "$size" "$outcome" "$median" "$before" "$peak" "$verdict"
+  printf '%-20s %12s %8s KiB %-9s %9.1f %11s %10s %10s  %s\n' "$name" "${width}x$height" "$size" "$outcome" "$median" \
+    "$before" "$peak" "$child" "$verdict"
+done
+
+# The child's own cost: starting it and handing its picture over.
+overhead_runs=${QUORVANE_BENCH_OVERHEAD_RUNS:-20}
+echo
+echo "The decoding child's cost for the thumbnail's read (median of $overhead_runs runs each)"
+printf '%-20s %12s %14s %10s %10s\n' picture size "here ms" "child ms" "cost ms"
+for c in "png-640x400 png 640 400 photo" "jpeg-1920x1080 jpg 1920 1080 photo" "jpeg-12MP jpg 4000 3000 photo" \
+  "png-12MP png 4000 3000 photo" "tiff-12MP tif 4000 3000 photo"; do
+  read -r name format width height kind <<<"$c"
+  [[ -n ${QUORVANE_BENCH_ONLY:-} && ! $name =~ $QUORVANE_BENCH_ONLY ]] && continue
+  file=$pictures/overhead-$name.$format
+  MAGICK_CONFIGURE_PATH=$tmp/policy MAGICK_TEMPORARY_PATH=$tmp "$bench" make "$format" "$width" "$height" "$kind" "$file"
+  read -r here there < <("$bench" overhead "$bundle" "$file" "$overhead_runs" 2>/dev/null)
+  printf '%-20s %12s %14.1f %10.1f %10.1f\n' "$name" "${width}x$height" "$here" "$there" \
+    "$(awk -v a="$there" -v b="$here" 'BEGIN { print a - b }')"
 done
 exit $status

@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         out.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    if (PicturePtr thumbnail = QuickPictures::ThumbnailOf(*file)) {
+    // The decoders run in this process, as the program's decoding child
+    // runs them, so that every fault of theirs is seen here.
+    if (PicturePtr thumbnail
+        = QuickPictures::ThumbnailOf(ImageDecoder::Read(*file, QuickPictures::ThumbnailReadSize()))) {
         if (thumbnail->Width() != QuickPictures::ThumbnailWidth
             || thumbnail->Height() != QuickPictures::ThumbnailHeight)
             __builtin_trap();

@@ -22,10 +22,22 @@
 //       codestreams of a few bytes: "codeblocks" (its tile's own header
 //       sets code-blocks of COUNT x COUNT), "tiles" (tiles of COUNT x
 //       COUNT), "components" (COUNT components)
+//   quorvane_bench_import hostile KIND PATH
+//       writes a picture made to cost its decoder far more than its size
+//       says (tests/support/HostilePictures.h), at the size that costs
+//       today's decoders seconds or gigabytes: KIND one of j2k-precincts,
+//       j2k-tiles-layers, gif-codes, exr-channels, exr-tiles, tiff-tiles,
+//       tiff-jpeg-strips, tiff-deflate, bmp-moves, jpeg-comments,
+//       tiff-xmp, psd-resources, exr-comment
 //   quorvane_bench_import import BUNDLE_DIR PATH
 //       starts the program as main does (its data in the HOME and XDG
 //       folders the caller sets), imports the file as File > Import does
-//       and prints "outcome MS RSS_BEFORE_MIB PEAK_MIB"
+//       and prints "outcome MS RSS_BEFORE_MIB PEAK_MIB CHILD_PEAK_MIB" (the
+//       peaks of the program's process and of the child that decoded)
+//   quorvane_bench_import overhead BUNDLE_DIR PATH RUNS
+//       reads the file for its thumbnail RUNS times in this process and
+//       RUNS times in a decoding child, and prints the median times
+//       "IN_PROCESS_MS CHILD_MS": the child's own cost is their difference
 #include <Magick++.h>
 #include <QApplication>
 #include <QDir>
@@ -40,11 +52,16 @@
 #include <optional>
 
 #include "BenchProgram.h"
+#include "desktop/DecodingChild.h"
+#include "desktop/ImageDecoder.h"
 #include "desktop/ImageEncoder.h"
 #include "desktop/MagickPolicyPath.h"
 #include "framework/Application.h"
 #include "quickshot/QuickPictures.h"
+#include "quickshot/Thumbnail.h"
+#include "support/ChildMemoryWatch.h"
 #include "support/ClaimedSize.h"
+#include "support/HostilePictures.h"
 #include "support/Jpeg2000Files.h"
 #include "support/RepeatedScans.h"
 
@@ -236,6 +253,71 @@ QByteArray busyPicture(const QString& kind, int count)
     return QByteArray();
 }
 
+// A hostile picture of that kind (see the usage above); empty for an
+// unknown kind.
+QByteArray hostilePicture(const QString& kind)
+{
+    using namespace HostilePictures;
+    constexpr qint64 kMetadata = qint64(400) * 1024 * 1024;
+    if (kind == QLatin1String("j2k-precincts"))
+        return Jpeg2000TinyPrecincts(8000, 8000, 5);
+    if (kind == QLatin1String("j2k-tiles-layers"))
+        return Jpeg2000TilesAndLayers(8000, 8000, 125, 5, 1000, 64);
+    if (kind == QLatin1String("gif-codes"))
+        return GifOfEndlessCodes(10 * 1024);
+    if (kind == QLatin1String("exr-channels"))
+        return ExrOfManyChannels(2000, 2000, 1000);
+    if (kind == QLatin1String("exr-tiles"))
+        return ExrOfTinyTiles(8000, 8000);
+    if (kind == QLatin1String("tiff-tiles"))
+        return TiffOfTinyTiles(4000, 4000);
+    if (kind == QLatin1String("tiff-jpeg-strips"))
+        return TiffOfJpegStrips(8000, 16, 500, 24);
+    if (kind == QLatin1String("tiff-deflate"))
+        return TiffOfOneDeflateStrip(8000, 8000);
+    if (kind == QLatin1String("bmp-moves"))
+        return BmpOfEmptyMoves(100);
+    if (kind == QLatin1String("jpeg-comments"))
+        return JpegWithComments(kMetadata);
+    if (kind == QLatin1String("tiff-xmp"))
+        return TiffWithXmp(kMetadata);
+    if (kind == QLatin1String("psd-resources"))
+        return PsdWithResources(kMetadata);
+    if (kind == QLatin1String("exr-comment"))
+        return ExrWithComment(kMetadata);
+    return QByteArray();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The thumbnail's read, in this process and in a child, runs times each.
+int overhead(const QString& path, int runs)
+{
+    const FolderItemPtr file = FolderItem::FromPath(QDir(path).absolutePath());
+    if (!file || runs <= 0)
+        return 2;
+    std::vector<double> inProcess, inChild;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const ImageDecoder::Result here = ImageDecoder::Read(*file, QuickPictures::ThumbnailReadSize());
+        inProcess.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.start();
+        const ImageDecoder::Result there = DecodingChild::Read(*file, QuickPictures::ThumbnailReadSize());
+        inChild.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (here.status != ImageDecoder::Status::Read || there.status != ImageDecoder::Status::Read) {
+            std::fprintf(stderr, "bench: the picture was not read\n");
+            return 1;
+        }
+    }
+    std::printf("%.1f %.1f\n", median(inProcess), median(inChild));
+    return 0;
+}
+
 int make(const QStringList& args, bool claim)
 {
     const std::optional<ImageEncoder::Format> format = formatNamed(args.value(0));
@@ -271,7 +353,7 @@ int main(int argc, char** argv)
 {
     // An import keeps to the program's ImageMagick policy, as main puts it
     // first on the path.
-    if (argc == 4 && std::strcmp(argv[1], "import") == 0)
+    if ((argc == 4 && std::strcmp(argv[1], "import") == 0) || (argc == 5 && std::strcmp(argv[1], "overhead") == 0))
         MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QDir(QFile::decodeName(argv[2])).absolutePath()
                                                                  + QStringLiteral("/Resources")));
     Application::PreparePlatform();
@@ -283,16 +365,28 @@ int main(int argc, char** argv)
         return make(args, false);
     if (mode == QLatin1String("claim") && args.size() == 4)
         return make(args, true);
+    if (mode == QLatin1String("hostile") && args.size() == 2) {
+        const QByteArray bytes = hostilePicture(args.value(0));
+        QFile out(args.value(1));
+        return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? 0 : 1;
+    }
     if (mode == QLatin1String("busy") && args.size() == 3) {
         const QByteArray bytes = busyPicture(args.value(0), args.value(1).toInt());
         QFile out(args.value(2));
         return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? 0 : 1;
     }
+    if (mode == QLatin1String("overhead") && args.size() == 3) {
+        BenchProgram program(QDir(args.value(0)).absolutePath());
+        return overhead(args.value(1), args.value(2).toInt());
+    }
     if (mode != QLatin1String("import") || args.size() != 2) {
         std::fprintf(stderr, "usage: %s make FORMAT WIDTH HEIGHT photo|flat PATH\n"
                              "       %s claim FORMAT WIDTH HEIGHT PATH\n"
                              "       %s busy scans|chunks|ifds|comments|codeblocks|tiles|components COUNT PATH\n"
-                             "       %s import BUNDLE_DIR PATH\n", argv[0], argv[0], argv[0], argv[0]);
+                             "       %s hostile KIND PATH\n"
+                             "       %s import BUNDLE_DIR PATH\n"
+                             "       %s overhead BUNDLE_DIR PATH RUNS\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
 
@@ -301,12 +395,14 @@ int main(int argc, char** argv)
 
     const FolderItemPtr file = FolderItem::FromPath(QDir(args.value(1)).absolutePath());
     const double before = statusMiB("VmRSS:");
+    const ChildMemoryWatch child;
     QElapsedTimer clock;
     clock.start();
     const QuickPictures::ImportOutcome outcome = QuickPictures::Import(*file);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const double peak = statusMiB("VmHWM:");
     const char* names[] = { "imported", "refused", "thumbnail-not-written", "not-stored", "ended-for-quit" };
-    std::printf("%s %.1f %.0f %.0f\n", names[int(outcome)], ms, before, peak);
+    std::printf("%s %.1f %.0f %.0f %.0f\n", names[int(outcome)], ms, before, peak,
+                double(child.PeakBytes()) / (1024 * 1024));
     return 0;
 }

@@ -395,3 +395,99 @@ QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)
     Result result = decodeSource(PictureSource::Bytes(bytes), *signature, QSize(), never);
     return result.status == Status::Read ? result.image : QImage();
 }
+
+namespace {
+
+qint64 bigEndianAt(const QByteArray& bytes, int at, int length)
+{
+    qint64 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = value << 8 | uchar(bytes[at + i]);
+    return value;
+}
+
+QSize clampedSize(qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0)
+        return QSize();
+    return QSize(int(std::min<qint64>(width, INT_MAX)), int(std::min<qint64>(height, INT_MAX)));
+}
+
+// The width and height of a PNG file's header chunk, which comes first.
+QSize pngHeaderSize(const PictureSource& source)
+{
+    const QByteArray chunk = source.ReadAt(8, 16);
+    if (chunk.size() != 16 || chunk.mid(4, 4) != "IHDR")
+        return QSize();
+    return clampedSize(bigEndianAt(chunk, 8, 4), bigEndianAt(chunk, 12, 4));
+}
+
+// A GIF file's logical screen, which its pictures are drawn on.
+QSize gifHeaderSize(const PictureSource& source)
+{
+    const QByteArray screen = source.ReadAt(6, 4);
+    if (screen.size() != 4)
+        return QSize();
+    return clampedSize(uchar(screen[0]) | uchar(screen[1]) << 8, uchar(screen[2]) | uchar(screen[3]) << 8);
+}
+
+// The size in a JPEG file's frame header, found by stepping over the
+// segments before it by their lengths.
+QSize jpegHeaderSize(const PictureSource& source)
+{
+    qint64 at = 2;
+    while (at + 2 <= source.Size()) {
+        const QByteArray marker = source.ReadAt(at, 2);
+        if (marker.size() != 2 || uchar(marker[0]) != 0xff)
+            return QSize();
+        const uchar kind = uchar(marker[1]);
+        if (kind == 0xff) { // a fill byte
+            ++at;
+            continue;
+        }
+        if (kind == 0x01 || (kind >= 0xd0 && kind <= 0xd7)) { // no segment
+            at += 2;
+            continue;
+        }
+        if (kind == 0xd9 || kind == 0xda) // the end, or a scan before any frame
+            return QSize();
+        const QByteArray segment = source.ReadAt(at + 2, 7);
+        if (segment.size() < 2)
+            return QSize();
+        const qint64 length = bigEndianAt(segment, 0, 2);
+        const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
+        if (frame)
+            return segment.size() == 7 ? clampedSize(bigEndianAt(segment, 5, 2), bigEndianAt(segment, 3, 2)) : QSize();
+        if (length < 2)
+            return QSize();
+        at += 2 + length;
+    }
+    return QSize();
+}
+
+}
+
+QSize ImageDecoder::HeaderSize(const FolderItem& file)
+{
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    if (openRegularFile(file, &fd, &size) != Status::Read)
+        return QSize();
+    const PictureSource source = PictureSource::File(fd->get(), size);
+    const QString name = file.Name();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const Signature* signature
+        = formatOf(source.ReadAt(0, kSignatureBytes), dot < 0 ? QString() : name.mid(dot + 1));
+    if (!signature)
+        return QSize();
+    if (signature->kind == Kind::QtReadable && std::strcmp(signature->coder, "bmp") != 0) {
+        if (std::strcmp(signature->coder, "png") == 0)
+            return pngHeaderSize(source);
+        if (std::strcmp(signature->coder, "gif") == 0)
+            return gifHeaderSize(source);
+        return jpegHeaderSize(source);
+    }
+    const char* coder = signature->kind == Kind::QtReadable ? "BMP" : signature->coder;
+    const std::optional<PictureHeader::Size> header = PictureHeader::Read(source, coder);
+    return header ? clampedSize(header->width, header->height) : QSize();
+}

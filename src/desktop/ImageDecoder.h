@@ -24,6 +24,10 @@
 // A file is read where and when a decoder needs it, never held in memory
 // whole, so that a large file costs no memory of its own.
 //
+// The program reads pictures through DecodingChild, which runs Read in a
+// child process of its own under limits of memory and time, whatever a
+// decoder does with a file; the fuzzer runs it here.
+//
 // Every read keeps to PictureLimits: a picture's size is taken from its
 // header first, and a picture larger than the limits is refused before any
 // of it is decoded. Only regular files are read: a folder, pipe, device or
@@ -60,6 +64,12 @@ public:
     // the read is given up within moments (Stopped).
     static Result Read(const FolderItem& file, const QSize& atLeast = QSize(),
                        const std::function<bool()>& stop = {});
+
+    // The size a picture file's header gives, found without decoding any of
+    // it (a side beyond INT_MAX as INT_MAX), so that a reader can tell how
+    // large a picture it is asked to read before it is read; empty when the
+    // file holds no picture of the list, or its header gives no size.
+    static QSize HeaderSize(const FolderItem& file);
 
     // The first bytes of a file (up to length, fewer in a shorter file),
     // opened as Read opens it: only a regular file, never waited on. Read

@@ -53,6 +53,36 @@ constexpr int MaxJpeg2000Components = 5;
 constexpr qint64 MaxJpeg2000Tiles = 4096;
 constexpr qint64 MinJpeg2000CodeBlockSamples = 1024;
 
+// Every picture of outside origin is decoded in a child process of its
+// own (DecodingChild), which the kernel holds to these limits whatever its
+// decoder does. The memory the child may take in all: its code (the
+// program's and its libraries', mapped from their files; about 20 MiB
+// resident), and the rest for its data (RLIMIT_DATA): its heap, the
+// buffers and maps of its decoders, its threads' stacks. Whatever a decoder
+// needs for a picture within the limits, ImageMagick's MagickReadMemory
+// included, must fit in DecodeDataMemory.
+constexpr qint64 DecodeMemory = qint64(1024) * 1024 * 1024;
+constexpr qint64 DecodeCodeMemory = qint64(64) * 1024 * 1024;
+constexpr qint64 DecodeDataMemory = DecodeMemory - DecodeCodeMemory;
+// The time from the start of a read to its answer (the picture, or its
+// refusal): DecodeMsSmall for a picture whose header announces at most
+// SmallPixels, DecodeMsLargest for the largest the limits allow, in
+// between by its pixels. A decoding that would take longer is given up
+// (the child killed) and the picture refused, however little of its file
+// made it so long.
+constexpr qint64 SmallPixels = 16'000'000;
+constexpr qint64 DecodeMsSmall = 2000;
+constexpr qint64 DecodeMsLargest = 5000;
+
+constexpr qint64 DecodeMilliseconds(qint64 pixels)
+{
+    if (pixels <= SmallPixels)
+        return DecodeMsSmall;
+    if (pixels >= MaxPixels)
+        return DecodeMsLargest;
+    return DecodeMsSmall + (DecodeMsLargest - DecodeMsSmall) * (pixels - SmallPixels) / (MaxPixels - SmallPixels);
+}
+
 // True when a picture of that size may be read.
 constexpr bool Allowed(qint64 width, qint64 height)
 {

@@ -1,5 +1,6 @@
 #include "quickshot/Thumbnail.h"
 
+#include "desktop/DecodingChild.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
 #include "framework/Text.h"
@@ -33,16 +34,20 @@ PicturePtr MakeThumbnail(const Picture& picture, const QSize& size)
     return thumbnail;
 }
 
-PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status, const std::function<bool()>& stop)
+PicturePtr ThumbnailOf(const ImageDecoder::Result& read)
 {
-    const ImageDecoder::Result read
-        = ImageDecoder::Read(file, QSize(4 * ThumbnailWidth, 4 * ThumbnailHeight), stop);
-    if (status)
-        *status = read.status;
-    if (read.status != ImageDecoder::Status::Read)
+    if (read.status != ImageDecoder::Status::Read || read.image.isNull())
         return nullptr;
     const Picture picture(read.image);
     return MakeThumbnail(picture, read.size.isValid() ? read.size : read.image.size());
+}
+
+PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status, const std::function<bool()>& stop)
+{
+    const ImageDecoder::Result read = DecodingChild::Read(file, ThumbnailReadSize(), stop);
+    if (status)
+        *status = read.status;
+    return ThumbnailOf(read);
 }
 
 }

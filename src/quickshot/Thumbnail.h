@@ -24,10 +24,20 @@ PicturePtr MakeThumbnail(const Picture& picture);
 // ThumbnailSize of size, the picture's own size.
 PicturePtr MakeThumbnail(const Picture& picture, const QSize& size);
 
-// The thumbnail of a picture file, read no larger than the thumbnail needs
-// (four times its size, so that each of its pixels still averages many of
-// the picture's). None when the file holds no picture that can be read;
-// status, when given, tells why. stop as for ImageDecoder::Read.
+// The least size a picture is read at for its thumbnail: four times the
+// thumbnail's, so that each of its pixels still averages many of the
+// picture's.
+constexpr QSize ThumbnailReadSize() { return QSize(4 * ThumbnailWidth, 4 * ThumbnailHeight); }
+
+// The thumbnail of a picture read (reduced to no less than
+// ThumbnailReadSize); none when the read gave no picture.
+PicturePtr ThumbnailOf(const ImageDecoder::Result& read);
+
+// The thumbnail of a picture file, read at ThumbnailReadSize in a child
+// process of its own (DecodingChild), so that no file can hold the import
+// up or take its memory. None when the file holds no picture that can be
+// read within the limits; status, when given, tells why. stop as for
+// DecodingChild::Read.
 PicturePtr ThumbnailOf(const FolderItem& file, ImageDecoder::Status* status = nullptr,
                        const std::function<bool()>& stop = {});
 

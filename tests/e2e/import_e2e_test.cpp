@@ -1,7 +1,8 @@
 // The picture import on the built program, with files no import can use: a
 // named pipe and a picture beyond the size limits are refused with the
 // message at once, nothing is stored, and the program goes on answering; a
-// quit signal while a picture is decoded ends the program at once.
+// quit signal while a picture is decoded ends the program at once; a
+// decoding killed from outside gets the message.
 #include "e2e/Driver.h"
 
 #include <QDir>
@@ -13,7 +14,8 @@
 #include <sys/stat.h>
 
 #include "desktop/ImageEncoder.h"
-#include "support/Jpeg2000Files.h"
+#include "support/ChildProcesses.h"
+#include "support/HostilePictures.h"
 #include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
 
@@ -169,10 +171,10 @@ TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)
     QuitWithCtrlQ();
 }
 
-// The event loop waits while a picture is decoded: the decoding takes a
-// quit signal in and gives up, and the program ends within 2 s. Built with
-// AddressSanitizer, everything runs a few times slower, the decoding of one
-// band of rows (where OpenJPEG is asked again) included.
+// The event loop waits while a picture is decoded, in a child process of
+// its own: the wait takes a quit signal in and kills the child, and the
+// program ends within 2 s. Built with AddressSanitizer, everything runs a
+// few times slower.
 TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -180,22 +182,65 @@ TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
 #else
     constexpr qint64 kQuitWithinMs = 2000;
 #endif
-    // 64 megapixels in five components, without resolution levels: the
-    // most a JPEG 2000 picture within the limits holds, which OpenJPEG
-    // takes about 3 s here to decode whole.
-    const QString path = home.Home() + QStringLiteral("/layers.j2k");
-    WriteTestFile(path, Jpeg2000Codestream(8000, 8000, { 5, 0, 64, 1 }));
+    // A GIF of 64 x 40 whose codes stand for billions of pixels: its
+    // decoder would take many seconds, until the child is killed.
+    const QString path = home.Home() + QStringLiteral("/endless.gif");
+    WriteTestFile(path, HostilePictures::GifOfEndlessCodes(1024));
     OpenQuickShot();
     ChooseInImportWindow(path);
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Seleting a desktop picture...")));
-    QThread::msleep(300);
+    QList<qint64> decoding;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
+        return !decoding.isEmpty();
+    })) << "no picture was decoded";
     QElapsedTimer clock;
     clock.start();
     quorvane.Signal(SIGTERM);
     EXPECT_TRUE(quorvane.WaitForExit(kQuitWithinMs)) << "the program did not end within " << kQuitWithinMs << " ms";
     EXPECT_LT(clock.elapsed(), kQuitWithinMs);
     EXPECT_EQ(quorvane.ExitStatus(), 0);
+    EXPECT_FALSE(quorvane.Running(decoding.value(0))) << "the decoding went on";
     EXPECT_EQ(QuickPictures(), 0);
+}
+
+// The decoding child killed as the out-of-memory killer would: the file
+// gets the import's message and the program goes on. The same file again
+// is refused once its decoding's time is up, and an ordinary picture is
+// imported.
+TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
+{
+    const QString endless = home.Home() + QStringLiteral("/endless.gif");
+    WriteTestFile(endless, HostilePictures::GifOfEndlessCodes(1024));
+    const QString ordinary = home.Home() + QStringLiteral("/meadow.png");
+    QImage meadow(1600, 1000, QImage::Format_RGB32);
+    meadow.fill(Qt::darkGreen);
+    ASSERT_TRUE(meadow.save(ordinary));
+    OpenQuickShot();
+    ChooseInImportWindow(endless);
+    QList<qint64> decoding;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
+        return !decoding.isEmpty();
+    })) << "no picture was decoded";
+    ASSERT_EQ(::kill(pid_t(decoding.value(0)), SIGKILL), 0);
+    ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message came";
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+    EXPECT_EQ(QuickPictures(), 0);
+
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
+    ChooseInOpenImportWindow(endless);
+    ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message came";
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
+    EXPECT_EQ(QuickPictures(), 0);
+
+    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
+    ChooseInOpenImportWindow(ordinary);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
+    EXPECT_TRUE(ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture")).isEmpty());
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    QuitWithCtrlQ();
 }
 
 } // namespace

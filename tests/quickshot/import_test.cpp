@@ -6,19 +6,26 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
 #include "core/FileTypes.h"
+#include "desktop/SanitizedBuild.h"
 #include "framework/QuitSignals.h"
 #include "framework/SpecialFolder.h"
 #include "preferences/WindowP.h"
+#include "quickshot/QuickPictures.h"
 #include "quickshot/QuickFixture.h"
 #include "quickshot/Window1c.h"
 #include "quickshot/Window1c2.h"
+#include "support/ChildMemoryWatch.h"
+#include "support/EnvGuard.h"
+#include "support/HostilePictures.h"
 #include "support/PictureBombs.h"
 #include "support/RepeatedScans.h"
+#include "support/TestDecodeBudget.h"
 
 namespace {
 
@@ -195,6 +202,80 @@ TEST_F(ImportWindowTest, AQuitSignalDuringTheImportEndsItWithoutAMessage)
             std::exit(dialogs.messages.isEmpty() && QuickRows().isEmpty() && App::instance().QuitRequested() ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Files made to hold their decoders for seconds or take gigabytes, one of
+// each kind: under the test's short budget each gets the message, the
+// store stays as it was, nothing is left in the temporary folder and no
+// decoding ever took more memory than the budget's; ordinary pictures of
+// every type are imported within the same memory.
+TEST_F(ImportWindowTest, CostlyFilesGetTheMessageWithinTheBudgetAndOrdinaryOnesAreImported)
+{
+    using namespace HostilePictures;
+    constexpr qint64 kMemory = qint64(256) * 1024 * 1024;
+    constexpr qint64 kMetadata = qint64(128) * 1024 * 1024;
+    const struct {
+        const char* name;
+        std::function<QByteArray()> make;
+    } costly[] = {
+        { "precincts.j2k", [] { return Jpeg2000TinyPrecincts(8000, 8000, 5); } },
+        { "layers.j2k", [] { return Jpeg2000TilesAndLayers(8000, 8000, 125, 5, 1000, 64); } },
+        { "codes.gif", [] { return GifOfEndlessCodes(256); } },
+        { "channels.exr", [] { return ExrOfManyChannels(2000, 2000, 1000); } },
+        { "tiles.exr", [] { return ExrOfTinyTiles(4000, 4000); } },
+        { "tiles.tif", [] { return TiffOfTinyTiles(2000, 2000); } },
+        { "scans.tif", [] { return TiffOfJpegStrips(8000, 16, 500, 24); } },
+        { "strip.tif", [] { return TiffOfOneDeflateStrip(4000, 4000); } },
+        { "moves.bmp", [] { return BmpOfEmptyMoves(20); } },
+        { "comments.jpg", [&] { return JpegWithComments(kMetadata); } },
+        { "xmp.tif", [&] { return TiffWithXmp(kMetadata); } },
+        { "resources.psd", [&] { return PsdWithResources(kMetadata); } },
+        { "comment.exr", [&] { return ExrWithComment(kMetadata); } },
+    };
+    // The decoding's temporary folders go into the test's own.
+    QTemporaryDir temporary;
+    EnvGuard tmpdir { "TMPDIR" };
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto leftBehind = [&] {
+        return QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    Window1c2& import = OpenImport();
+    const ChildMemoryWatch memory;
+    {
+        const TestDecodeBudget budget(kMemory, 300);
+        for (const auto& c : costly) {
+            SCOPED_TRACE(c.name);
+            const QString path = MakeFile(c.name, c.make());
+            dialogs.openFileAnswers.push_back(path);
+            EXPECT_FALSE(import._FileImport_Action());
+            QFile::remove(path);
+            EXPECT_EQ(dialogs.messages.value(dialogs.messages.size() - 1), kUnreadable);
+            dialogs.messages.clear();
+            EXPECT_TRUE(QuickRows().isEmpty());
+            EXPECT_TRUE(Window1c2::HasInstance());
+            EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
+            EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(' ').toStdString();
+        }
+    }
+    const TestDecodeBudget budget(kMemory, -1);
+    for (const char* type : { "png", "jpg", "gif", "bmp", "jp2", "exr", "psd", "tif", "sgi", "tga" }) {
+        SCOPED_TRACE(type);
+        if (!Window1c2::HasInstance())
+            Window1c::instance()._FileOpen_Action();
+        dialogs.openFileAnswers.push_back(MakePicture(QStringLiteral("meadow.") + type, 1600, 1000, Qt::green));
+        EXPECT_FALSE(Window1c2::instance()._FileImport_Action());
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(' ').toStdString();
+        EXPECT_EQ(QuickRows().size(), 1);
+        EXPECT_FALSE(Window1c2::HasInstance());
+        EXPECT_TRUE(leftBehind().isEmpty());
+        ASSERT_TRUE(QuickPictures::RemoveAll());
+    }
+    EXPECT_GT(memory.PeakBytes(), 0);
+#ifndef QUORVANE_ADDRESS_SANITIZER
+    // (Watched from outside, a sanitized build's child may pass the limit
+    // by what it takes between two looks.)
+    EXPECT_LE(memory.PeakBytes(), kMemory);
+#endif
 }
 
 TEST_F(ImportWindowTest, AThumbnailThatCannotBeWrittenIsReportedAndStoresNothing)

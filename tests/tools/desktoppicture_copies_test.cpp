@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "PictureCopies.h"
+#include "framework/Seam.h"
+#include "support/FakeBundle.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -45,6 +47,10 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The copies are decoded by the build's decoding tool, as the tool's
+    // own finds it beside itself in the bundle.
+    FakeBundle bundle { TestEnvironment::bundleDir() };
+    ScopedFake<BundleLocation> bundleFake { &bundle };
 };
 
 TEST_F(PictureCopiesTest, OnlyARegularFileIsShownAndOnlyOtherKindsAreCopied)

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <functional>
 
+#include "desktop/DecodingChild.h"
 #include "desktop/ImageDecoder.h"
 
 namespace {
@@ -56,7 +57,9 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     if (QFileInfo::exists(copy) && QFileInfo::exists(copy + kPathSuffix))
         return copy;
 
-    const ImageDecoder::Result read = ImageDecoder::Read(*file);
+    // Decoded in a child process of its own, within the program's limits
+    // of memory and time; the copy is written here.
+    const ImageDecoder::Result read = DecodingChild::Read(*file);
     if (read.status != ImageDecoder::Status::Read || !QDir().mkpath(m_folder))
         return path;
     const bool written = writeAtomically(copy + kPathSuffix, [&](QIODevice& out) { return out.write(QFile::encodeName(path)) >= 0; })

@@ -1,0 +1,410 @@
+#include "desktop/DecodingChild.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "desktop/DecodeAnswer.h"
+#include "desktop/DecodeBudget.h"
+#include "desktop/PictureLimits.h"
+#include "desktop/SanitizedBuild.h"
+#include "framework/Bundle.h"
+
+namespace {
+
+using Status = ImageDecoder::Status;
+using Ending = DecodingChild::Ending;
+
+// The descriptor the child answers on.
+constexpr int kAnswerFd = 3;
+// How often the wait asks stop, at most.
+constexpr qint64 kStopEveryMs = 20;
+// How long a child whose answer ended short is given to end by itself.
+constexpr qint64 kGraceMs = 100;
+// The child is killed this much before its answer is due, so that the
+// answer (its refusal, once the child is gone and its folder removed) is
+// in time.
+qint64 endingMs(qint64 answerMs)
+{
+    return std::min<qint64>(100, answerMs / 5);
+}
+
+// Variables of this process's environment the child's decoders read.
+const char* const kPassedOn[] = {
+    "MAGICK_CONFIGURE_PATH",                // the program's ImageMagick policy first
+    "LIBTIFF_JPEG_MAX_ALLOWED_SCAN_NUMBER", // libtiff's limit of a JPEG strip's scans
+    // The libraries and Qt's image plug-ins the program itself was
+    // started with, where they are not the system's.
+    "LD_LIBRARY_PATH", "QT_PLUGIN_PATH",
+#ifdef QUORVANE_ADDRESS_SANITIZER
+    // A sanitized build's child reports as the program does.
+    "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
+#endif
+};
+
+void warn(const QString& text)
+{
+    std::fprintf(stderr, "quorvane: %s\n", qPrintable(text));
+}
+
+// The tool, or empty when there is none.
+QString toolPath()
+{
+    const QString name = QString::fromLatin1(DecodingChild::ToolName);
+    const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QStringList candidates;
+    if (!running.isEmpty())
+        candidates << QFileInfo(running).absolutePath() + QLatin1Char('/') + name;
+    if (const FolderItemPtr tools = BundleToolsFolder())
+        candidates << tools->AbsolutePath() + QLatin1Char('/') + name;
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return QString();
+}
+
+// A folder of the child's own in the temporary folder, removed with
+// whatever the child left in it when the object goes.
+class PrivateFolder {
+public:
+    PrivateFolder()
+    {
+        // In the temporary folder the user names, else the system's.
+        for (const QByteArray& in : { QFile::encodeName(QDir::tempPath()), QByteArray("/tmp") }) {
+            QByteArray path = in + "/quorvane-decode-XXXXXX";
+            if (::mkdtemp(path.data())) {
+                m_path = path;
+                return;
+            }
+        }
+    }
+    ~PrivateFolder()
+    {
+        // Depth first, links not followed, never onto another file system.
+        if (!m_path.isEmpty())
+            ::nftw(m_path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    const QByteArray& Path() const { return m_path; }
+
+private:
+    static int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+    {
+        ::remove(path);
+        return 0;
+    }
+
+    QByteArray m_path;
+};
+
+// A descriptor closed when the object goes.
+class Fd {
+public:
+    Fd() = default;
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void Reset(int fd)
+    {
+        Close();
+        m_fd = fd;
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// The answer's pipe, both ends above the child's standard descriptors and
+// its answer's, so that placing them in the child never overwrites one.
+bool answerPipe(Fd* readEnd, Fd* writeEnd)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    for (int& end : ends) {
+        if (end > kAnswerFd)
+            continue;
+        const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, kAnswerFd + 1);
+        ::close(end);
+        end = moved;
+    }
+    readEnd->Reset(ends[0]);
+    writeEnd->Reset(ends[1]);
+    if (readEnd->Get() < 0 || writeEnd->Get() < 0)
+        return false;
+    // Fewer wake-ups for a large picture; the pipe's own size will do too.
+    ::fcntl(readEnd->Get(), F_SETPIPE_SZ, 1 << 20);
+    return ::fcntl(readEnd->Get(), F_SETFL, O_NONBLOCK) == 0;
+}
+
+// A list of texts as execve takes it.
+class TextList {
+public:
+    void Add(std::string text) { m_texts.push_back(std::move(text)); }
+    char** Get()
+    {
+        m_pointers.clear();
+        for (std::string& text : m_texts)
+            m_pointers.push_back(text.data());
+        m_pointers.push_back(nullptr);
+        return m_pointers.data();
+    }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_pointers;
+};
+
+// Starts the child; its pid, or -1.
+pid_t start(const QString& tool, const FolderItem& file, const QSize& atLeast, const PrivateFolder& folder,
+            int answerEnd, qint64 dataMemory, qint64 cpuSeconds)
+{
+    TextList arguments;
+    arguments.Add(QFile::encodeName(tool).toStdString());
+    arguments.Add("--data-memory");
+    arguments.Add(std::to_string(dataMemory));
+    arguments.Add("--cpu-seconds");
+    arguments.Add(std::to_string(cpuSeconds));
+    if (atLeast.isValid() && !atLeast.isEmpty()) {
+        arguments.Add("--at-least");
+        arguments.Add(std::to_string(atLeast.width()) + 'x' + std::to_string(atLeast.height()));
+    }
+    // An absolute path after "--": never taken for an option.
+    arguments.Add("--");
+    arguments.Add(QFile::encodeName(file.AbsolutePath()).toStdString());
+
+    TextList environment;
+    for (const char* name : kPassedOn) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.Add(std::string(name) + '=' + qgetenv(name).toStdString());
+    }
+    environment.Add("MAGICK_TEMPORARY_PATH=" + folder.Path().toStdString());
+    environment.Add("TMPDIR=" + folder.Path().toStdString());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    pid_t pid = -1;
+    const bool ready = ::posix_spawn_file_actions_adddup2(&actions, answerEnd, kAnswerFd) == 0
+        && ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
+        && ::posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO) == 0
+        && ::posix_spawn_file_actions_addclosefrom_np(&actions, kAnswerFd + 1) == 0
+        && ::posix_spawn_file_actions_addchdir_np(&actions, folder.Path().constData()) == 0
+        // Every signal at its default and none blocked, as in a fresh
+        // process, whatever this one does with them.
+        && ::posix_spawnattr_setsigmask(&attributes, &none) == 0
+        && ::posix_spawnattr_setsigdefault(&attributes, &all) == 0
+        && ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    if (ready) {
+        const QByteArray path = QFile::encodeName(tool);
+        const int error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, arguments.Get(),
+                                        environment.Get());
+        if (error != 0) {
+            warn(QStringLiteral("the picture decoder could not be started: ") + QString::fromLocal8Bit(strerror(error)));
+            pid = -1;
+        }
+    }
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The resident memory of a running process, in bytes; 0 when unknown.
+[[maybe_unused]] qint64 residentBytes(pid_t pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+void sleepMs(qint64 ms)
+{
+    const timespec pause { time_t(ms / 1000), long(ms % 1000) * 1000000L };
+    ::nanosleep(&pause, nullptr);
+}
+
+}
+
+ImageDecoder::Result DecodingChild::Read(const FolderItem& file, const QSize& atLeast,
+                                         const std::function<bool()>& stop)
+{
+    return Decode(file, atLeast, stop).result;
+}
+
+DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& atLeast,
+                                         const std::function<bool()>& stop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Run run;
+    run.result.status = Status::NotAPicture;
+    if (stop && stop()) {
+        run.result.status = Status::Stopped;
+        run.ending = Ending::Stopped;
+        return run;
+    }
+    const QString tool = toolPath();
+    if (tool.isEmpty()) {
+        warn(QStringLiteral("the picture decoder \"%1\" is missing from the bundle").arg(QLatin1String(ToolName)));
+        return run;
+    }
+    DecodeBudget& budget = CurrentDecodeBudget();
+    const PrivateFolder folder;
+    Fd answer, answerEnd;
+    if (folder.Path().isEmpty() || !answerPipe(&answer, &answerEnd)) {
+        warn(QStringLiteral("no picture can be decoded: ") + QString::fromLocal8Bit(strerror(errno)));
+        return run;
+    }
+    // CPU time enough for every core throughout the longest answer: the
+    // deadline ends the child sooner, this whatever becomes of this process.
+    const qint64 cpuSeconds = (budget.AnswerMs(PictureLimits::MaxPixels) + 999) / 1000
+            * std::max(1u, std::thread::hardware_concurrency())
+        + 1;
+    // The data memory: what is left of its budget once its code is in.
+    const qint64 memory = budget.MemoryBytes();
+    const qint64 dataMemory = std::max<qint64>(memory - PictureLimits::DecodeCodeMemory, memory / 2);
+    const pid_t pid = start(tool, file, atLeast, folder, answerEnd.Get(), dataMemory, cpuSeconds);
+    answerEnd.Close();
+    if (pid <= 0)
+        return run;
+
+    DecodeAnswer::Reader reader;
+    const auto deadlineFor = [&budget](qint64 pixels) {
+        const qint64 answerMs = budget.AnswerMs(pixels);
+        return answerMs - endingMs(answerMs);
+    };
+    qint64 deadline = deadlineFor(0);
+    qint64 lastStop = 0;
+    bool piping = true;
+    enum class Killed { No, ForTime, ForStop, ForNonsense, ForNoAnswer, ForMemory } killed = Killed::No;
+    qint64 pipeEnded = -1; // when the answer's pipe ended
+    std::vector<char> buffer(size_t(1) << 18);
+    int waitStatus = 0;
+    for (;;) {
+        if (killed == Killed::No) {
+            const qint64 now = clock.elapsed();
+            if (now >= deadline)
+                killed = Killed::ForTime;
+            else if (stop && now - lastStop >= kStopEveryMs && (lastStop = now, stop()))
+                killed = Killed::ForStop;
+            else if (piping && reader.Current() == DecodeAnswer::Reader::State::Invalid)
+                killed = Killed::ForNonsense;
+            // Its answer ended short, and it has not ended by itself since.
+            else if (!piping && reader.Current() == DecodeAnswer::Reader::State::Invalid && now - pipeEnded > kGraceMs)
+                killed = Killed::ForNoAnswer;
+#ifdef QUORVANE_ADDRESS_SANITIZER
+            // Its runtime's own reservations leave no room for RLIMIT_DATA:
+            // the child's memory is watched from here instead.
+            else if (residentBytes(pid) > memory)
+                killed = Killed::ForMemory;
+#endif
+            if (killed != Killed::No)
+                ::kill(pid, SIGKILL);
+        }
+        // Once it is killed, or has ended its answer (whatever it wrote
+        // before it ended is read first).
+        if (killed != Killed::No || !piping) {
+            const pid_t ended = ::waitpid(pid, &waitStatus, killed != Killed::No ? 0 : WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR))
+                break;
+            if (ended < 0 || killed != Killed::No)
+                continue;
+        }
+        const qint64 wait = std::clamp<qint64>(deadline - clock.elapsed(), 0, piping ? kStopEveryMs : 1);
+        if (!piping) {
+            // The answer's pipe has ended: the child is ending too.
+            sleepMs(wait);
+            continue;
+        }
+        pollfd readable { answer.Get(), POLLIN, 0 };
+        if (::poll(&readable, 1, int(wait)) <= 0)
+            continue;
+        for (;;) {
+            const ssize_t n = ::read(answer.Get(), buffer.data(), buffer.size());
+            if (n > 0) {
+                const qint64 announced = reader.AnnouncedPixels();
+                reader.Take(buffer.data(), n);
+                if (announced < 0 && reader.AnnouncedPixels() >= 0)
+                    deadline = deadlineFor(std::min(reader.AnnouncedPixels(), PictureLimits::MaxPixels));
+                if (reader.Current() == DecodeAnswer::Reader::State::Invalid)
+                    break;
+                continue;
+            }
+            if (n == 0) {
+                reader.End();
+                piping = false;
+                pipeEnded = clock.elapsed();
+                answer.Close();
+            } else if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+    }
+
+    // A child that ended without its answer may have had the signal that
+    // asks this process to quit (sent to its whole process group, as a
+    // terminal's Ctrl+C is): that is no failure of the picture.
+    const bool answered = reader.Current() == DecodeAnswer::Reader::State::Complete && killed != Killed::ForNonsense;
+    if (killed == Killed::No && !answered && stop && stop())
+        killed = Killed::ForStop;
+    if (killed == Killed::ForStop) {
+        run.result.status = Status::Stopped;
+        run.ending = Ending::Stopped;
+    } else if (answered) {
+        // A whole answer stands, however the child ended after it.
+        run.result = reader.Result();
+        run.ending = Ending::Answered;
+    } else if (killed == Killed::ForTime) {
+        run.result.status = Status::TooLarge;
+        run.ending = Ending::OutOfTime;
+    } else {
+        run.ending = Ending::Failed;
+        // Why, for whoever reads the program's messages: a decoder that
+        // crashed, ran out of memory or was killed from outside.
+        const QString why = killed == Killed::ForNonsense ? QStringLiteral("an answer no decoder gives")
+            : killed == Killed::ForNoAnswer                 ? QStringLiteral("its answer ended short")
+            : killed == Killed::ForMemory                   ? QStringLiteral("out of memory")
+            : WIFSIGNALED(waitStatus) ? QStringLiteral("signal %1").arg(WTERMSIG(waitStatus))
+                                      : QStringLiteral("exit status %1").arg(WEXITSTATUS(waitStatus));
+        warn(QStringLiteral("the decoding of \"%1\" ended without a picture (%2)").arg(file.AbsolutePath(), why));
+    }
+    return run;
+}

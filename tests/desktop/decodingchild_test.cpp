@@ -1,0 +1,475 @@
+// Pictures read in a child process of their own: read as the decoders read
+// them in this process, refused as they refuse them; a child that runs out
+// of time or memory, is stopped, is killed or answers what no decoder gives
+// hands back no picture, leaves nothing behind, and the next read works.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "desktop/DecodeBudget.h"
+#include "desktop/DecodingChild.h"
+#include "desktop/ImageDecoder.h"
+#include "desktop/ImageEncoder.h"
+#include "desktop/PictureLimits.h"
+#include "desktop/SanitizedBuild.h"
+#include "framework/Seam.h"
+#include "support/ChildMemoryWatch.h"
+#include "support/ChildProcesses.h"
+#include "support/EnvGuard.h"
+#include "support/FakeBundle.h"
+#include "support/HostilePictures.h"
+#include "support/PictureBombs.h"
+#include "support/TestDecodeBudget.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using Format = ImageEncoder::Format;
+using Status = ImageDecoder::Status;
+using Ending = DecodingChild::Ending;
+
+QList<pid_t> ChildrenNamed(const char* name)
+{
+    QList<pid_t> children;
+    for (const qint64 pid : ChildProcessesNamed(::getpid(), QString::fromLatin1(name)))
+        children << pid_t(pid);
+    return children;
+}
+
+QList<pid_t> DecodingChildren()
+{
+    return ChildrenNamed(DecodingChild::ToolName);
+}
+
+class DecodingChildTest : public ::testing::Test {
+protected:
+    DecodingChildTest()
+    {
+        // The child's private folder goes into a temporary folder of the
+        // test's own, which must be empty again after every read.
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        WriteTestFile(path, bytes);
+        return path;
+    }
+    static DecodingChild::Run Decode(const QString& path, const QSize& atLeast = QSize(),
+                                     const std::function<bool()>& stop = {})
+    {
+        return DecodingChild::Decode(*FolderItem::FromPath(path), atLeast, stop);
+    }
+    QStringList LeftBehind() const
+    {
+        return QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+    // A picture of four quarters: red, blue above; green, white below.
+    static QImage Quarters(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, width / 2, height / 2, Qt::red);
+        painter.fillRect(width / 2, 0, width - width / 2, height / 2, Qt::blue);
+        painter.fillRect(0, height / 2, width / 2, height - height / 2, Qt::green);
+        painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
+        return image;
+    }
+    static QByteArray Encoded(const QImage& image, Format format)
+    {
+        QByteArray bytes;
+        QString error;
+        EXPECT_TRUE(ImageEncoder::Encode(image, format, {}, &bytes, &error)) << error.toStdString();
+        return bytes;
+    }
+    // The run ended as expected and left nothing behind.
+    void ExpectNothingLeft(const char* what)
+    {
+        EXPECT_TRUE(DecodingChildren().isEmpty()) << what;
+        EXPECT_EQ(LeftBehind(), QStringList()) << what;
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    EnvGuard tmpdir { "TMPDIR" };
+    FakeBundle bundle { TestEnvironment::bundleDir() };
+    ScopedFake<BundleLocation> bundleFake { &bundle };
+};
+
+// The largest difference of two pictures' channels, as 8-bit RGBA.
+int Difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            most = std::max({ most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                              std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col])) });
+        }
+    }
+    return most;
+}
+
+TEST_F(DecodingChildTest, EveryFormatIsReadAsTheDecodersReadItHere)
+{
+    const struct {
+        Format format;
+        const char* extension;
+    } formats[] = {
+        { Format::Png, "png" }, { Format::Jpeg, "jpg" }, { Format::Gif, "gif" }, { Format::Bmp, "bmp" },
+        { Format::Jp2, "jp2" }, { Format::Exr, "exr" }, { Format::Psd, "psd" }, { Format::Tiff, "tif" },
+        { Format::Sgi, "sgi" }, { Format::Tga, "tga" },
+    };
+    for (const auto& f : formats) {
+        const QString path = Write(QStringLiteral("quarters.") + f.extension, Encoded(Quarters(640, 400), f.format));
+        // Whole, and reduced as a thumbnail reads it.
+        for (const QSize& atLeast : { QSize(), QSize(256, 160) }) {
+            SCOPED_TRACE(std::string(f.extension) + (atLeast.isValid() ? " reduced" : " whole"));
+            const ImageDecoder::Result here = ImageDecoder::Read(*FolderItem::FromPath(path), atLeast);
+            const DecodingChild::Run there = Decode(path, atLeast);
+            ASSERT_EQ(here.status, Status::Read);
+            EXPECT_EQ(there.ending, Ending::Answered);
+            EXPECT_EQ(there.result.status, Status::Read);
+            EXPECT_EQ(there.result.size, QSize(640, 400));
+            EXPECT_EQ(there.result.image.size(), here.image.size());
+            EXPECT_LE(Difference(there.result.image, here.image), 1);
+            ExpectNothingLeft(f.extension);
+        }
+    }
+}
+
+TEST_F(DecodingChildTest, WhatTheDecodersRefuseIsRefusedAlike)
+{
+    const QString fifo = folder.filePath("waiting.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.png"));
+    const struct {
+        QString path;
+        Status status;
+        QSize size;
+    } cases[] = {
+        { folder.filePath("gone.png"), Status::NotAFile, QSize() },
+        { fifo, Status::NotAFile, QSize() },
+        { folder.filePath("folder.png"), Status::NotAFile, QSize() },
+        { Write("notes.png", "no picture in here"), Status::NotAPicture, QSize() },
+        { Write("huge.png", ClaimingSize(Format::Png, 30000, 30000)), Status::TooLarge, QSize(30000, 30000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const DecodingChild::Run run = Decode(c.path, QSize(256, 160));
+        EXPECT_EQ(run.ending, Ending::Answered);
+        EXPECT_EQ(run.result.status, c.status);
+        EXPECT_EQ(run.result.size, c.size);
+        EXPECT_TRUE(run.result.image.isNull());
+        ExpectNothingLeft("a refusal");
+    }
+}
+
+// While it decodes, the child holds itself to its limits and has nothing
+// of this process: only its own descriptors, an environment of its own,
+// its private folder.
+TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
+{
+    TestDecodeBudget budget(512 * 1024 * 1024, 3000);
+    EnvGuard guard { "QUORVANE_TEST_SECRET" };
+    qputenv("QUORVANE_TEST_SECRET", "not for the child");
+    // A file this process holds open, without close-on-exec.
+    const int kept = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(kept, 0);
+    const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(1024));
+
+    QString limits, environment, folderOfChild;
+    QStringList descriptors, otherFiles;
+    bool looked = false;
+    const DecodingChild::Run run = Decode(path, QSize(256, 160), [&] {
+        const QList<pid_t> children = DecodingChildren();
+        if (looked || children.size() != 1)
+            return false;
+        // Looked at once it reads the picture, which it opens only once it
+        // holds itself to its limits: its standard descriptors and its
+        // answer's, and what it opens itself.
+        const QString proc = QStringLiteral("/proc/%1/").arg(children[0]);
+        QStringList numbers, files;
+        for (const QString& fd : QDir(proc + "fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            if (fd.toInt() <= 3)
+                numbers << fd;
+            else
+                files << QFileInfo(proc + "fd/" + fd).symLinkTarget();
+        }
+        if (!files.contains(path))
+            return false;
+        descriptors = numbers;
+        otherFiles = files;
+        limits = QString::fromLatin1(FileBytes(proc + "limits"));
+        environment = QString::fromLatin1(FileBytes(proc + "environ")).replace(QChar(0), QChar('\n'));
+        folderOfChild = QFileInfo(proc + "cwd").symLinkTarget();
+        looked = true;
+        return false;
+    });
+    ::close(kept);
+    ASSERT_TRUE(looked) << "the child was never seen";
+    EXPECT_EQ(run.ending, Ending::OutOfTime);
+    EXPECT_EQ(run.result.status, Status::TooLarge);
+
+    const auto limit = [&](const char* name) {
+        for (const QString& line : limits.split('\n')) {
+            if (line.startsWith(QLatin1String(name)))
+                return line.mid(26).simplified().split(' ').value(0);
+        }
+        return QString();
+    };
+#ifndef QUORVANE_ADDRESS_SANITIZER
+    EXPECT_EQ(limit("Max data size").toLongLong(), 512 * 1024 * 1024 - PictureLimits::DecodeCodeMemory);
+#endif
+    EXPECT_GT(limit("Max cpu time").toLongLong(), 0);
+    EXPECT_EQ(limit("Max core file size"), "0");
+    EXPECT_EQ(limit("Max file size").toLongLong(), PictureLimits::MaxFileBytes);
+    descriptors.sort();
+    EXPECT_EQ(descriptors, (QStringList { "0", "1", "2", "3" }));
+    otherFiles.removeAll(path);
+    EXPECT_EQ(otherFiles, QStringList());
+    EXPECT_FALSE(environment.contains("QUORVANE_TEST_SECRET")) << environment.toStdString();
+    EXPECT_FALSE(environment.contains("HOME=")) << environment.toStdString();
+    EXPECT_TRUE(environment.contains("MAGICK_CONFIGURE_PATH=")) << environment.toStdString();
+    EXPECT_TRUE(environment.contains("TMPDIR=" + folderOfChild)) << environment.toStdString();
+    EXPECT_TRUE(environment.contains("MAGICK_TEMPORARY_PATH=" + folderOfChild)) << environment.toStdString();
+    EXPECT_TRUE(folderOfChild.startsWith(temporary.path() + "/")) << folderOfChild.toStdString();
+    ExpectNothingLeft("the child ran out of time");
+}
+
+// Files that hold their decoders for seconds, each refused by the test's
+// short deadline.
+TEST_F(DecodingChildTest, AChildPastItsDeadlineIsKilledAndThePictureRefused)
+{
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 300);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "endless.gif", HostilePictures::GifOfEndlessCodes(256) },
+        { "moves.bmp", HostilePictures::BmpOfEmptyMoves(40) },
+        { "layers.j2k", HostilePictures::Jpeg2000TilesAndLayers(8000, 8000, 125, 5, 1000, 64) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodingChild::Run run = Decode(Write(c.name, c.bytes), QSize(256, 160));
+        EXPECT_EQ(run.ending, Ending::OutOfTime);
+        EXPECT_EQ(run.result.status, Status::TooLarge);
+        EXPECT_TRUE(run.result.image.isNull());
+        ExpectNothingLeft(c.name);
+    }
+    // The next read is as ever.
+    EXPECT_EQ(Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png))).result.status, Status::Read);
+}
+
+// ImageMagick reads an OpenEXR file from a copy it makes in the child's
+// own folder, which goes with the folder however the child ends.
+TEST_F(DecodingChildTest, ImageMagicksCopyOfAFileGoesWithTheChild)
+{
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 3000);
+    bool copied = false;
+    const DecodingChild::Run run
+        = Decode(Write("channels.exr", HostilePictures::ExrOfManyChannels(2000, 2000, 1000)), QSize(256, 160), [&] {
+              for (const QString& own : LeftBehind())
+                  copied = copied || !QDir(temporary.filePath(own)).entryList({ "magick-*" }, QDir::Files).isEmpty();
+              return false;
+          });
+    EXPECT_TRUE(copied) << "ImageMagick made no copy in the child's own folder";
+    EXPECT_EQ(run.ending, Ending::OutOfTime);
+    ExpectNothingLeft("a copy");
+    EXPECT_EQ(Decode(Write("quarters.exr", Encoded(Quarters(64, 40), Format::Exr))).result.status, Status::Read);
+    ExpectNothingLeft("an ordinary read");
+}
+
+// The child's memory is limited by the kernel (with AddressSanitizer:
+// watched by its parent): a file that would take gigabytes gives no
+// picture.
+TEST_F(DecodingChildTest, AChildOutOfMemoryGivesNoPicture)
+{
+    constexpr qint64 kMemory = qint64(256) * 1024 * 1024;
+    TestDecodeBudget budget(kMemory, 60000);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "precincts.j2k", HostilePictures::Jpeg2000TinyPrecincts(8000, 8000, 5) },
+        { "strip.tif", HostilePictures::TiffOfOneDeflateStrip(8000, 4000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildMemoryWatch memory;
+        const DecodingChild::Run run = Decode(Write(c.name, c.bytes), QSize(256, 160));
+        EXPECT_NE(run.result.status, Status::Read);
+        EXPECT_TRUE(run.ending == Ending::Answered || run.ending == Ending::Failed);
+        EXPECT_GT(memory.PeakBytes(), 0);
+#ifndef QUORVANE_ADDRESS_SANITIZER
+        // (Watched by its parent, a sanitized build's child may pass the
+        // limit by what it takes between two looks.)
+        EXPECT_LE(memory.PeakBytes(), kMemory);
+#endif
+        ExpectNothingLeft(c.name);
+    }
+}
+
+TEST_F(DecodingChildTest, AStopKillsTheChildAtOnceAndAStopThatHoldsStartsNone)
+{
+    const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(2048));
+    bool seen = false;
+    const DecodingChild::Run run = Decode(path, QSize(256, 160), [&] {
+        seen = seen || !DecodingChildren().isEmpty();
+        return seen;
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(run.ending, Ending::Stopped);
+    EXPECT_EQ(run.result.status, Status::Stopped);
+    ExpectNothingLeft("stopped");
+
+    int asked = 0;
+    const DecodingChild::Run never = Decode(path, QSize(256, 160), [&] { return ++asked > 0; });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(never.ending, Ending::Stopped);
+
+    // A quit signal to the whole process group (a terminal's Ctrl+C) ends
+    // the child before this process takes it in: a stop all the same, not
+    // a picture that failed.
+    bool signalled = false;
+    const DecodingChild::Run quit = Decode(path, QSize(256, 160), [&] {
+        if (signalled)
+            return true;
+        for (const pid_t child : DecodingChildren()) {
+            ::kill(child, SIGINT);
+            signalled = true;
+            // Until it has ended.
+            while (QFile::exists(QStringLiteral("/proc/%1/fd/3").arg(child)))
+                QThread::msleep(1);
+        }
+        return false;
+    });
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(quit.ending, Ending::Stopped);
+    EXPECT_EQ(quit.result.status, Status::Stopped);
+    ExpectNothingLeft("a quit signal");
+}
+
+// As the out-of-memory killer, or a user, would.
+TEST_F(DecodingChildTest, AChildKilledFromOutsideGivesNoPictureAndTheNextReadWorks)
+{
+    const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(2048));
+    bool killed = false;
+    const DecodingChild::Run run = Decode(path, QSize(256, 160), [&] {
+        for (const pid_t child : DecodingChildren())
+            killed = ::kill(child, SIGKILL) == 0 || killed;
+        return false;
+    });
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(run.ending, Ending::Failed);
+    EXPECT_EQ(run.result.status, Status::NotAPicture);
+    ExpectNothingLeft("killed");
+    const DecodingChild::Run next = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    EXPECT_EQ(next.result.status, Status::Read);
+    EXPECT_EQ(next.result.image.size(), QSize(64, 40));
+}
+
+// Stand-ins for the tool that answer as no decoder does: nothing they say
+// is taken beyond what a picture within the limits may be.
+TEST_F(DecodingChildTest, AnAnswerNoDecoderGivesIsRefused)
+{
+    const auto le = [](qint64 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * i)));
+        return out;
+    };
+    const auto answer = [&](int status, qint64 width, qint64 height, int format, int imageWidth, int imageHeight) {
+        return "R" + le(status, 4) + le(width, 8) + le(height, 8) + le(format, 4) + le(imageWidth, 4)
+            + le(imageHeight, 4);
+    };
+    const QByteArray twoPixels = le(0xffff0000, 4) + le(0xff0000ff, 4);
+    const struct {
+        const char* what;
+        QByteArray says;
+        const char* then; // what it does after saying it
+        Ending ending;
+    } cases[] = {
+        { "a whole answer", answer(0, 2, 1, QImage::Format_RGB32, 2, 1) + twoPixels, "", Ending::Answered },
+        { "a picture beyond the limits",
+          answer(0, 100000, 100000, QImage::Format_RGB32, 100000, 100000) + twoPixels, "", Ending::Failed },
+        { "fewer rows than it said", answer(0, 2, 2, QImage::Format_RGB32, 2, 2) + twoPixels, "", Ending::Failed },
+        { "bytes to spare", answer(0, 2, 1, QImage::Format_RGB32, 2, 1) + twoPixels + "x", "", Ending::Failed },
+        { "a status no decoder gives", answer(9, 0, 0, 0, 0, 0), "", Ending::Failed },
+        { "a format no answer has", answer(0, 2, 1, QImage::Format_Indexed8, 2, 1) + twoPixels, "",
+          Ending::Failed },
+        { "something else", "hello", "", Ending::Failed },
+        { "nothing at all", "", "", Ending::Failed },
+        { "an enormous announcement, then nothing", "A" + le(1000000000, 8) + le(1000000000, 8),
+          "exec /bin/sleep 60\n", Ending::OutOfTime },
+        { "an announcement, then its pipe closed", "A" + le(64, 8) + le(40, 8), "exec 3>&-\nexec /bin/sleep 60\n",
+          Ending::Failed },
+    };
+    // Time enough for a stand-in to say what it says, even on a busy
+    // machine; beyond the limits, the deadline of the largest picture
+    // allowed: the test's own, which would hold the test for a minute.
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 3000, 60000);
+    const QString tools = folder.filePath("fake/Resources/Tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    bundle.root = folder.filePath("fake");
+    const QString path = Write("picture.png", Encoded(Quarters(2, 1), Format::Png));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTestFile(tools + "/answer", c.says);
+        WriteTestFile(tools + QLatin1Char('/') + DecodingChild::ToolName,
+                      QByteArray("#!/bin/sh\n/bin/cat \"$(/usr/bin/dirname \"$0\")/answer\" >&3\n") + c.then,
+                      true);
+        QElapsedTimer clock;
+        clock.start();
+        const DecodingChild::Run run = Decode(path);
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(run.ending, c.ending);
+        if (c.ending == Ending::Answered) {
+            EXPECT_EQ(run.result.status, Status::Read);
+            ASSERT_EQ(run.result.image.size(), QSize(2, 1));
+            EXPECT_EQ(run.result.image.pixel(0, 0), 0xffff0000);
+            EXPECT_EQ(run.result.image.pixel(1, 0), 0xff0000ff);
+        } else {
+            EXPECT_NE(run.result.status, Status::Read);
+            EXPECT_TRUE(run.result.image.isNull());
+        }
+        EXPECT_TRUE(ChildrenNamed("sleep").isEmpty());
+        EXPECT_EQ(LeftBehind(), QStringList());
+    }
+}
+
+TEST_F(DecodingChildTest, ATemporaryFolderThatIsGoneIsNoHindrance)
+{
+    qputenv("TMPDIR", QFile::encodeName(temporary.filePath("gone")));
+    const DecodingChild::Run run = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    EXPECT_EQ(run.ending, Ending::Answered);
+    EXPECT_EQ(run.result.status, Status::Read);
+}
+
+TEST_F(DecodingChildTest, WithoutTheToolNoPictureIsRead)
+{
+    bundle.root = folder.filePath("empty");
+    const DecodingChild::Run run = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    EXPECT_EQ(run.ending, Ending::NotStarted);
+    EXPECT_EQ(run.result.status, Status::NotAPicture);
+    EXPECT_EQ(LeftBehind(), QStringList());
+}
+
+} // namespace
