@@ -465,6 +465,16 @@ TEST_F(DecoderTest, EveryKindOfSgiIsReadReducedWhole)
         EXPECT_EQ(at(0.75, 0.75).alpha(), k.alpha ? 0 : 255);
         // The band of noise, averaged: neither of the quarters' colours.
         EXPECT_NE(at(0.25, 0.135), at(0.25, 0.25));
+        // Read whole, every pixel as it is (without alpha, opaque).
+        if (!k.grey) {
+            QImage expected = quarters;
+            for (int y = 0; !k.alpha && y < expected.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+                for (int x = 0; x < expected.width(); ++x)
+                    line[x] |= 0xff000000u;
+            }
+            EXPECT_EQ(Read(Write("kind.sgi", k.bytes)).image.convertToFormat(QImage::Format_ARGB32), expected);
+        }
     }
     // Runs that give a row more samples than it has: the picture is not
     // read.
@@ -618,6 +628,55 @@ TEST_F(DecoderTest, AJpeg2000OfMorePartsThanPicturesHaveIsRefused)
         const ImageDecoder::Result result = Read(Write("parts.j2k", bytes), QSize(256, 160));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.size, QSize(c.side, c.side));
+    }
+}
+
+// A JPEG 2000 picture too large to decode at once is decoded in bands of
+// rows (one decoding of a single tile, an area after the other; a decoding
+// for each band of a tiled one): the same picture, to the pixel, as when it
+// is decoded whole, read whole or reduced, with resolution levels or
+// without (a picture of one level is reduced from all of its pixels).
+TEST_F(DecoderTest, AJpeg2000DecodedInBandsIsTheSamePicture)
+{
+    // Quarters, with a band of noise across them that every error shows in.
+    QImage picture = Quarters(1000, 700);
+    for (int y = 300; y < 420; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y) % 256, (x * 11 + y * 7) % 256, (x * 5 + y * 3) % 256));
+    const qint64 rowBytes = qint64(picture.width()) * 3 * 4;
+    const struct {
+        const char* what;
+        Jpeg2000Layout layout;
+    } layouts[] = {
+        { "one tile, one level", { 1, 0, 64, 1 } },
+        { "one tile, six levels", { 1, 0, 64, 6 } },
+        { "tiles of 256, one level", { 1, 256, 64, 1 } },
+        { "tiles of 200, three levels", { 1, 200, 32, 3 } },
+    };
+    // Bands of fewer rows than a tile has, and of more.
+    const int bandRows[] = { 97, 450 };
+    for (const auto& l : layouts) {
+        const QByteArray bytes = Jpeg2000Codestream(picture, l.layout);
+        ASSERT_FALSE(bytes.isEmpty());
+        const PictureSource source = PictureSource::Bytes(bytes);
+        const ReadStop never;
+        for (const QSize& atLeast : { QSize(), QSize(256, 160) }) {
+            SCOPED_TRACE(std::string(l.what) + (atLeast.isValid() ? ", reduced" : ", whole"));
+            const ImageDecoder::Result whole = Jpeg2000Decoder::Decode(source, true, atLeast, never);
+            ASSERT_EQ(whole.status, Status::Read);
+            if (!atLeast.isValid()) // lossless
+                EXPECT_EQ(whole.image.convertToFormat(QImage::Format_RGB32), picture);
+            else
+                EXPECT_LT(whole.image.width(), picture.width());
+            for (const int rows : bandRows) {
+                SCOPED_TRACE(rows);
+                const Jpeg2000Decoder::Memory bands { 0, 0, rowBytes * rows };
+                const ImageDecoder::Result banded = Jpeg2000Decoder::Decode(source, true, atLeast, never, bands);
+                ASSERT_EQ(banded.status, Status::Read);
+                EXPECT_EQ(banded.size, picture.size());
+                EXPECT_EQ(banded.image, whole.image);
+            }
+        }
     }
 }
 
