@@ -31,6 +31,7 @@
 #include "desktop/PngDecoder.h"
 #include "desktop/ReadStop.h"
 #include "desktop/SgiDecoder.h"
+#include "support/EnvGuard.h"
 #include "support/Jpeg2000Files.h"
 #include "support/PictureBombs.h"
 #include "support/RepeatedScans.h"
@@ -209,9 +210,10 @@ TEST_F(DecoderTest, ImageMagicksOwnLimitsAreTheProgramsWhateverThePolicySays)
     EXPECT_EQ(GetMagickResourceLimit(HeightResource), MagickSizeType(PictureLimits::MaxSide));
     // ImageMagick refuses an area that reaches its limit.
     EXPECT_EQ(GetMagickResourceLimit(AreaResource), MagickSizeType(PictureLimits::MaxPixels) + 1);
+    // Beyond its memory it reads through its cache on the disk, never a map.
     EXPECT_EQ(GetMagickResourceLimit(MemoryResource), MagickSizeType(768) << 20);
     EXPECT_EQ(GetMagickResourceLimit(MapResource), 0u);
-    EXPECT_EQ(GetMagickResourceLimit(DiskResource), 0u);
+    EXPECT_EQ(GetMagickResourceLimit(DiskResource), MagickSizeType(PictureLimits::MagickReadDisk));
 }
 
 TEST_F(DecoderTest, AStricterPolicyRefusesNothingWithinTheLimits)
@@ -677,6 +679,84 @@ TEST_F(DecoderTest, AJpeg2000DecodedInBandsIsTheSamePicture)
                 EXPECT_EQ(banded.image, whole.image);
             }
         }
+    }
+}
+
+// A CMYK picture (Photoshop, TIFF, with alpha or without) is handed over
+// in its colours, as ImageMagick converts CMYK to RGB, whole or reduced.
+TEST_F(DecoderTest, CmykPicturesKeepTheirColours)
+{
+    const QImage quarters = Quarters(400, 300);
+    const struct {
+        const char* coder;
+        const char* extension;
+        bool alpha;
+    } kinds[] = { { "PSD", "psd", false }, { "TIFF", "tif", false }, { "TIFF", "tif", true } };
+    for (const auto& k : kinds) {
+        const QImage rgb = quarters.convertToFormat(QImage::Format_RGB888);
+        Magick::Image cmyk(size_t(rgb.width()), size_t(rgb.height()), "RGB", Magick::CharPixel, rgb.constBits());
+        cmyk.type(k.alpha ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType);
+        cmyk.magick(k.coder);
+        Magick::Blob blob;
+        cmyk.write(&blob);
+        const QString path = Write(QStringLiteral("cmyk.") + k.extension,
+                                   QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+        for (const QSize& atLeast : { QSize(), QSize(100, 60) }) {
+            SCOPED_TRACE(std::string(k.coder) + (k.alpha ? " with alpha" : "") + (atLeast.isValid() ? ", reduced" : ""));
+            const ImageDecoder::Result result = Read(path, atLeast);
+            ASSERT_EQ(result.status, Status::Read);
+            const QImage& got = result.image;
+            const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+            EXPECT_EQ(at(0.25, 0.25), QColor(Qt::red));
+            EXPECT_EQ(at(0.75, 0.25), QColor(Qt::blue));
+            EXPECT_EQ(at(0.25, 0.75), QColor(Qt::green));
+            EXPECT_EQ(at(0.75, 0.75), QColor(Qt::white));
+        }
+    }
+}
+
+// A Photoshop file of 64 megapixels in CMYK, as ImageMagick writes it,
+// takes ImageMagick more memory to read than a read may hold (it reads the
+// picture as RGB, then copies it to CMYK): the rest goes to its cache on the
+// disk, in its temporary folder, which nothing outlives.
+TEST_F(DecoderTest, ALargeCmykPhotoshopPictureIsReadThroughTheDiskCache)
+{
+    const MagickPolicy permissive = MagickPolicy::Permissive();
+    QTemporaryDir temporary;
+    EnvGuard magickTemporary { "MAGICK_TEMPORARY_PATH" };
+    qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(temporary.path()));
+    const QString path = folder.filePath("cmyk.psd");
+    {
+        // Quarters: red, blue above; green, white below.
+        Magick::Image cmyk(Magick::Geometry(8000, 8000), Magick::Color("red"));
+        const Magick::Image blue(Magick::Geometry(4000, 4000), Magick::Color("blue"));
+        const Magick::Image green(Magick::Geometry(4000, 4000), Magick::Color("lime"));
+        const Magick::Image white(Magick::Geometry(4000, 4000), Magick::Color("white"));
+        cmyk.composite(blue, 4000, 0, Magick::CopyCompositeOp);
+        cmyk.composite(green, 0, 4000, Magick::CopyCompositeOp);
+        cmyk.composite(white, 4000, 4000, Magick::CopyCompositeOp);
+        cmyk.type(Magick::ColorSeparationType);
+        cmyk.depth(8);
+        cmyk.compressType(Magick::RLECompression);
+        cmyk.write(QFile::encodeName(path).toStdString());
+    }
+    for (const QSize& atLeast : { QSize(256, 160), QSize() }) {
+        SCOPED_TRACE(atLeast.isValid() ? "reduced" : "whole");
+        const ImageDecoder::Result result = Read(path, atLeast);
+        ASSERT_EQ(result.status, Status::Read);
+        EXPECT_EQ(result.size, QSize(8000, 8000));
+        const QImage& got = result.image;
+        EXPECT_EQ(got.size(), atLeast.isValid() ? QSize(256, 256) : QSize(8000, 8000));
+        const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+        EXPECT_GT(at(0.25, 0.25).red(), 200);
+        EXPECT_LT(at(0.25, 0.25).blue(), 60);
+        EXPECT_GT(at(0.75, 0.25).blue(), 200);
+        EXPECT_LT(at(0.75, 0.25).red(), 60);
+        EXPECT_GT(at(0.25, 0.75).green(), 200);
+        EXPECT_LT(at(0.25, 0.75).red(), 60);
+        EXPECT_GT(at(0.75, 0.75).red(), 200);
+        EXPECT_GT(at(0.75, 0.75).blue(), 200);
+        EXPECT_TRUE(QDir(temporary.path()).isEmpty());
     }
 }
 
