@@ -34,6 +34,8 @@
 # 64 MiB of address space), and data (prlimit --data). The machine's load
 # is printed first: on a busy machine times are longer, processor times
 # much less so.
+# QUORVANE_BENCH_QT_COPY=0 leaves out the copy as the tool writes it (a
+# minute and more at 64 megapixels).
 # QUORVANE_BENCH_ONLY, an extended regular expression, keeps only the cases
 # whose names (e.g. "psd-cmyk-64MP") match it; QUORVANE_BENCH_SIZES the
 # sizes (default "4000 8000").
@@ -118,7 +120,7 @@ read_once() {
   local args=(decode "$build/bundle" "$mode" "$file")
   if [[ -n $copy ]]; then
     args+=("$copy")
-    [[ -n $how ]] && args+=(fast)
+    [[ -n $how || ${QUORVANE_BENCH_QT_COPY:-1} == 0 ]] && args+=(fast)
   fi
   start=$(now_ms)
   # The build's ImageMagick module, whatever its bench was built with.
