@@ -22,8 +22,10 @@ namespace Jpeg2000Decoder {
 // wholeBytes is decoded whole; a larger one in bands of rows, as large as
 // bandBudget allows: three times a band's samples and the picture made of
 // them together (reduced, or whole as 8-bit pixels), and no band less than
-// leastBandBytes. A 64-megapixel picture then takes about 400 MB, however
-// it is read.
+// leastBandBytes. A 64-megapixel picture then takes at most about 650 MB
+// however it is read (a lossless one, of 110 MB of coded data, the picture
+// handed over included). The values here are the program's; smaller ones
+// make a small picture decoded as a large one is.
 struct Memory {
     qint64 wholeBytes = qint64(320) * 1024 * 1024; // 16 megapixels of RGBA
     qint64 bandBudget = qint64(448) * 1024 * 1024;
