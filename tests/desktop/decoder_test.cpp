@@ -77,6 +77,20 @@ protected:
         painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
         return image;
     }
+    // Quarters' colours where they belong, near enough (read lossily, or
+    // reduced).
+    static void ExpectQuarters(const QImage& got)
+    {
+        const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+        EXPECT_GT(at(0.25, 0.25).red(), 200);
+        EXPECT_LT(at(0.25, 0.25).blue(), 60);
+        EXPECT_GT(at(0.75, 0.25).blue(), 200);
+        EXPECT_LT(at(0.75, 0.25).red(), 60);
+        EXPECT_GT(at(0.25, 0.75).green(), 200);
+        EXPECT_LT(at(0.25, 0.75).red(), 60);
+        EXPECT_GT(at(0.75, 0.75).red(), 200);
+        EXPECT_GT(at(0.75, 0.75).blue(), 200);
+    }
     static QByteArray Encoded(const QImage& image, Format format)
     {
         QByteArray bytes;
@@ -246,15 +260,7 @@ TEST_F(DecoderTest, AReducedReadKeepsTheWholePictureAndItsOwnSize)
         EXPECT_LE(got.width(), 1000);
         EXPECT_NEAR(double(got.width()) / got.height(), 2000.0 / 1500.0, 0.02);
         // Each quarter where it belongs: all of the picture, not a corner.
-        const auto at = [&](double x, double y) { return result.image.pixelColor(int(x * got.width()), int(y * got.height())); };
-        EXPECT_GT(at(0.25, 0.25).red(), 200);
-        EXPECT_LT(at(0.25, 0.25).blue(), 60);
-        EXPECT_GT(at(0.75, 0.25).blue(), 200);
-        EXPECT_LT(at(0.75, 0.25).red(), 60);
-        EXPECT_GT(at(0.25, 0.75).green(), 200);
-        EXPECT_LT(at(0.25, 0.75).red(), 60);
-        EXPECT_GT(at(0.75, 0.75).red(), 200);
-        EXPECT_GT(at(0.75, 0.75).blue(), 200);
+        ExpectQuarters(result.image);
     }
 }
 
@@ -747,15 +753,7 @@ TEST_F(DecoderTest, ALargeCmykPhotoshopPictureIsReadThroughTheDiskCache)
         EXPECT_EQ(result.size, QSize(8000, 8000));
         const QImage& got = result.image;
         EXPECT_EQ(got.size(), atLeast.isValid() ? QSize(256, 256) : QSize(8000, 8000));
-        const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
-        EXPECT_GT(at(0.25, 0.25).red(), 200);
-        EXPECT_LT(at(0.25, 0.25).blue(), 60);
-        EXPECT_GT(at(0.75, 0.25).blue(), 200);
-        EXPECT_LT(at(0.75, 0.25).red(), 60);
-        EXPECT_GT(at(0.25, 0.75).green(), 200);
-        EXPECT_LT(at(0.25, 0.75).red(), 60);
-        EXPECT_GT(at(0.75, 0.75).red(), 200);
-        EXPECT_GT(at(0.75, 0.75).blue(), 200);
+        ExpectQuarters(got);
         EXPECT_TRUE(QDir(temporary.path()).isEmpty());
     }
 }
