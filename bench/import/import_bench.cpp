@@ -38,6 +38,20 @@
 //       reads the file for its thumbnail RUNS times in this process and
 //       RUNS times in a decoding child, and prints the median times
 //       "IN_PROCESS_MS CHILD_MS": the child's own cost is their difference
+//   quorvane_bench_import source WIDTH HEIGHT BITS PATH
+//       writes a photo-like picture (smooth shading, soft shapes, fine
+//       detail and a sensor's noise, which compress as photographs do) as a
+//       binary PPM of 8 or 16 bits a sample, for the usual tools to convert
+//   quorvane_bench_import decode BUNDLE_DIR reduced|full PATH [PNG_COPY [fast]]
+//       reads the file as the program's decoding does, under the program's
+//       ImageMagick policy: "reduced" as the import's thumbnail needs it,
+//       "full" the whole picture, as the desktop-picture tool's PNG copy
+//       needs it (written to PNG_COPY when given, as that tool writes it,
+//       then again as the program's encoder writes PNG for speed; only the
+//       latter with "fast"); prints "outcome READ_MS
+//       COPY_MS FAST_COPY_MS CPU_MS VM_BEFORE_MIB RSS_PEAK_MIB VM_PEAK_MIB"
+//       (CPU_MS the read's processor time on all threads; the peaks the
+//       process's, its start-up included)
 #include <Magick++.h>
 #include <QApplication>
 #include <QDir>
@@ -46,10 +60,13 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sys/resource.h>
+#include <vector>
 
 #include "BenchProgram.h"
 #include "desktop/DecodingChild.h"
@@ -67,7 +84,7 @@
 
 namespace {
 
-// A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
+// A figure of /proc/self/status in MiB ("VmRSS", "VmHWM", "VmPeak").
 double statusMiB(const char* name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -318,6 +335,154 @@ int overhead(const QString& path, int runs)
     return 0;
 }
 
+// A photo-like picture as a binary PPM of 8 or 16 bits a sample, written
+// row by row: sky and ground shaded smoothly, a wavy horizon, soft round
+// shapes, fine detail on the ground and a sensor's noise everywhere, so
+// that each format packs it about as well as a photograph (PNG to about
+// half of its pixels' bytes).
+bool writeSource(int width, int height, int bits, const QString& path)
+{
+    QFile out(path);
+    if ((bits != 8 && bits != 16) || width <= 0 || height <= 0 || !out.open(QIODevice::WriteOnly))
+        return false;
+    const int maximum = bits == 8 ? 255 : 65535;
+    out.write(QByteArray("P6\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + '\n'
+              + QByteArray::number(maximum) + '\n');
+    constexpr double pi = 3.14159265358979;
+    // Detail: products of waves along each axis, of a few sizes.
+    constexpr int waves = 3;
+    const double periods[waves] = { 7.0, 23.0, 61.0 };
+    std::vector<double> across(size_t(waves) * size_t(width)), down(size_t(waves) * size_t(height));
+    std::vector<double> horizon(static_cast<size_t>(width));
+    for (int k = 0; k < waves; ++k) {
+        for (int x = 0; x < width; ++x)
+            across[size_t(k) * width + x] = std::sin(2 * pi * x / periods[k] + k);
+        for (int y = 0; y < height; ++y)
+            down[size_t(k) * height + y] = std::sin(2 * pi * y / (periods[k] * 1.3) + 2 * k);
+    }
+    for (int x = 0; x < width; ++x)
+        horizon[size_t(x)]
+            = height * (0.42 + 0.04 * std::sin(2 * pi * x / width * 3) + 0.01 * std::sin(2 * pi * x / width * 17));
+    struct Shape {
+        double x, y, radius, r, g, b;
+    };
+    const Shape shapes[] = {
+        { 0.2, 0.25, 0.12, 60, 50, -40 }, { 0.7, 0.15, 0.08, 50, 40, 20 }, { 0.35, 0.7, 0.15, -50, 30, -20 },
+        { 0.8, 0.65, 0.2, 40, -30, -50 }, { 0.55, 0.5, 0.06, 80, 80, 80 },
+    };
+    quint32 seed = 2024;
+    const auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        const double a = (seed >> 8) / double(1 << 24);
+        seed = seed * 1664525u + 1013904223u;
+        const double b = (seed >> 8) / double(1 << 24);
+        return a + b - 1.0; // -1..1, mostly near 0
+    };
+    const double scale = maximum / 255.0;
+    QByteArray row(qsizetype(width) * 3 * (bits / 8), '\0');
+    auto* bytes = reinterpret_cast<uchar*>(row.data());
+    for (int y = 0; y < height; ++y) {
+        const double v = double(y) / height;
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width;
+            double c[3];
+            double detail = 0;
+            for (int k = 0; k < waves; ++k)
+                detail += across[size_t(k) * width + x] * down[size_t(k) * height + y] / (k + 1);
+            if (y < horizon[size_t(x)]) { // sky
+                c[0] = 90 + 80 * v + 3 * detail;
+                c[1] = 140 + 60 * v + 3 * detail;
+                c[2] = 230 - 30 * v + 2 * detail;
+            } else { // ground
+                c[0] = 110 - 50 * v + 18 * detail;
+                c[1] = 120 - 30 * v + 22 * detail;
+                c[2] = 60 - 20 * v + 10 * detail;
+            }
+            for (const Shape& s : shapes) {
+                const double dx = (u - s.x) * width / height, dy = v - s.y;
+                const double d = (dx * dx + dy * dy) / (s.radius * s.radius);
+                if (d < 1) {
+                    const double w = (1 - d) * (1 - d);
+                    c[0] += s.r * w;
+                    c[1] += s.g * w;
+                    c[2] += s.b * w;
+                }
+            }
+            for (int i = 0; i < 3; ++i) {
+                const int value = int(std::clamp((c[i] + 4 * noise()) * scale, 0.0, double(maximum)) + 0.5);
+                const size_t at = (size_t(x) * 3 + i) * (bits / 8);
+                if (bits == 8) {
+                    bytes[at] = uchar(value);
+                } else {
+                    bytes[at] = uchar(value >> 8);
+                    bytes[at + 1] = uchar(value);
+                }
+            }
+        }
+        if (out.write(row) != row.size())
+            return false;
+    }
+    return out.flush();
+}
+
+// The processor time of the process so far, on all its threads, in ms.
+double cpuMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Writes a PNG copy as the desktop-picture tool does (Qt's writer at its
+// default compression), or as the program's own encoder writes PNG for
+// speed (fastest); its time in ms, or -1.
+double writeCopy(const QImage& image, const QString& path, bool fastest)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (fastest) {
+        ImageEncoder::Options options;
+        options.pngForSpeed = true;
+        QString error;
+        return ImageEncoder::Save(image, path, ImageEncoder::Format::Png, options, &error)
+            ? double(clock.nsecsElapsed()) / 1e6
+            : -1;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !QImageWriter(&out, "png").write(image))
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Reads a file as the program's decoding does (see the usage above).
+int decode(const QString& mode, const QString& path, const QString& copy, bool onlyFast)
+{
+    const FolderItemPtr file = FolderItem::FromPath(QDir(path).absolutePath());
+    if (!file || (mode != QLatin1String("reduced") && mode != QLatin1String("full")))
+        return 2;
+    const double before = statusMiB("VmSize:");
+    const double cpuBefore = cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    // The import's thumbnail asks for four times its size.
+    const QSize atLeast = mode == QLatin1String("reduced") ? QSize(4 * 64, 4 * 40) : QSize();
+    const ImageDecoder::Result read = ImageDecoder::Read(*file, atLeast);
+    const double readMs = double(clock.nsecsElapsed()) / 1e6;
+    const double cpu = cpuMs() - cpuBefore;
+    double copyMs = 0, fastMs = 0;
+    if (read.status == ImageDecoder::Status::Read && !copy.isEmpty()) {
+        copyMs = onlyFast ? 0 : writeCopy(read.image, copy, false);
+        fastMs = writeCopy(read.image, copy, true);
+        if (copyMs < 0 || fastMs < 0)
+            return 1;
+    }
+    const char* outcomes[] = { "read", "not-a-file", "unreadable", "not-a-picture", "too-large", "stopped" };
+    std::printf("%s %.1f %.1f %.1f %.1f %.0f %.0f %.0f\n", outcomes[int(read.status)], readMs, copyMs, fastMs, cpu,
+                before, statusMiB("VmHWM:"), statusMiB("VmPeak:"));
+    return 0;
+}
+
 int make(const QStringList& args, bool claim)
 {
     const std::optional<ImageEncoder::Format> format = formatNamed(args.value(0));
@@ -356,6 +521,18 @@ int main(int argc, char** argv)
     if ((argc == 4 && std::strcmp(argv[1], "import") == 0) || (argc == 5 && std::strcmp(argv[1], "overhead") == 0))
         MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QDir(QFile::decodeName(argv[2])).absolutePath()
                                                                  + QStringLiteral("/Resources")));
+    // A read of its own: Qt's core only, as lean as a process that does
+    // nothing else.
+    if (argc >= 5 && std::strcmp(argv[1], "decode") == 0) {
+        const QString bundle = QDir(QFile::decodeName(argv[2])).absolutePath();
+        MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(bundle + QStringLiteral("/Resources")));
+        QCoreApplication runtime(argc, argv);
+        return decode(QString::fromLocal8Bit(argv[3]), QFile::decodeName(argv[4]),
+                      argc >= 6 ? QFile::decodeName(argv[5]) : QString(),
+                      argc >= 7 && std::strcmp(argv[6], "fast") == 0);
+    }
+    if (argc == 6 && std::strcmp(argv[1], "source") == 0)
+        return writeSource(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), QFile::decodeName(argv[5])) ? 0 : 1;
     Application::PreparePlatform();
     QApplication runtime(argc, argv);
     QStringList args = runtime.arguments().mid(1);
@@ -385,8 +562,10 @@ int main(int argc, char** argv)
                              "       %s busy scans|chunks|ifds|comments|codeblocks|tiles|components COUNT PATH\n"
                              "       %s hostile KIND PATH\n"
                              "       %s import BUNDLE_DIR PATH\n"
-                             "       %s overhead BUNDLE_DIR PATH RUNS\n",
-                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                             "       %s overhead BUNDLE_DIR PATH RUNS\n"
+                             "       %s source WIDTH HEIGHT 8|16 PATH\n"
+                             "       %s decode BUNDLE_DIR reduced|full PATH [PNG_COPY [fast]]\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
 

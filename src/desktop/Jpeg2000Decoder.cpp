@@ -108,13 +108,20 @@ struct Decoding {
         return read && image && image->numcomps > 0 && image->x1 > image->x0 && image->y1 > image->y0;
     }
 
-    // The fewest resolution levels any component has (1: no reduced
-    // decoding possible).
-    OPJ_UINT32 resolutions() const
+    // The codestream's tiles and the fewest resolution levels any
+    // component has (1: no reduced decoding possible).
+    struct Grid {
+        OPJ_UINT32 levels = 1;
+        OPJ_UINT32 tilesAcross = 1, tilesDown = 1;
+        qint64 tileTop = 0, tileHeight = 0;
+        bool singleTile() const { return tilesAcross == 1 && tilesDown == 1; }
+    };
+    Grid grid() const
     {
+        Grid grid;
         opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get());
         if (!info)
-            return 1;
+            return grid;
         OPJ_UINT32 fewest = 0;
         if (info->m_default_tile_info.tccp_info) {
             for (OPJ_UINT32 c = 0; c < info->nbcomps; ++c) {
@@ -122,22 +129,41 @@ struct Decoding {
                 fewest = c == 0 ? n : std::min(fewest, n);
             }
         }
+        grid.levels = std::max<OPJ_UINT32>(fewest, 1);
+        grid.tilesAcross = info->tw;
+        grid.tilesDown = info->th;
+        grid.tileTop = info->ty0;
+        grid.tileHeight = info->tdy;
         opj_destroy_cstr_info(&info);
-        return std::max<OPJ_UINT32>(fewest, 1);
+        return grid;
     }
 
-    // Decodes the picture at that reduction, or only the rows from top to
-    // bottom of the reference grid when bottom > top.
-    bool decode(OPJ_UINT32 reduction, OPJ_UINT32 top = 0, OPJ_UINT32 bottom = 0)
+    // Decodes the picture at that reduction; then finish().
+    bool decodeWhole(OPJ_UINT32 reduction)
     {
-        if (reduction > 0 && !opj_set_decoded_resolution_factor(codec.get(), reduction))
-            return false;
-        if (bottom > top
-            && !opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(image->x0), OPJ_INT32(top),
-                                    OPJ_INT32(image->x1), OPJ_INT32(bottom)))
-            return false;
-        return opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
+        return (reduction == 0 || opj_set_decoded_resolution_factor(codec.get(), reduction))
+            && opj_decode(codec.get(), stream.get(), image.get());
     }
+
+    // Decodes an area of the reference grid (the picture's whole width, and
+    // the rows from top to bottom), at the reduction set first
+    // (setReduction). A picture of a single tile may be decoded so several
+    // times, one area after the other: OpenJPEG then reads its data once.
+    // Then finish().
+    bool setReduction(OPJ_UINT32 reduction)
+    {
+        return reduction == 0 || opj_set_decoded_resolution_factor(codec.get(), reduction);
+    }
+    bool decodeRows(OPJ_UINT32 left, OPJ_UINT32 top, OPJ_UINT32 right, OPJ_UINT32 bottom)
+    {
+        return opj_set_decode_area(codec.get(), image.get(), OPJ_INT32(left), OPJ_INT32(top), OPJ_INT32(right),
+                                   OPJ_INT32(bottom))
+            && opj_decode(codec.get(), stream.get(), image.get());
+    }
+
+    // Reads what follows the picture's data; false when the file ends
+    // before it.
+    bool finish() { return opj_end_decompress(codec.get(), stream.get()); }
 };
 
 qint64 ceilShift(qint64 value, OPJ_UINT32 shift)
@@ -151,30 +177,52 @@ class Channel {
 public:
     Channel() = default;
     Channel(const opj_image_comp_t* comp, qint64 width, qint64 height)
-        : m_comp(comp), m_height(height), m_columns(size_t(width))
+        : m_comp(comp), m_height(height)
     {
         const OPJ_UINT32 precision = std::clamp<OPJ_UINT32>(comp->prec, 1, 31);
         m_offset = comp->sgnd ? (qint64(1) << (precision - 1)) : 0;
         m_maximum = (qint64(1) << precision) - 1;
-        for (qint64 x = 0; x < width; ++x)
-            m_columns[size_t(x)] = std::min<qint64>(x * comp->w / width, comp->w - 1);
+        // Each sample's value looked up, for the precisions pictures have.
+        if (precision <= 16) {
+            m_levels.resize(size_t(m_maximum) + 1);
+            for (qint64 v = 0; v <= m_maximum; ++v)
+                m_levels[size_t(v)] = uchar(v * 255 / m_maximum);
+        }
+        if (qint64(comp->w) != width) {
+            m_columns.resize(size_t(width));
+            for (qint64 x = 0; x < width; ++x)
+                m_columns[size_t(x)] = quint32(std::min<qint64>(x * comp->w / width, comp->w - 1));
+        }
     }
-    void row(qint64 y)
+    // Row y of the output, as width values 0..255.
+    void fill(qint64 y, uchar* out) const
     {
-        const qint64 cy = std::min<qint64>(y * m_comp->h / m_height, m_comp->h - 1);
-        m_row = m_comp->data + cy * m_comp->w;
-    }
-    int at(qint64 x) const
-    {
-        const qint64 v = qint64(m_row[m_columns[size_t(x)]]) + m_offset;
-        return int(std::clamp<qint64>(v * 255 / m_maximum, 0, 255));
+        const qint64 cy = m_comp->h == m_height ? y : std::min<qint64>(y * m_comp->h / m_height, m_comp->h - 1);
+        const OPJ_INT32* const row = m_comp->data + cy * m_comp->w;
+        // Locals, since a store through out may alias any member.
+        const qint64 offset = m_offset, maximum = m_maximum;
+        const uchar* const levels = m_levels.empty() ? nullptr : m_levels.data();
+        const auto value = [=](OPJ_INT32 sample) {
+            const qint64 v = std::clamp<qint64>(qint64(sample) + offset, 0, maximum);
+            return levels ? levels[v] : uchar(v * 255 / maximum);
+        };
+        if (m_columns.empty()) {
+            const qint64 width = qint64(m_comp->w);
+            for (qint64 x = 0; x < width; ++x)
+                out[x] = value(row[x]);
+        } else {
+            const quint32* const columns = m_columns.data();
+            const qint64 width = qint64(m_columns.size());
+            for (qint64 x = 0; x < width; ++x)
+                out[x] = value(row[columns[x]]);
+        }
     }
 
 private:
     const opj_image_comp_t* m_comp = nullptr;
     qint64 m_height = 1;
-    std::vector<qint64> m_columns;
-    const OPJ_INT32* m_row = nullptr;
+    std::vector<quint32> m_columns; // empty: one sample a column
+    std::vector<uchar> m_levels;    // empty: computed
     qint64 m_offset = 0;
     qint64 m_maximum = 1;
 };
@@ -192,6 +240,8 @@ public:
     Output(qint64 width, qint64 height, qint64 factor, bool alpha)
         : m_width(width), m_height(height), m_alpha(alpha), m_average(width, height, factor, alpha)
     {
+        for (std::vector<uchar>& row : m_rows)
+            row.resize(size_t(width));
     }
 
     bool valid() const { return m_average.valid(); }
@@ -223,35 +273,38 @@ public:
         if (alpha)
             a = Channel(&image.comps[alphaIndex], m_width, rows);
 
+        uchar* const r = m_rows[0].data();
+        uchar* const g = m_rows[1].data();
+        uchar* const b = m_rows[2].data();
+        uchar* const k = m_rows[3].data();
+        uchar* const opacity = m_rows[4].data();
         for (qint64 y = 0; y < rows; ++y) {
-            for (Channel& c : ch)
-                c.row(y);
+            for (OPJ_UINT32 c = 0; c < used; ++c)
+                ch[c].fill(y, m_rows[c].data());
             if (alpha)
-                a.row(y);
-            for (qint64 x = 0; x < m_width; ++x) {
-                int r, g, b;
-                if (!colour) {
-                    r = g = b = ch[0].at(x);
-                } else if (cmyk) {
-                    const double k = 1.0 - ch[3].at(x) / 255.0;
-                    r = clamp255((255 - ch[0].at(x)) * k);
-                    g = clamp255((255 - ch[1].at(x)) * k);
-                    b = clamp255((255 - ch[2].at(x)) * k);
-                } else if (ycc) {
-                    const double luma = ch[0].at(x);
-                    const double cb = ch[1].at(x) - 128.0;
-                    const double cr = ch[2].at(x) - 128.0;
-                    r = clamp255(luma + 1.402 * cr);
-                    g = clamp255(luma - 0.344136 * cb - 0.714136 * cr);
-                    b = clamp255(luma + 1.772 * cb);
-                } else {
-                    r = ch[0].at(x);
-                    g = ch[1].at(x);
-                    b = ch[2].at(x);
-                }
-                m_average.add(x, r, g, b, alpha ? a.at(x) : 255);
+                a.fill(y, opacity);
+            if (!colour) {
+                m_average.addRow(r, r, r, alpha ? opacity : nullptr);
+                continue;
             }
-            m_average.endRow();
+            if (cmyk) {
+                for (qint64 x = 0; x < m_width; ++x) {
+                    const double white = 1.0 - k[x] / 255.0;
+                    r[x] = uchar(clamp255((255 - r[x]) * white));
+                    g[x] = uchar(clamp255((255 - g[x]) * white));
+                    b[x] = uchar(clamp255((255 - b[x]) * white));
+                }
+            } else if (ycc) {
+                for (qint64 x = 0; x < m_width; ++x) {
+                    const double luma = r[x];
+                    const double cb = g[x] - 128.0;
+                    const double cr = b[x] - 128.0;
+                    r[x] = uchar(clamp255(luma + 1.402 * cr));
+                    g[x] = uchar(clamp255(luma - 0.344136 * cb - 0.714136 * cr));
+                    b[x] = uchar(clamp255(luma + 1.772 * cb));
+                }
+            }
+            m_average.addRow(r, g, b, alpha ? opacity : nullptr);
         }
         return true;
     }
@@ -263,46 +316,96 @@ private:
     qint64 m_width, m_height;
     bool m_alpha;
     BlockAverage m_average;
+    // One row of each channel (red or grey, green, blue, black, alpha).
+    std::vector<uchar> m_rows[5];
 };
 
-// OpenJPEG holds every sample of what it decodes as 32 bits: a picture whose
-// samples would take more than this is decoded in bands of rows.
-constexpr qint64 kBandBytes = qint64(128) * 1024 * 1024;
+// The bands' boundaries, as rows of the picture at that reduction (from 0
+// to height): at most bandRows each; where the picture is tiled in tiles of
+// no more rows, on the tiles' boundaries, so that no tile is decoded twice.
+std::vector<qint64> bandBoundaries(const Decoding::Grid& grid, qint64 y0, qint64 y1, OPJ_UINT32 reduction,
+                                   qint64 bandRows)
+{
+    const qint64 top = ceilShift(y0, reduction);
+    const qint64 height = ceilShift(y1, reduction) - top;
+    std::vector<qint64> tileRows; // where each tile row begins, but the first
+    if (!grid.singleTile() && grid.tileHeight > 0) {
+        for (qint64 k = 1; k < qint64(grid.tilesDown); ++k) {
+            const qint64 at = ceilShift(grid.tileTop + k * grid.tileHeight, reduction) - top;
+            if (at > 0 && at < height)
+                tileRows.push_back(at);
+        }
+    }
+    std::vector<qint64> bounds { 0 };
+    size_t next = 0;
+    while (bounds.back() < height) {
+        const qint64 from = bounds.back();
+        qint64 to = std::min(height, from + bandRows);
+        // The last tile boundary within reach, if any.
+        while (next < tileRows.size() && tileRows[next] <= from)
+            ++next;
+        qint64 tileBound = -1;
+        for (size_t i = next; i < tileRows.size() && tileRows[i] <= to; ++i)
+            tileBound = tileRows[i];
+        if (to < height && tileBound > from)
+            to = tileBound;
+        bounds.push_back(to);
+    }
+    return bounds;
+}
 
 // The picture at that reduction, averaged down further to what atLeast
-// needs; header: a decoding whose header is read (it decodes the whole, or
-// the first band).
-QImage decodeAt(Decoding& header, const PictureSource& file, bool codestream, OPJ_UINT32 reduction,
-                const QSize& atLeast, const ReadStop& stop)
+// needs; first: a decoding whose header is read.
+QImage decodeAt(Decoding& first, const PictureSource& file, bool codestream, OPJ_UINT32 reduction,
+                const QSize& atLeast, const ReadStop& stop, const Memory& memory)
 {
-    const opj_image_t& header0 = *header.image;
-    const qint64 top = ceilShift(header0.y0, reduction);
-    const qint64 reducedWidth = ceilShift(header0.x1, reduction) - ceilShift(header0.x0, reduction);
-    const qint64 reducedHeight = ceilShift(header0.y1, reduction) - top;
+    // The picture's area, as its header gives it (a decoding changes the
+    // image to the area it decoded).
+    const OPJ_UINT32 x0 = first.image->x0, x1 = first.image->x1, components = first.image->numcomps;
+    const qint64 y0 = first.image->y0, y1 = first.image->y1;
+    const qint64 top = ceilShift(y0, reduction);
+    const qint64 reducedWidth = ceilShift(x1, reduction) - ceilShift(x0, reduction);
+    const qint64 reducedHeight = ceilShift(y1, reduction) - top;
     // What is left to reduce is averaged down in whole blocks.
     const qint64 factor = BlockAverage::FactorFor(reducedWidth, reducedHeight, atLeast);
-    const bool alpha = header0.numcomps == 2 || header0.numcomps >= 4;
+    const bool alpha = components == 2 || components >= 4;
     Output output(reducedWidth, reducedHeight, factor, alpha);
     if (!output.valid())
         return QImage();
 
-    const qint64 rowBytes = reducedWidth * std::max<qint64>(header0.numcomps, 1) * 4;
-    qint64 bandRows = std::max<qint64>(factor, kBandBytes / std::max<qint64>(rowBytes, 1) / factor * factor);
-    if (bandRows >= reducedHeight) {
-        if (!header.decode(reduction) || !output.add(*header.image, reducedHeight))
+    const qint64 rowBytes = reducedWidth * std::max<qint64>(components, 1) * 4;
+    if (rowBytes * reducedHeight <= memory.wholeBytes) {
+        if (!first.decodeWhole(reduction) || !first.finish() || !output.add(*first.image, reducedHeight))
             return QImage();
-    } else {
-        // Band by band, each a decoding of its own rows of the reference grid.
-        const qint64 y0 = header0.y0, y1 = header0.y1;
-        for (qint64 done = 0; done < reducedHeight; done += bandRows) {
-            const qint64 rows = std::min(bandRows, reducedHeight - done);
-            const qint64 from = std::max(y0, (top + done) << reduction);
-            const qint64 to = std::min(y1, (top + done + rows) << reduction);
-            Decoding band;
-            if (stop.Requested() || !band.open(file, codestream, stop) || !band.decode(reduction, OPJ_UINT32(from), OPJ_UINT32(to))
-                || !output.add(*band.image, rows))
+        return output.image();
+    }
+    const Decoding::Grid grid = first.grid();
+    const qint64 outputBytes = ((reducedWidth + factor - 1) / factor) * ((reducedHeight + factor - 1) / factor) * 4;
+    const qint64 bandBytes = std::max(memory.leastBandBytes, (memory.bandBudget - outputBytes) / 3);
+    const std::vector<qint64> bounds
+        = bandBoundaries(grid, y0, y1, reduction, std::max<qint64>(1, bandBytes / std::max<qint64>(rowBytes, 1)));
+    if (grid.singleTile()) {
+        // One tile: one decoding, an area after the other.
+        if (!first.setReduction(reduction))
+            return QImage();
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            const qint64 from = std::max(y0, (top + bounds[i]) << reduction);
+            const qint64 to = std::min(y1, (top + bounds[i + 1]) << reduction);
+            if (stop.Requested() || !first.decodeRows(x0, OPJ_UINT32(from), x1, OPJ_UINT32(to))
+                || !output.add(*first.image, bounds[i + 1] - bounds[i]))
                 return QImage();
         }
+        return first.finish() ? output.image() : QImage();
+    }
+    // Tiles: a decoding for each band, which reads only the band's tiles.
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const qint64 from = std::max(y0, (top + bounds[i]) << reduction);
+        const qint64 to = std::min(y1, (top + bounds[i + 1]) << reduction);
+        Decoding band;
+        if (stop.Requested() || !band.open(file, codestream, stop) || !band.setReduction(reduction)
+            || !band.decodeRows(x0, OPJ_UINT32(from), x1, OPJ_UINT32(to)) || !band.finish()
+            || !output.add(*band.image, bounds[i + 1] - bounds[i]))
+            return QImage();
     }
     return output.image();
 }
@@ -310,7 +413,7 @@ QImage decodeAt(Decoding& header, const PictureSource& file, bool codestream, OP
 }
 
 ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QSize& atLeast,
-                            const ReadStop& stop)
+                            const ReadStop& stop, const Memory& memory)
 {
     ImageDecoder::Result result;
     // The size from the file first: OpenJPEG's own reading of the header
@@ -344,18 +447,18 @@ ImageDecoder::Result Decode(const PictureSource& file, bool codestream, const QS
     // can do without.
     OPJ_UINT32 reduction = 0;
     if (atLeast.isValid()) {
-        const OPJ_UINT32 levels = first.resolutions();
+        const OPJ_UINT32 levels = first.grid().levels;
         while (reduction + 1 < levels && ceilShift(width, reduction + 1) >= atLeast.width()
                && ceilShift(height, reduction + 1) >= atLeast.height())
             ++reduction;
     }
-    QImage image = decodeAt(first, file, codestream, reduction, atLeast, stop);
+    QImage image = decodeAt(first, file, codestream, reduction, atLeast, stop, memory);
     if (image.isNull() && reduction > 0 && !stop.Requested()) {
         // A tile with fewer levels than the main header promised: all of
         // them, then.
         Decoding again;
         if (again.open(file, codestream, stop))
-            image = decodeAt(again, file, codestream, 0, atLeast, stop);
+            image = decodeAt(again, file, codestream, 0, atLeast, stop, memory);
     }
     result.image = image;
     if (!result.image.isNull())

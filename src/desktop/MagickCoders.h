@@ -27,8 +27,10 @@ struct MagickEncodeRequest {
 // area, memory, map, disk), switched for each call:
 // - while it reads a picture of outside origin, the program's own rule
 //   (PictureLimits): at most 16384 pixels a side and 64 megapixels, its
-//   pixels and buffers held in at most PictureLimits::MagickReadMemory,
-//   never paged out to map or disk;
+//   pixels and buffers held in at most PictureLimits::MagickReadMemory
+//   (less the whole picture handed over, when it is not reduced), the
+//   rest in a cache on the disk of at most PictureLimits::MagickReadDisk,
+//   never in a map;
 // - while it encodes pixels of the program's own (a screen's picture), the
 //   limits ImageMagick found for itself when it started, under whatever
 //   policy files were in force.

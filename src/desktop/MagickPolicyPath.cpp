@@ -42,9 +42,9 @@ QByteArray PolicyText()
 {
     // Width, height and area allow both the pictures the program reads and
     // those it makes and encodes, which are at most a screen (an area is
-    // refused when it reaches the limit); memory is what a read may hold.
-    // Map and disk are not named: reads get none, encodes what ImageMagick
-    // allows by itself.
+    // refused when it reaches the limit); memory and disk are what a read
+    // may hold in memory and in ImageMagick's cache on the disk. Map is not
+    // named: reads get none, encodes what ImageMagick allows by itself.
     const qint64 side = std::max(PictureLimits::MaxSide, qint64(Screen::LargestSide));
     const qint64 area = std::max(PictureLimits::MaxPixels, side * side) + 1;
     return QByteArray("<policymap>\n")
@@ -53,6 +53,8 @@ QByteArray PolicyText()
         + "  <policy domain=\"resource\" name=\"area\" value=\"" + QByteArray::number(area) + "\"/>\n"
         + "  <policy domain=\"resource\" name=\"memory\" value=\""
         + QByteArray::number(PictureLimits::MagickReadMemory) + "\"/>\n"
+        + "  <policy domain=\"resource\" name=\"disk\" value=\""
+        + QByteArray::number(PictureLimits::MagickReadDisk) + "\"/>\n"
         + "</policymap>\n";
 }
 

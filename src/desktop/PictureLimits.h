@@ -22,11 +22,16 @@ constexpr qint64 MaxPixels = 64'000'000;
 constexpr qint64 MaxFileBytes = qint64(1536) * 1024 * 1024;
 
 // The memory ImageMagick may hold while it reads a picture: its pixels
-// (the largest picture allowed, 16-bit CMYK with alpha as ImageMagick holds
-// it, takes 640 MB) and the buffers of its coders, less whatever the caller
-// holds of the file. A read that would need more is refused, never paged
-// out to a map or the disk, so that an import stays under 1 GiB.
+// (the largest picture allowed takes 512 MB as ImageMagick holds it, 640 MB
+// in CMYK) and the buffers of its coders, less whatever the caller holds
+// besides (of the file, or the whole picture handed over: 256 MB at most),
+// so that a read stays under 1 GiB in all. Pixels beyond it go to
+// ImageMagick's cache on the disk (in its temporary folder), read and
+// written as a file is, never mapped into memory: up to MagickReadDisk,
+// two pictures of the largest kind (a coder that changes a picture's colour
+// space, as the Photoshop coder does for CMYK, holds both for a moment).
 constexpr qint64 MagickReadMemory = qint64(768) * 1024 * 1024;
+constexpr qint64 MagickReadDisk = 2 * MaxPixels * 10;
 
 // The most scans a JPEG file may have, and the most 8x8 blocks its scans
 // may visit in all (each scan visits every block of the components it

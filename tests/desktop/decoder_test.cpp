@@ -31,6 +31,7 @@
 #include "desktop/PngDecoder.h"
 #include "desktop/ReadStop.h"
 #include "desktop/SgiDecoder.h"
+#include "support/EnvGuard.h"
 #include "support/Jpeg2000Files.h"
 #include "support/PictureBombs.h"
 #include "support/RepeatedScans.h"
@@ -75,6 +76,20 @@ protected:
         painter.fillRect(0, height / 2, width / 2, height - height / 2, Qt::green);
         painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
         return image;
+    }
+    // Quarters' colours where they belong, near enough (read lossily, or
+    // reduced).
+    static void ExpectQuarters(const QImage& got)
+    {
+        const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+        EXPECT_GT(at(0.25, 0.25).red(), 200);
+        EXPECT_LT(at(0.25, 0.25).blue(), 60);
+        EXPECT_GT(at(0.75, 0.25).blue(), 200);
+        EXPECT_LT(at(0.75, 0.25).red(), 60);
+        EXPECT_GT(at(0.25, 0.75).green(), 200);
+        EXPECT_LT(at(0.25, 0.75).red(), 60);
+        EXPECT_GT(at(0.75, 0.75).red(), 200);
+        EXPECT_GT(at(0.75, 0.75).blue(), 200);
     }
     static QByteArray Encoded(const QImage& image, Format format)
     {
@@ -209,9 +224,10 @@ TEST_F(DecoderTest, ImageMagicksOwnLimitsAreTheProgramsWhateverThePolicySays)
     EXPECT_EQ(GetMagickResourceLimit(HeightResource), MagickSizeType(PictureLimits::MaxSide));
     // ImageMagick refuses an area that reaches its limit.
     EXPECT_EQ(GetMagickResourceLimit(AreaResource), MagickSizeType(PictureLimits::MaxPixels) + 1);
+    // Beyond its memory it reads through its cache on the disk, never a map.
     EXPECT_EQ(GetMagickResourceLimit(MemoryResource), MagickSizeType(768) << 20);
     EXPECT_EQ(GetMagickResourceLimit(MapResource), 0u);
-    EXPECT_EQ(GetMagickResourceLimit(DiskResource), 0u);
+    EXPECT_EQ(GetMagickResourceLimit(DiskResource), MagickSizeType(PictureLimits::MagickReadDisk));
 }
 
 TEST_F(DecoderTest, AStricterPolicyRefusesNothingWithinTheLimits)
@@ -244,15 +260,7 @@ TEST_F(DecoderTest, AReducedReadKeepsTheWholePictureAndItsOwnSize)
         EXPECT_LE(got.width(), 1000);
         EXPECT_NEAR(double(got.width()) / got.height(), 2000.0 / 1500.0, 0.02);
         // Each quarter where it belongs: all of the picture, not a corner.
-        const auto at = [&](double x, double y) { return result.image.pixelColor(int(x * got.width()), int(y * got.height())); };
-        EXPECT_GT(at(0.25, 0.25).red(), 200);
-        EXPECT_LT(at(0.25, 0.25).blue(), 60);
-        EXPECT_GT(at(0.75, 0.25).blue(), 200);
-        EXPECT_LT(at(0.75, 0.25).red(), 60);
-        EXPECT_GT(at(0.25, 0.75).green(), 200);
-        EXPECT_LT(at(0.25, 0.75).red(), 60);
-        EXPECT_GT(at(0.75, 0.75).red(), 200);
-        EXPECT_GT(at(0.75, 0.75).blue(), 200);
+        ExpectQuarters(result.image);
     }
 }
 
@@ -465,6 +473,16 @@ TEST_F(DecoderTest, EveryKindOfSgiIsReadReducedWhole)
         EXPECT_EQ(at(0.75, 0.75).alpha(), k.alpha ? 0 : 255);
         // The band of noise, averaged: neither of the quarters' colours.
         EXPECT_NE(at(0.25, 0.135), at(0.25, 0.25));
+        // Read whole, every pixel as it is (without alpha, opaque).
+        if (!k.grey) {
+            QImage expected = quarters;
+            for (int y = 0; !k.alpha && y < expected.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+                for (int x = 0; x < expected.width(); ++x)
+                    line[x] |= 0xff000000u;
+            }
+            EXPECT_EQ(Read(Write("kind.sgi", k.bytes)).image.convertToFormat(QImage::Format_ARGB32), expected);
+        }
     }
     // Runs that give a row more samples than it has: the picture is not
     // read.
@@ -618,6 +636,125 @@ TEST_F(DecoderTest, AJpeg2000OfMorePartsThanPicturesHaveIsRefused)
         const ImageDecoder::Result result = Read(Write("parts.j2k", bytes), QSize(256, 160));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.size, QSize(c.side, c.side));
+    }
+}
+
+// A JPEG 2000 picture too large to decode at once is decoded in bands of
+// rows (one decoding of a single tile, an area after the other; a decoding
+// for each band of a tiled one): the same picture, to the pixel, as when it
+// is decoded whole, read whole or reduced, with resolution levels or
+// without (a picture of one level is reduced from all of its pixels).
+TEST_F(DecoderTest, AJpeg2000DecodedInBandsIsTheSamePicture)
+{
+    // Quarters, with a band of noise across them that every error shows in.
+    QImage picture = Quarters(1000, 700);
+    for (int y = 300; y < 420; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y) % 256, (x * 11 + y * 7) % 256, (x * 5 + y * 3) % 256));
+    const qint64 rowBytes = qint64(picture.width()) * 3 * 4;
+    const struct {
+        const char* what;
+        Jpeg2000Layout layout;
+    } layouts[] = {
+        { "one tile, one level", { 1, 0, 64, 1 } },
+        { "one tile, six levels", { 1, 0, 64, 6 } },
+        { "tiles of 256, one level", { 1, 256, 64, 1 } },
+        { "tiles of 200, three levels", { 1, 200, 32, 3 } },
+    };
+    // Bands of fewer rows than a tile has, and of more.
+    const int bandRows[] = { 97, 450 };
+    for (const auto& l : layouts) {
+        const QByteArray bytes = Jpeg2000Codestream(picture, l.layout);
+        ASSERT_FALSE(bytes.isEmpty());
+        const PictureSource source = PictureSource::Bytes(bytes);
+        const ReadStop never;
+        for (const QSize& atLeast : { QSize(), QSize(256, 160) }) {
+            SCOPED_TRACE(std::string(l.what) + (atLeast.isValid() ? ", reduced" : ", whole"));
+            const ImageDecoder::Result whole = Jpeg2000Decoder::Decode(source, true, atLeast, never);
+            ASSERT_EQ(whole.status, Status::Read);
+            if (!atLeast.isValid()) // lossless
+                EXPECT_EQ(whole.image.convertToFormat(QImage::Format_RGB32), picture);
+            else
+                EXPECT_LT(whole.image.width(), picture.width());
+            for (const int rows : bandRows) {
+                SCOPED_TRACE(rows);
+                const Jpeg2000Decoder::Memory bands { 0, 0, rowBytes * rows };
+                const ImageDecoder::Result banded = Jpeg2000Decoder::Decode(source, true, atLeast, never, bands);
+                ASSERT_EQ(banded.status, Status::Read);
+                EXPECT_EQ(banded.size, picture.size());
+                EXPECT_EQ(banded.image, whole.image);
+            }
+        }
+    }
+}
+
+// A CMYK picture (Photoshop, TIFF, with alpha or without) is handed over
+// in its colours, as ImageMagick converts CMYK to RGB, whole or reduced.
+TEST_F(DecoderTest, CmykPicturesKeepTheirColours)
+{
+    const QImage quarters = Quarters(400, 300);
+    const struct {
+        const char* coder;
+        const char* extension;
+        bool alpha;
+    } kinds[] = { { "PSD", "psd", false }, { "TIFF", "tif", false }, { "TIFF", "tif", true } };
+    for (const auto& k : kinds) {
+        const QImage rgb = quarters.convertToFormat(QImage::Format_RGB888);
+        Magick::Image cmyk(size_t(rgb.width()), size_t(rgb.height()), "RGB", Magick::CharPixel, rgb.constBits());
+        cmyk.type(k.alpha ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType);
+        cmyk.magick(k.coder);
+        Magick::Blob blob;
+        cmyk.write(&blob);
+        const QString path = Write(QStringLiteral("cmyk.") + k.extension,
+                                   QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+        for (const QSize& atLeast : { QSize(), QSize(100, 60) }) {
+            SCOPED_TRACE(std::string(k.coder) + (k.alpha ? " with alpha" : "") + (atLeast.isValid() ? ", reduced" : ""));
+            const ImageDecoder::Result result = Read(path, atLeast);
+            ASSERT_EQ(result.status, Status::Read);
+            const QImage& got = result.image;
+            const auto at = [&](double x, double y) { return got.pixelColor(int(x * got.width()), int(y * got.height())); };
+            EXPECT_EQ(at(0.25, 0.25), QColor(Qt::red));
+            EXPECT_EQ(at(0.75, 0.25), QColor(Qt::blue));
+            EXPECT_EQ(at(0.25, 0.75), QColor(Qt::green));
+            EXPECT_EQ(at(0.75, 0.75), QColor(Qt::white));
+        }
+    }
+}
+
+// A Photoshop file of 64 megapixels in CMYK, as ImageMagick writes it,
+// takes ImageMagick more memory to read than a read may hold (it reads the
+// picture as RGB, then copies it to CMYK): the rest goes to its cache on the
+// disk, in its temporary folder, which nothing outlives.
+TEST_F(DecoderTest, ALargeCmykPhotoshopPictureIsReadThroughTheDiskCache)
+{
+    const MagickPolicy permissive = MagickPolicy::Permissive();
+    QTemporaryDir temporary;
+    EnvGuard magickTemporary { "MAGICK_TEMPORARY_PATH" };
+    qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(temporary.path()));
+    const QString path = folder.filePath("cmyk.psd");
+    {
+        // Quarters: red, blue above; green, white below.
+        Magick::Image cmyk(Magick::Geometry(8000, 8000), Magick::Color("red"));
+        const Magick::Image blue(Magick::Geometry(4000, 4000), Magick::Color("blue"));
+        const Magick::Image green(Magick::Geometry(4000, 4000), Magick::Color("lime"));
+        const Magick::Image white(Magick::Geometry(4000, 4000), Magick::Color("white"));
+        cmyk.composite(blue, 4000, 0, Magick::CopyCompositeOp);
+        cmyk.composite(green, 0, 4000, Magick::CopyCompositeOp);
+        cmyk.composite(white, 4000, 4000, Magick::CopyCompositeOp);
+        cmyk.type(Magick::ColorSeparationType);
+        cmyk.depth(8);
+        cmyk.compressType(Magick::RLECompression);
+        cmyk.write(QFile::encodeName(path).toStdString());
+    }
+    for (const QSize& atLeast : { QSize(256, 160), QSize() }) {
+        SCOPED_TRACE(atLeast.isValid() ? "reduced" : "whole");
+        const ImageDecoder::Result result = Read(path, atLeast);
+        ASSERT_EQ(result.status, Status::Read);
+        EXPECT_EQ(result.size, QSize(8000, 8000));
+        const QImage& got = result.image;
+        EXPECT_EQ(got.size(), atLeast.isValid() ? QSize(256, 256) : QSize(8000, 8000));
+        ExpectQuarters(got);
+        EXPECT_TRUE(QDir(temporary.path()).isEmpty());
     }
 }
 

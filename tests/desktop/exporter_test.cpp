@@ -308,7 +308,7 @@ TEST(ImageEncoder, APictureBeyondTheImportsLimitsIsEncoded)
     using namespace MagickCore;
     EXPECT_EQ(GetMagickResourceLimit(WidthResource), MagickSizeType(PictureLimits::MaxSide));
     EXPECT_EQ(GetMagickResourceLimit(AreaResource), MagickSizeType(PictureLimits::MaxPixels) + 1);
-    EXPECT_EQ(GetMagickResourceLimit(DiskResource), 0u);
+    EXPECT_EQ(GetMagickResourceLimit(DiskResource), MagickSizeType(PictureLimits::MagickReadDisk));
 }
 
 TEST(ImageEncoder, AMissingFolderGivesNoFile)

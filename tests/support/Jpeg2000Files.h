@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
-// JPEG 2000 codestreams of one grey level, written by OpenJPEG as the test
-// lays them out: however few bytes they take, each tile, component and
-// code-block costs a decoder work.
+// JPEG 2000 codestreams written by OpenJPEG as the test lays them out: of
+// one grey level (however few bytes they take, each tile, component and
+// code-block costs a decoder work), or of a picture.
 struct Jpeg2000Layout {
     int components = 1;
     int tileSide = 0; // 0: one tile
@@ -18,3 +19,8 @@ struct Jpeg2000Layout {
 // The codestream (J2K) of a width x height picture; empty when OpenJPEG
 // cannot write it.
 QByteArray Jpeg2000Codestream(int width, int height, const Jpeg2000Layout& layout);
+
+// The codestream of a picture's colours, losslessly (8-bit RGB,
+// transformed as encoders transform colour), laid out as given (but for its
+// components).
+QByteArray Jpeg2000Codestream(const QImage& picture, const Jpeg2000Layout& layout);

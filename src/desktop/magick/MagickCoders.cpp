@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 #include "desktop/PictureLimits.h"
 
@@ -28,14 +29,17 @@ struct Limits {
                  GetMagickResourceLimit(AreaResource), GetMagickResourceLimit(MemoryResource),
                  GetMagickResourceLimit(MapResource), GetMagickResourceLimit(DiskResource) };
     }
-    // A read's, when the caller already holds that many bytes of the file.
+    // A read's, when the read's caller holds that many bytes besides (of
+    // the file, or of the picture it is handed).
     static Limits forReading(qint64 held = 0)
     {
         const qint64 memory = std::max<qint64>(PictureLimits::MagickReadMemory - held, 0);
         // An area is refused when it reaches the limit (a side only beyond
-        // it). Nothing is paged out to a map or the disk.
+        // it). Pixels beyond the memory go to a cache on the disk, read and
+        // written as files are, never mapped into memory.
         return { MagickSizeType(PictureLimits::MaxSide), MagickSizeType(PictureLimits::MaxSide),
-                 MagickSizeType(PictureLimits::MaxPixels) + 1, MagickSizeType(memory), 0, 0 };
+                 MagickSizeType(PictureLimits::MaxPixels) + 1, MagickSizeType(memory), 0,
+                 MagickSizeType(PictureLimits::MagickReadDisk) };
     }
     // Each as given, or as the policy files allow when they allow less.
     void apply() const
@@ -229,29 +233,70 @@ ImagePtr readFirst(const QByteArray* bytes, int fd, const char* coder, const std
     return image;
 }
 
+// True for the colour spaces whose channels toQImage hands over as they
+// are (RGB, grey) or converts itself (CMYK); the others (Lab, YCbCr ...)
+// are transformed to sRGB first.
+bool handedOverAsItIs(const Image* image)
+{
+    switch (image->colorspace) {
+    case UndefinedColorspace:
+    case RGBColorspace:
+    case sRGBColorspace:
+    case GRAYColorspace:
+    case LinearGRAYColorspace:
+    case TransparentColorspace:
+    case CMYKColorspace:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QImage toQImage(Image* image)
 {
     const int width = int(image->columns);
     const int height = int(image->rows);
     ExceptionPtr exception(AcquireExceptionInfo());
-    // A picture without an alpha channel is read as R, G, B only: the
-    // alpha ImageMagick reports for it is not always set, so asking for it
-    // could leave stray see-through pixels that differ from one read to the
-    // next.
-    if (!image->matte) {
-        QImage rgb(width, height, QImage::Format_RGB888);
-        if (rgb.isNull())
-            return QImage();
-        for (int y = 0; y < height; ++y) {
-            if (!ExportImagePixels(image, 0, ssize_t(y), size_t(width), 1, "RGB", CharPixel, rgb.scanLine(y),
-                                   exception.get()))
-                return QImage();
-        }
-        return rgb.convertToFormat(QImage::Format_ARGB32);
-    }
     QImage out(width, height, QImage::Format_ARGB32);
     if (out.isNull())
         return QImage();
+    // CMYK as ImageMagick converts it to RGB (each colour times what the
+    // black leaves), a row at a time, without a second copy of the
+    // picture in RGB.
+    if (image->colorspace == CMYKColorspace) {
+        const bool alpha = image->matte;
+        const size_t channels = alpha ? 5 : 4;
+        std::vector<unsigned char> cmyk(size_t(width) * channels);
+        for (int y = 0; y < height; ++y) {
+            if (!ExportImagePixels(image, 0, ssize_t(y), size_t(width), 1, alpha ? "CMYKA" : "CMYK", CharPixel,
+                                   cmyk.data(), exception.get()))
+                return QImage();
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            const unsigned char* p = cmyk.data();
+            for (int x = 0; x < width; ++x, p += channels) {
+                const int white = 255 - p[3];
+                const auto ink = [white](int c) { return ((255 - c) * white + 127) / 255; };
+                line[x] = qRgba(ink(p[0]), ink(p[1]), ink(p[2]), alpha ? p[4] : 255);
+            }
+        }
+        return out;
+    }
+    // A picture without an alpha channel is read as R, G, B only: the
+    // alpha ImageMagick reports for it is not always set, so asking for it
+    // could leave stray see-through pixels that differ from one read to the
+    // next. A row at a time, so that no second copy of the picture is held.
+    if (!image->matte) {
+        std::vector<unsigned char> rgb(size_t(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            if (!ExportImagePixels(image, 0, ssize_t(y), size_t(width), 1, "RGB", CharPixel, rgb.data(),
+                                   exception.get()))
+                return QImage();
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = qRgb(rgb[size_t(x) * 3], rgb[size_t(x) * 3 + 1], rgb[size_t(x) * 3 + 2]);
+        }
+        return out;
+    }
     // Rows of 32-bit pixels in memory order B, G, R, A (little endian
     // ARGB32), or A, R, G, B on big-endian machines.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -274,11 +319,16 @@ QImage readReduced(const QByteArray* bytes, int fd, const char* coder, const QSi
 {
     initializeMagick();
     const std::lock_guard<std::mutex> lock(g_lock);
-    // What the caller holds of the file leaves that much less to
-    // ImageMagick.
-    const LimitsFor reading(Limits::forReading(bytes ? bytes->size() : 0));
+    // What the caller holds of the file, and the whole picture handed over
+    // when it is not reduced (as large as a picture may be), leave that
+    // much less to ImageMagick.
+    const bool whole = !atLeast.isValid() || atLeast.isEmpty();
+    const qint64 handedOver = whole ? PictureLimits::MaxPixels * 4 : 0;
+    const LimitsFor reading(Limits::forReading((bytes ? bytes->size() : 0) + handedOver));
     ImagePtr image = readFirst(bytes, fd, coder, stop);
     if (!image)
+        return QImage();
+    if (!handedOverAsItIs(image.get()) && !TransformImageColorspace(image.get(), sRGBColorspace))
         return QImage();
     const QSize size(int(image->columns), int(image->rows));
     const QSize reduced = PictureLimits::ReducedSize(size, atLeast);
