@@ -270,15 +270,33 @@ std::optional<XWindow> Desktop::Window(quint64 id) const
     return w;
 }
 
+std::vector<quint64> Desktop::SearchWindows(const QStringList& criteria) const
+{
+    // xdotool ends at the first X error, and a window that goes while it
+    // walks the windows (a menu, a dialog, a window of another program)
+    // gives one: its answer is then only a part, which would make a window
+    // that is there look gone. It is asked again.
+    CommandResult found;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        found = Run(QStringLiteral("xdotool"), QStringList { QStringLiteral("search") } + criteria);
+        if (found.exitCode >= 0 && !found.err.contains("X Error"))
+            break;
+        Pause(20);
+    }
+    std::vector<quint64> ids;
+    for (const QByteArray& line : found.out.split('\n')) {
+        bool ok = false;
+        const quint64 id = line.trimmed().toULongLong(&ok);
+        if (ok)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 std::vector<XWindow> Desktop::WindowsOf(qint64 pid) const
 {
     std::vector<XWindow> windows;
-    const CommandResult ids = Run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid) });
-    for (const QByteArray& line : ids.out.split('\n')) {
-        bool ok = false;
-        const quint64 id = line.trimmed().toULongLong(&ok);
-        if (!ok)
-            continue;
+    for (quint64 id : SearchWindows({ QStringLiteral("--pid"), QString::number(pid) })) {
         if (std::optional<XWindow> w = Window(id))
             windows.push_back(*w);
     }
@@ -320,17 +338,8 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
 
 std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
-    std::vector<quint64> windows;
-    const CommandResult ids = Run(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
-    for (const QByteArray& line : ids.out.split('\n')) {
-        bool ok = false;
-        const quint64 id = line.trimmed().toULongLong(&ok);
-        if (ok)
-            windows.push_back(id);
-    }
-    return windows;
+    return SearchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$') });
 }
 
 std::vector<qint64> Desktop::PidsWithWindow(const QString& title) const

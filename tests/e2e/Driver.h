@@ -130,6 +130,9 @@ public:
     std::vector<qint64> PidsWithWindow(const QString& title) const;
     // The ids of the viewable windows titled title, any process.
     std::vector<quint64> VisibleWindowsTitled(const QString& title) const;
+    // The ids of the windows xdotool's search finds with these criteria
+    // ("--pid", "123"), the whole answer.
+    std::vector<quint64> SearchWindows(const QStringList& criteria) const;
     // Waits for a viewable window titled title of any process (programs
     // that do not name their process on their windows, such as xev).
     std::optional<XWindow> WaitForWindowTitled(const QString& title, int timeoutMs = 15000) const;
