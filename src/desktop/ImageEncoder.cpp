@@ -51,10 +51,12 @@ void pngFlush(png_structp) { }
 
 void pngWarning(png_structp, png_const_charp) { }
 
-// PNG through libpng: 8-bit RGB straight from the picture's 32-bit pixels.
+// PNG through libpng: 8-bit RGB straight from the picture's 32-bit pixels,
+// with their alpha when the picture has any.
 bool encodePng(const QImage& picture, const ImageEncoder::Options& options, QByteArray* bytes, QString* error)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage rgb = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QByteArray out;
     out.reserve(qsizetype(rgb.sizeInBytes() / 4));
     QString message;
@@ -73,7 +75,8 @@ bool encodePng(const QImage& picture, const ImageEncoder::Options& options, QByt
         return false;
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (options.pngForSpeed) {
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -81,12 +84,17 @@ bool encodePng(const QImage& picture, const ImageEncoder::Options& options, QByt
         png_set_compression_level(png, 1);
     }
     png_write_info(png, info);
-    // Each pixel is 0xffRRGGBB in memory order: drop the filler byte.
+    // Each pixel is 0xAARRGGBB in memory order: the alpha byte written
+    // last, or dropped when it is only a filler (0xff).
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (!alpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
 #else
-    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    if (alpha)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
 #endif
     for (int y = 0; y < rgb.height(); ++y)
         png_write_row(png, const_cast<png_bytep>(rgb.constScanLine(y)));

@@ -344,6 +344,29 @@ TEST(ImageEncoder, ReplacesAnExistingFile)
     EXPECT_EQ(FolderEntries(dir.path()), QStringList { "shot.png" });
 }
 
+// PNG keeps a picture's colours and, where it has any, its transparency,
+// whether written small or fast; a picture without alpha gets none.
+TEST(ImageEncoder, PngKeepsColoursAndTransparency)
+{
+    QImage translucent(4, 2, QImage::Format_ARGB32);
+    const QRgb pixels[] = { qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128), qRgba(0, 0, 255, 0), qRgba(10, 20, 30, 255) };
+    for (int i = 0; i < 8; ++i)
+        translucent.setPixel(i % 4, i / 4, pixels[i % 4]);
+    const QImage opaque = translucent.convertToFormat(QImage::Format_RGB32);
+    for (bool fast : { false, true }) {
+        SCOPED_TRACE(fast ? "fast" : "small");
+        ImageEncoder::Options options;
+        options.pngForSpeed = fast;
+        for (const QImage& picture : { translucent, opaque }) {
+            QByteArray bytes;
+            ASSERT_TRUE(ImageEncoder::Encode(picture, ImageEncoder::Format::Png, options, &bytes));
+            const QImage back = QImage::fromData(bytes, "PNG");
+            EXPECT_EQ(back.hasAlphaChannel(), picture.hasAlphaChannel());
+            EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), picture.convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}
+
 // Names that an image library or a shell would read as something else are
 // written exactly as named, in the format asked for.
 TEST(ImageEncoder, WritesHostileNamesExactly)

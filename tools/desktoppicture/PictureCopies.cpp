@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <functional>
 
 #include "desktop/DecodingChild.h"
 #include "desktop/ImageDecoder.h"
+#include "desktop/ImageEncoder.h"
 
 namespace {
 
@@ -62,8 +62,12 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     const ImageDecoder::Result read = DecodingChild::Read(*file);
     if (read.status != ImageDecoder::Status::Read || !QDir().mkpath(m_folder))
         return path;
+    // Written for speed: a copy of the largest picture takes seconds at
+    // zlib's usual level, and a desktop reads it once.
+    ImageEncoder::Options fast;
+    fast.pngForSpeed = true;
     const bool written = writeAtomically(copy + kPathSuffix, [&](QIODevice& out) { return out.write(QFile::encodeName(path)) >= 0; })
-        && writeAtomically(copy, [&](QIODevice& out) { return QImageWriter(&out, "png").write(read.image); });
+        && ImageEncoder::Save(read.image, copy, ImageEncoder::Format::Png, fast);
     return written ? copy : path;
 }
 
