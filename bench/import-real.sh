@@ -43,7 +43,12 @@
 # arenas), in at most 2 s up to 16 megapixels and at most 5 s at 64 (in
 # between by its size), the whole process counted (for a full read with its
 # PNG copy written for speed, not at Qt's default).
-# Needs: imagemagick, libjpeg-turbo-progs, libopenjp2-tools, libtiff-tools.
+# Last, the read as the program really reads it: in a decoding child under
+# the program's own limits and deadline ("child ms", and its peak of
+# resident memory in MiB); a picture the child does not read fails the
+# verdict.
+# Needs: imagemagick, libjpeg-turbo-progs, libopenjp2-tools, libtiff-tools (in
+# packages.txt).
 # Build first:  cmake --build BUILD_DIR --target quorvane_bundle quorvane_bench_import
 set -euo pipefail
 
@@ -133,8 +138,8 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 for ((b = 0; b < ${#builds[@]}; b++)); do
   echo "build $((b + 1)): ${builds[b]}"
 done
-printf '%-22s %1s %-7s %6s %-8s %7s %7s %7s %7s %7s %5s %5s %5s  %-11s %-11s %-11s %s\n' picture b mode "MiB" outcome \
-  "read ms" "cpu ms" "copy ms" "fast ms" "proc ms" "VM0" "RSS" "VM" "AS" "AS arenas 2" "DATA" verdict
+printf '%-22s %1s %-7s %6s %-8s %7s %7s %7s %7s %7s %5s %5s %5s  %-11s %-11s %-11s %8s %5s %s\n' picture b mode "MiB" outcome \
+  "read ms" "cpu ms" "copy ms" "fast ms" "proc ms" "VM0" "RSS" "VM" "AS" "AS arenas 2" "DATA" "child ms" "child" verdict
 status=0
 for side in $sizes; do
   mp=$((side * side / 1000000))
@@ -180,6 +185,16 @@ for side in $sizes; do
           if [[ $got == read ]]; then limited+=("ok:${lproc}ms"); else limited+=("FAILED"); fi
         done
         rm -f "$tmp/copy.png"
+        # The real path: the read in a decoding child, under the program's
+        # own limits and deadline (a build without the child says n/a).
+        childs=() child_outcome=n/a child_peak=0
+        for ((i = 0; i < runs; i++)); do
+          read -r child_outcome cms cpeak _ < <(LD_LIBRARY_PATH=$build/bundle/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+            "$build/bench/quorvane_bench_import" child "$build/bundle" "$mode" "$file" 2>/dev/null || echo "n/a 0 0 n/a")
+          childs+=("$cms")
+          child_peak=$(awk -v a="$child_peak" -v b="$cpeak" 'BEGIN {print (b > a ? b : a)}')
+        done
+        child_ms=$(printf '%s\n' "${childs[@]}" | median)
         read_ms=$(printf '%s\n' "${reads[@]}" | median)
         cpu_ms=$(printf '%s\n' "${cpus[@]}" | median)
         copy_ms=$(printf '%s\n' "${copies[@]}" | median)
@@ -195,10 +210,11 @@ for side in $sizes; do
         [[ $outcome == read ]] || verdict="NOT READ"
         [[ ${limited[1]} == ok:* ]] || verdict="OVER THE LIMIT"
         awk -v t="$proc_ms" -v c="$copy_ms" -v b="$budget" 'BEGIN {exit !(t - c <= b)}' || verdict="OVER ${budget} ms"
+        [[ $child_outcome == read || $child_outcome == n/a ]] || verdict="CHILD: $child_outcome"
         [[ $verdict == ok ]] || status=1
-        printf '%-22s %1s %-7s %6s %-8s %7.0f %7.0f %7.0f %7.0f %7.0f %5s %5s %5s  %-11s %-11s %-11s %s\n' "$name" \
+        printf '%-22s %1s %-7s %6s %-8s %7.0f %7.0f %7.0f %7.0f %7.0f %5s %5s %5s  %-11s %-11s %-11s %8.0f %5s %s\n' "$name" \
           "$((b + 1))" "$mode" "$mib" "$outcome" "$read_ms" "$cpu_ms" "$copy_ms" "$fast_ms" "$proc_ms" "$vm0" "$rss" "$vm" \
-          "${limited[0]}" "${limited[1]}" "${limited[2]}" "$verdict"
+          "${limited[0]}" "${limited[1]}" "${limited[2]}" "$child_ms" "$child_peak" "$verdict"
       done
     done
     rm -f "$file"

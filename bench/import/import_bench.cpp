@@ -38,6 +38,11 @@
 //       reads the file for its thumbnail RUNS times in this process and
 //       RUNS times in a decoding child, and prints the median times
 //       "IN_PROCESS_MS CHILD_MS": the child's own cost is their difference
+//   quorvane_bench_import child BUNDLE_DIR reduced|full PATH
+//       reads the file in a decoding child as the program does, under its
+//       limits of memory and time (reduced as the import's thumbnail needs
+//       it, full as the desktop-picture tool's copy), and prints "outcome
+//       MS CHILD_PEAK_MIB ENDING" (ENDING: answered, out-of-time, ...)
 //   quorvane_bench_import source WIDTH HEIGHT BITS PATH
 //       writes a photo-like picture (smooth shading, soft shapes, fine
 //       detail and a sensor's noise, which compress as photographs do) as a
@@ -335,6 +340,25 @@ int overhead(const QString& path, int runs)
     return 0;
 }
 
+// The file read in a decoding child as the program reads it: reduced for
+// the import's thumbnail, or full for the desktop-picture tool's copy.
+int childRead(const QString& mode, const QString& path)
+{
+    const FolderItemPtr file = FolderItem::FromPath(QDir(path).absolutePath());
+    if (!file || (mode != QLatin1String("reduced") && mode != QLatin1String("full")))
+        return 2;
+    const QSize atLeast = mode == QLatin1String("reduced") ? QuickPictures::ThumbnailReadSize() : QSize();
+    const ChildMemoryWatch child;
+    QElapsedTimer clock;
+    clock.start();
+    const DecodingChild::Run run = DecodingChild::Decode(*file, atLeast);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const char* outcomes[] = { "read", "not-a-file", "unreadable", "not-a-picture", "too-large", "stopped" };
+    const char* endings[] = { "answered", "out-of-time", "stopped", "failed", "not-started" };
+    std::printf("%s %.1f %.0f %s\n", outcomes[int(run.result.status)], ms, double(child.PeakBytes()) / 1048576, endings[int(run.ending)]);
+    return 0;
+}
+
 // A photo-like picture as a binary PPM of 8 or 16 bits a sample, written
 // row by row: sky and ground shaded smoothly, a wavy horizon, soft round
 // shapes, fine detail on the ground and a sensor's noise everywhere, so
@@ -552,6 +576,10 @@ int main(int argc, char** argv)
         QFile out(args.value(2));
         return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? 0 : 1;
     }
+    if (mode == QLatin1String("child") && args.size() == 3) {
+        BenchProgram program(QDir(args.value(0)).absolutePath());
+        return childRead(args.value(1), args.value(2));
+    }
     if (mode == QLatin1String("overhead") && args.size() == 3) {
         BenchProgram program(QDir(args.value(0)).absolutePath());
         return overhead(args.value(1), args.value(2).toInt());
@@ -563,9 +591,10 @@ int main(int argc, char** argv)
                              "       %s hostile KIND PATH\n"
                              "       %s import BUNDLE_DIR PATH\n"
                              "       %s overhead BUNDLE_DIR PATH RUNS\n"
+                             "       %s child BUNDLE_DIR reduced|full PATH\n"
                              "       %s source WIDTH HEIGHT 8|16 PATH\n"
                              "       %s decode BUNDLE_DIR reduced|full PATH [PNG_COPY [fast]]\n",
-                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
 
