@@ -423,6 +423,20 @@ quint64 Desktop::ActiveWindow() const
     return ids.empty() ? 0 : ids.front();
 }
 
+bool Desktop::WaitForActiveWindowOf(qint64 pid, int timeoutMs) const
+{
+    return WaitUntil(
+        [&] {
+            const quint64 active = ActiveWindow();
+            for (const XWindow& w : WindowsOf(pid)) {
+                if (w.id == active)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 std::vector<quint64> Desktop::Stacking() const
 {
     return windowIds(Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") }).out);
@@ -995,6 +1009,8 @@ bool ProgramTest::ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QStrin
         ADD_FAILURE() << "the folder dialog did not close";
         return false;
     }
+    // As a person does, the next clicks come once the window is in front again.
+    e2e::WaitUntil([&] { return desktop.ActiveWindow() == prefs.id; }, 5000);
     desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 375, 305)); // PNG
     desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 108, 360)); // Change
     return true;

@@ -152,6 +152,9 @@ public:
     // none), and its stacking of the windows it manages, bottom first
     // (_NET_CLIENT_LIST_STACKING).
     quint64 ActiveWindow() const;
+    // Waits until the active window is one of pid's: keys typed before then
+    // (just after a dialog went, say) would go to no window of it.
+    bool WaitForActiveWindowOf(qint64 pid, int timeoutMs = 5000) const;
     std::vector<quint64> Stacking() const;
     // Ends the X server, as the end of a session without a session manager
     // does: every client's connection breaks.
@@ -417,6 +420,7 @@ protected:
     // Ends the program with Ctrl+Q and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {
+        desktop.WaitForActiveWindowOf(quorvane.Pid());
         desktop.Key(QStringLiteral("ctrl+q"));
         EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end by itself";
         EXPECT_EQ(quorvane.ExitStatus(), 0);
