@@ -236,6 +236,13 @@ void Desktop::PressAndRelease(QPoint global, int holdMs) const
     Release(global);
 }
 
+void Desktop::PressTrackingButton(QPoint global) const
+{
+    MoveMouse(global);
+    Pause(300);
+    PressAndRelease(global, 300);
+}
+
 void Desktop::ReplaceText(QPoint field, const QString& text) const
 {
     Click(field);

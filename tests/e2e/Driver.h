@@ -114,6 +114,11 @@ public:
     void Drag(QPoint from, QPoint to) const;
     // Presses, holds the button for holdMs without moving, and releases.
     void PressAndRelease(QPoint global, int holdMs) const;
+    // A press of a button that tracks the pointer itself (the main window's
+    // picture buttons judge the release by their own samples of the
+    // pointer, which a busy program takes late): the pointer rests on it
+    // before and during the press, as a hand's does.
+    void PressTrackingButton(QPoint global) const;
     // Clicks into the text field at field, selects all of its text and types
     // text in its place.
     void ReplaceText(QPoint field, const QString& text) const;
@@ -369,11 +374,11 @@ protected:
     }
     // Presses and releases the main window's picture button whose left edge
     // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
-    // resting long enough for the window's pointer tracking, and waits for
-    // the capture window titled title. scale: the program's QT_SCALE_FACTOR.
+    // and waits for the capture window titled title. scale: the program's
+    // QT_SCALE_FACTOR.
     e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title, double scale = 1.0)
     {
-        desktop.PressAndRelease(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70, scale), 300);
+        desktop.PressTrackingButton(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70, scale));
         std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});

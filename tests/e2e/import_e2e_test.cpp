@@ -206,11 +206,15 @@ TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
 // The decoding child killed as the out-of-memory killer would: the file
 // gets the import's message and the program goes on. The same file again
 // is refused once its decoding's time is up, and an ordinary picture is
-// imported.
+// imported. The file's codes take many times the decoding's time in every
+// build: a GIF of a megabyte of them is read in about five seconds, within
+// a sanitizer build's budget (three times as long, for its slower
+// decoders; this one is in a library it does not slow), and is imported
+// there, as any picture whose decoding ends within the budget is.
 TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
 {
     const QString endless = home.Home() + QStringLiteral("/endless.gif");
-    WriteTestFile(endless, HostilePictures::GifOfEndlessCodes(1024));
+    WriteTestFile(endless, HostilePictures::GifOfEndlessCodes(16 * 1024));
     const QString ordinary = home.Home() + QStringLiteral("/meadow.png");
     QImage meadow(1600, 1000, QImage::Format_RGB32);
     meadow.fill(Qt::darkGreen);

@@ -61,7 +61,7 @@ protected:
     // edge is at buttonLeft, as the user presses it.
     XWindow OpenWith(const e2e::Program& program, const XWindow& main, int buttonLeft, const QString& title)
     {
-        desktop.PressAndRelease(ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70), 300);
+        desktop.PressTrackingButton(ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70));
         std::optional<XWindow> w = desktop.WaitForWindow(program.Pid(), title);
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(XWindow {});
