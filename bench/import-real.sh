@@ -41,8 +41,9 @@
 # sizes (default "4000 8000").
 # Targets: every picture read within the limit (address space, two
 # arenas), in at most 2 s up to 16 megapixels and at most 5 s at 64 (in
-# between by its size), the whole process counted (for a full read with its
-# PNG copy written for speed, not at Qt's default).
+# between by its size) when reduced, twice that when full (a whole picture's
+# decoding gets twice the time), the whole process counted (for a full read
+# with its PNG copy written for speed, not at Qt's default).
 # Last, the read as the program really reads it: in a decoding child under
 # the program's own limits and deadline ("child ms", and its peak of
 # resident memory in MiB); a picture the child does not read fails the
@@ -75,16 +76,7 @@ unset MAGICK_CONFIGURE_PATH MALLOC_ARENA_MAX
 export QT_QPA_PLATFORM=offscreen
 # ImageMagick writes the pictures under limits far above any reader's.
 mkdir -p "$tmp/policy" "$tmp/magick" "$tmp/pictures"
-cat >"$tmp/policy/policy.xml" <<'POLICY'
-<policymap>
-  <policy domain="resource" name="memory" value="8GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="width" value="64KP"/>
-  <policy domain="resource" name="height" value="64KP"/>
-</policymap>
-POLICY
+quorvane_write_magick_policy "$tmp/policy"
 im() { MAGICK_CONFIGURE_PATH=$tmp/policy MAGICK_TEMPORARY_PATH=$tmp/magick convert "$@"; }
 
 # name extension how (made from src.ppm, src16.ppm, src.tif in the folder)
@@ -209,7 +201,9 @@ for side in $sizes; do
         verdict=ok
         [[ $outcome == read ]] || verdict="NOT READ"
         [[ ${limited[1]} == ok:* ]] || verdict="OVER THE LIMIT"
-        awk -v t="$proc_ms" -v c="$copy_ms" -v b="$budget" 'BEGIN {exit !(t - c <= b)}' || verdict="OVER ${budget} ms"
+        allowed=$budget
+        [[ $mode == full ]] && allowed=$((budget * 2))
+        awk -v t="$proc_ms" -v c="$copy_ms" -v b="$allowed" 'BEGIN {exit !(t - c <= b)}' || verdict="OVER ${allowed} ms"
         [[ $child_outcome == read || $child_outcome == n/a ]] || verdict="CHILD: $child_outcome"
         [[ $verdict == ok ]] || status=1
         printf '%-22s %1s %-7s %6s %-8s %7.0f %7.0f %7.0f %7.0f %7.0f %5s %5s %5s  %-11s %-11s %-11s %8.0f %5s %s\n' "$name" \

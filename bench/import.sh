@@ -121,16 +121,7 @@ fi
 
 # ImageMagick writes the pictures under limits far above the program's.
 mkdir -p "$tmp/policy"
-cat >"$tmp/policy/policy.xml" <<'POLICY'
-<policymap>
-  <policy domain="resource" name="memory" value="8GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="width" value="64KP"/>
-  <policy domain="resource" name="height" value="64KP"/>
-</policymap>
-POLICY
+quorvane_write_magick_policy "$tmp/policy"
 echo "Writing the pictures"
 for c in "${cases[@]}"; do
   read -r name format width height kind <<<"$c"

@@ -540,9 +540,10 @@ int make(const QStringList& args, bool claim)
 
 int main(int argc, char** argv)
 {
-    // An import keeps to the program's ImageMagick policy, as main puts it
-    // first on the path.
-    if ((argc == 4 && std::strcmp(argv[1], "import") == 0) || (argc == 5 && std::strcmp(argv[1], "overhead") == 0))
+    // An import, and a decoding child the program starts, keep to the
+    // program's ImageMagick policy, as main puts it first on the path.
+    if ((argc == 4 && std::strcmp(argv[1], "import") == 0)
+        || (argc == 5 && (std::strcmp(argv[1], "overhead") == 0 || std::strcmp(argv[1], "child") == 0)))
         MagickPolicyPath::PutFirst(MagickPolicyPath::InResources(QDir(QFile::decodeName(argv[2])).absolutePath()
                                                                  + QStringLiteral("/Resources")));
     // A read of its own: Qt's core only, as lean as a process that does

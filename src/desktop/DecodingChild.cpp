@@ -292,9 +292,11 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
         warn(QStringLiteral("no picture can be decoded: ") + QString::fromLocal8Bit(strerror(errno)));
         return run;
     }
+    // A whole picture takes longer than a reduced one.
+    const qint64 timeFactor = atLeast.isValid() ? 1 : PictureLimits::WholeReadTimeFactor;
     // CPU time enough for every core throughout the longest answer: the
     // deadline ends the child sooner, this whatever becomes of this process.
-    const qint64 cpuSeconds = (budget.AnswerMs(PictureLimits::MaxPixels) + 999) / 1000
+    const qint64 cpuSeconds = (budget.AnswerMs(PictureLimits::MaxPixels) * timeFactor + 999) / 1000
             * std::max(1u, std::thread::hardware_concurrency())
         + 1;
     // The data memory: what is left of its budget once its code is in.
@@ -306,8 +308,8 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
         return run;
 
     DecodeAnswer::Reader reader;
-    const auto deadlineFor = [&budget](qint64 pixels) {
-        const qint64 answerMs = budget.AnswerMs(pixels);
+    const auto deadlineFor = [&budget, timeFactor](qint64 pixels) {
+        const qint64 answerMs = budget.AnswerMs(pixels) * timeFactor;
         return answerMs - endingMs(answerMs);
     };
     qint64 deadline = deadlineFor(0);

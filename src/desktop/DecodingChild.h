@@ -32,7 +32,8 @@
 // size rule, and the child is killed (SIGKILL) when it has not answered by
 // its deadline: the DecodeBudget's time for the size its header announces
 // (for the smallest pictures until it announces one), from the start of
-// the read. A child that is killed, crashes, runs out of memory or answers
+// the read; for a whole picture (no atLeast) WholeReadTimeFactor times
+// that. A child that is killed, crashes, runs out of memory or answers
 // what no decoder gives has read no picture.
 class DecodingChild {
 public:

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
@@ -34,6 +33,7 @@
 #include "support/EnvGuard.h"
 #include "support/Jpeg2000Files.h"
 #include "support/PictureBombs.h"
+#include "support/QuarterPictures.h"
 #include "support/RepeatedScans.h"
 #include "support/TestFiles.h"
 
@@ -66,17 +66,6 @@ protected:
     {
         return ImageDecoder::Read(*FolderItem::FromPath(path), atLeast);
     }
-    // A picture of four quarters: red, blue above; green, white below.
-    static QImage Quarters(int width, int height)
-    {
-        QImage image(width, height, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(0, 0, width / 2, height / 2, Qt::red);
-        painter.fillRect(width / 2, 0, width - width / 2, height / 2, Qt::blue);
-        painter.fillRect(0, height / 2, width / 2, height - height / 2, Qt::green);
-        painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
-        return image;
-    }
     // Quarters' colours where they belong, near enough (read lossily, or
     // reduced).
     static void ExpectQuarters(const QImage& got)
@@ -91,20 +80,13 @@ protected:
         EXPECT_GT(at(0.75, 0.75).red(), 200);
         EXPECT_GT(at(0.75, 0.75).blue(), 200);
     }
-    static QByteArray Encoded(const QImage& image, Format format)
-    {
-        QByteArray bytes;
-        QString error;
-        EXPECT_TRUE(ImageEncoder::Encode(image, format, {}, &bytes, &error)) << error.toStdString();
-        return bytes;
-    }
 
     QTemporaryDir folder;
 };
 
 TEST_F(DecoderTest, OnlyRegularFilesAreReadAndNothingIsWaitedOn)
 {
-    const QString picture = Write("real.png", Encoded(Quarters(40, 30), Format::Png));
+    const QString picture = Write("real.png", EncodedPicture(Quarters(40, 30), Format::Png));
     const QString fifo = folder.filePath("pipe.png");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QDir(folder.path()).mkdir("folder.png");
@@ -180,7 +162,7 @@ TEST_F(DecoderTest, AFileLargerThanAnyPictureNeedsIsNotRead)
     for (const Named& f : { kFormats[1], kFormats[7] }) {
         for (const auto& s : sizes) {
             SCOPED_TRACE(QStringLiteral("%1 of %2 bytes").arg(f.extension).arg(s.size).toStdString());
-            const QString path = Write(QStringLiteral("huge.") + f.extension, Encoded(Quarters(64, 40), f.format));
+            const QString path = Write(QStringLiteral("huge.") + f.extension, EncodedPicture(Quarters(64, 40), f.format));
             ASSERT_TRUE(QFile::resize(path, s.size));
             EXPECT_EQ(Read(path).status, s.status);
         }
@@ -217,7 +199,7 @@ TEST_F(DecoderTest, ImageMagicksOwnLimitsAreTheProgramsWhateverThePolicySays)
         SCOPED_TRACE(m.coder);
         EXPECT_TRUE(coders->decode(ClaimingSize(m.format, 30000, 30000), m.coder).isNull());
         EXPECT_TRUE(coders->decode(ClaimingSize(m.format, 16385, 40), m.coder).isNull());
-        EXPECT_FALSE(coders->decode(Encoded(Quarters(64, 40), m.format), m.coder).isNull());
+        EXPECT_FALSE(coders->decode(EncodedPicture(Quarters(64, 40), m.format), m.coder).isNull());
     }
     using namespace MagickCore;
     EXPECT_EQ(GetMagickResourceLimit(WidthResource), MagickSizeType(PictureLimits::MaxSide));
@@ -235,10 +217,10 @@ TEST_F(DecoderTest, AStricterPolicyRefusesNothingWithinTheLimits)
     // Far below the program's limits (a system's policy file stopping at
     // 16000 pixels a side is the common case).
     const MagickPolicy strict = MagickPolicy::Strict();
-    const ImageDecoder::Result wide = Read(Write("wide.tif", Encoded(Quarters(16384, 8), Format::Tiff)));
+    const ImageDecoder::Result wide = Read(Write("wide.tif", EncodedPicture(Quarters(16384, 8), Format::Tiff)));
     EXPECT_EQ(wide.status, Status::Read);
     EXPECT_EQ(wide.image.size(), QSize(16384, 8));
-    const ImageDecoder::Result large = Read(Write("large.psd", Encoded(Quarters(2000, 1500), Format::Psd)));
+    const ImageDecoder::Result large = Read(Write("large.psd", EncodedPicture(Quarters(2000, 1500), Format::Psd)));
     EXPECT_EQ(large.status, Status::Read);
     EXPECT_EQ(large.image.size(), QSize(2000, 1500));
 }
@@ -250,7 +232,7 @@ TEST_F(DecoderTest, AReducedReadKeepsTheWholePictureAndItsOwnSize)
     for (const Named& f : kFormats) {
         SCOPED_TRACE(f.extension);
         const ImageDecoder::Result result = Read(Write(QStringLiteral("quarters.") + f.extension,
-                                                       Encoded(quarters, f.format)), atLeast);
+                                                       EncodedPicture(quarters, f.format)), atLeast);
         ASSERT_EQ(result.status, Status::Read);
         EXPECT_EQ(result.size, quarters.size());
         // Reduced, never below what was asked, proportions kept.
@@ -509,7 +491,7 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data, qint64 claim
 
 TEST_F(DecoderTest, OnlyThePixelsOfAPngReachItsReader)
 {
-    const QByteArray png = Encoded(Quarters(64, 40), Format::Png);
+    const QByteArray png = EncodedPicture(Quarters(64, 40), Format::Png);
     const qsizetype end = png.indexOf("IEND") - 4;
     ASSERT_GT(end, 0);
     // Text that inflates to 32 MB, and a profile that does too: the
@@ -771,7 +753,7 @@ TEST_F(DecoderTest, EveryDecoderGivesUpOnceItsStopSaysSo)
     };
     for (const Named& f : kFormats) {
         SCOPED_TRACE(f.extension);
-        const QByteArray bytes = Encoded(quarters, f.format);
+        const QByteArray bytes = EncodedPicture(quarters, f.format);
         const QString path = Write(QStringLiteral("quarters.") + f.extension, bytes);
         asked = 0;
         const ImageDecoder::Result result = ImageDecoder::Read(*FolderItem::FromPath(path), atLeast, stopNow);

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -29,6 +28,7 @@
 #include "support/FakeBundle.h"
 #include "support/HostilePictures.h"
 #include "support/PictureBombs.h"
+#include "support/QuarterPictures.h"
 #include "support/TestDecodeBudget.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -76,24 +76,6 @@ protected:
     {
         return QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
-    // A picture of four quarters: red, blue above; green, white below.
-    static QImage Quarters(int width, int height)
-    {
-        QImage image(width, height, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(0, 0, width / 2, height / 2, Qt::red);
-        painter.fillRect(width / 2, 0, width - width / 2, height / 2, Qt::blue);
-        painter.fillRect(0, height / 2, width / 2, height - height / 2, Qt::green);
-        painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
-        return image;
-    }
-    static QByteArray Encoded(const QImage& image, Format format)
-    {
-        QByteArray bytes;
-        QString error;
-        EXPECT_TRUE(ImageEncoder::Encode(image, format, {}, &bytes, &error)) << error.toStdString();
-        return bytes;
-    }
     // The run ended as expected and left nothing behind.
     void ExpectNothingLeft(const char* what)
     {
@@ -137,7 +119,7 @@ TEST_F(DecodingChildTest, EveryFormatIsReadAsTheDecodersReadItHere)
         { Format::Sgi, "sgi" }, { Format::Tga, "tga" },
     };
     for (const auto& f : formats) {
-        const QString path = Write(QStringLiteral("quarters.") + f.extension, Encoded(Quarters(640, 400), f.format));
+        const QString path = Write(QStringLiteral("quarters.") + f.extension, EncodedPicture(Quarters(640, 400), f.format));
         // Whole, and reduced as a thumbnail reads it.
         for (const QSize& atLeast : { QSize(), QSize(256, 160) }) {
             SCOPED_TRACE(std::string(f.extension) + (atLeast.isValid() ? " reduced" : " whole"));
@@ -275,7 +257,30 @@ TEST_F(DecodingChildTest, AChildPastItsDeadlineIsKilledAndThePictureRefused)
         ExpectNothingLeft(c.name);
     }
     // The next read is as ever.
-    EXPECT_EQ(Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png))).result.status, Status::Read);
+    EXPECT_EQ(Decode(Write("beach.png", EncodedPicture(Quarters(64, 40), Format::Png))).result.status, Status::Read);
+}
+
+// A whole picture's decoding gets longer than a reduced one's: it must
+// decode every pixel at full size.
+TEST_F(DecodingChildTest, AWholeReadHasItsLongerDeadline)
+{
+    constexpr qint64 kMs = 1000;
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, kMs);
+    const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(16 * 1024));
+    for (const QSize& atLeast : { QSize(256, 160), QSize() }) {
+        const qint64 deadline = atLeast.isValid() ? kMs : kMs * PictureLimits::WholeReadTimeFactor;
+        SCOPED_TRACE(atLeast.isValid() ? "reduced" : "whole");
+        QElapsedTimer clock;
+        clock.start();
+        const DecodingChild::Run run = Decode(path, atLeast);
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(run.ending, Ending::OutOfTime);
+        // Not before its deadline (less the moment its ending may take),
+        // and well before the next.
+        EXPECT_GE(took, deadline - 200);
+        EXPECT_LT(took, deadline + kMs * 3 / 4);
+        ExpectNothingLeft(atLeast.isValid() ? "reduced" : "whole");
+    }
 }
 
 // ImageMagick reads an OpenEXR file from a copy it makes in the child's
@@ -293,7 +298,7 @@ TEST_F(DecodingChildTest, ImageMagicksCopyOfAFileGoesWithTheChild)
     EXPECT_TRUE(copied) << "ImageMagick made no copy in the child's own folder";
     EXPECT_EQ(run.ending, Ending::OutOfTime);
     ExpectNothingLeft("a copy");
-    EXPECT_EQ(Decode(Write("quarters.exr", Encoded(Quarters(64, 40), Format::Exr))).result.status, Status::Read);
+    EXPECT_EQ(Decode(Write("quarters.exr", EncodedPicture(Quarters(64, 40), Format::Exr))).result.status, Status::Read);
     ExpectNothingLeft("an ordinary read");
 }
 
@@ -381,7 +386,7 @@ TEST_F(DecodingChildTest, AChildKilledFromOutsideGivesNoPictureAndTheNextReadWor
     EXPECT_EQ(run.ending, Ending::Failed);
     EXPECT_EQ(run.result.status, Status::NotAPicture);
     ExpectNothingLeft("killed");
-    const DecodingChild::Run next = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    const DecodingChild::Run next = Decode(Write("beach.png", EncodedPicture(Quarters(64, 40), Format::Png)));
     EXPECT_EQ(next.result.status, Status::Read);
     EXPECT_EQ(next.result.image.size(), QSize(64, 40));
 }
@@ -429,7 +434,7 @@ TEST_F(DecodingChildTest, AnAnswerNoDecoderGivesIsRefused)
     const QString tools = folder.filePath("fake/Resources/Tools");
     ASSERT_TRUE(QDir().mkpath(tools));
     bundle.root = folder.filePath("fake");
-    const QString path = Write("picture.png", Encoded(Quarters(2, 1), Format::Png));
+    const QString path = Write("picture.png", EncodedPicture(Quarters(2, 1), Format::Png));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteTestFile(tools + "/answer", c.says);
@@ -458,7 +463,7 @@ TEST_F(DecodingChildTest, AnAnswerNoDecoderGivesIsRefused)
 TEST_F(DecodingChildTest, ATemporaryFolderThatIsGoneIsNoHindrance)
 {
     qputenv("TMPDIR", QFile::encodeName(temporary.filePath("gone")));
-    const DecodingChild::Run run = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    const DecodingChild::Run run = Decode(Write("beach.png", EncodedPicture(Quarters(64, 40), Format::Png)));
     EXPECT_EQ(run.ending, Ending::Answered);
     EXPECT_EQ(run.result.status, Status::Read);
 }
@@ -466,7 +471,7 @@ TEST_F(DecodingChildTest, ATemporaryFolderThatIsGoneIsNoHindrance)
 TEST_F(DecodingChildTest, WithoutTheToolNoPictureIsRead)
 {
     bundle.root = folder.filePath("empty");
-    const DecodingChild::Run run = Decode(Write("beach.png", Encoded(Quarters(64, 40), Format::Png)));
+    const DecodingChild::Run run = Decode(Write("beach.png", EncodedPicture(Quarters(64, 40), Format::Png)));
     EXPECT_EQ(run.ending, Ending::NotStarted);
     EXPECT_EQ(run.result.status, Status::NotAPicture);
     EXPECT_EQ(LeftBehind(), QStringList());
