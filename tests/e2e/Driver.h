@@ -28,12 +28,15 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/Database.h"
 
 struct xcb_connection_t;
+struct xcb_screen_t;
 class PrivateSessionBus;
 
 namespace e2e {
@@ -211,6 +214,10 @@ public:
 private:
     bool defineMonitors(const std::vector<Monitor>& monitors);
     bool startWindowManager(WindowManager windowManager);
+    // Shows the panel make creates on the panel's own connection, and maps
+    // it until the check make gives says the window manager took it in.
+    bool showPanel(
+        const std::function<std::pair<uint32_t, std::function<bool()>>(xcb_connection_t*, const xcb_screen_t*)>& make);
 
     QProcess m_xvfb;
     QProcess m_wm;

@@ -45,6 +45,20 @@ protected:
         desktop.Key(QStringLiteral("Return"));
     }
 
+    // Opens Quick shot, chooses path in its import window and waits for the
+    // picture's decoding child: its pid, 0 when none came.
+    qint64 ImportFromQuickShot(const QString& path)
+    {
+        OpenQuickShot();
+        ChooseInImportWindow(path);
+        QList<qint64> decoding;
+        e2e::WaitUntil([&] {
+            decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
+            return !decoding.isEmpty();
+        });
+        return decoding.value(0);
+    }
+
     // The message box comes (the main window, of the same title, is hidden
     // while the Quick shot window is open), Return dismisses it, and the
     // import window is still there and still answers: Escape closes it.
@@ -186,20 +200,15 @@ TEST_F(ImportTest, ASigtermWhileAPictureIsDecodedEndsTheProgramAtOnce)
     // decoder would take many seconds, until the child is killed.
     const QString path = home.Home() + QStringLiteral("/endless.gif");
     WriteTestFile(path, HostilePictures::GifOfEndlessCodes(1024));
-    OpenQuickShot();
-    ChooseInImportWindow(path);
-    QList<qint64> decoding;
-    ASSERT_TRUE(e2e::WaitUntil([&] {
-        decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
-        return !decoding.isEmpty();
-    })) << "no picture was decoded";
+    const qint64 decoding = ImportFromQuickShot(path);
+    ASSERT_NE(decoding, 0) << "no picture was decoded";
     QElapsedTimer clock;
     clock.start();
     quorvane.Signal(SIGTERM);
     EXPECT_TRUE(quorvane.WaitForExit(kQuitWithinMs)) << "the program did not end within " << kQuitWithinMs << " ms";
     EXPECT_LT(clock.elapsed(), kQuitWithinMs);
     EXPECT_EQ(quorvane.ExitStatus(), 0);
-    EXPECT_FALSE(quorvane.Running(decoding.value(0))) << "the decoding went on";
+    EXPECT_FALSE(quorvane.Running(decoding)) << "the decoding went on";
     EXPECT_EQ(QuickPictures(), 0);
 }
 
@@ -219,14 +228,9 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
     QImage meadow(1600, 1000, QImage::Format_RGB32);
     meadow.fill(Qt::darkGreen);
     ASSERT_TRUE(meadow.save(ordinary));
-    OpenQuickShot();
-    ChooseInImportWindow(endless);
-    QList<qint64> decoding;
-    ASSERT_TRUE(e2e::WaitUntil([&] {
-        decoding = ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture"));
-        return !decoding.isEmpty();
-    })) << "no picture was decoded";
-    ASSERT_EQ(::kill(pid_t(decoding.value(0)), SIGKILL), 0);
+    const qint64 decoding = ImportFromQuickShot(endless);
+    ASSERT_NE(decoding, 0) << "no picture was decoded";
+    ASSERT_EQ(::kill(pid_t(decoding), SIGKILL), 0);
     ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message came";
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
     EXPECT_EQ(QuickPictures(), 0);

@@ -59,19 +59,7 @@ protected:
 
     // Whether a lock is held on the data folder's .lock, as another process
     // asking for it there finds.
-    bool LockFileLocked() const
-    {
-        const QByteArray path = QFile::encodeName(home.DataFolder() + QStringLiteral("/.lock"));
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct flock whole = {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
-        ::close(fd);
-        return asked && whole.l_type != F_UNLCK;
-    }
+    bool LockFileLocked() const { return LockedForOthers(home.DataFolder() + QStringLiteral("/.lock")); }
 
     // The lock still held, a second launch ends with 0 and the program's
     // front window (front) comes forward over another program's.

@@ -144,20 +144,6 @@ const char* StateName(InstanceLock::State state)
     return "?";
 }
 
-// Whether another process finds path locked (any kind of lock).
-bool LockedForOthers(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct flock whole = {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
-    ::close(fd);
-    return asked && whole.l_type != F_UNLCK;
-}
-
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }

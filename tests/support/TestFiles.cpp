@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 QByteArray FileBytes(const QString& path)
 {
@@ -13,6 +15,19 @@ QByteArray FileBytes(const QString& path)
 QStringList FolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+bool LockedForOthers(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
+    ::close(fd);
+    return asked && whole.l_type != F_UNLCK;
 }
 
 void WriteTestFile(const QString& path, const QByteArray& bytes, bool executable)

@@ -17,6 +17,11 @@ QStringList FolderEntries(const QString& folder);
 // owner); a file that cannot be written fails the running test.
 void WriteTestFile(const QString& path, const QByteArray& bytes, bool executable = false);
 
+// Whether another process finds the file at path locked (a lock of any
+// kind on any of it), as a process that asks for it there finds; false
+// when it cannot be opened. Links are not followed.
+bool LockedForOthers(const QString& path);
+
 // The runs a stand-in command recorded in its log: each run's arguments,
 // every one ended by a NUL byte, the run ended by a \001 byte. Empty when
 // the log cannot be read.

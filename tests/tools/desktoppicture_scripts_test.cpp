@@ -1,9 +1,9 @@
 // Scripts 171 and 172 against each desktop's real back-end, never the
 // user's: gsettings with dconf (GNOME, Cinnamon, MATE) and xfconf (XFCE)
 // on a session bus of the test's own, feh on an X server of the test's
-// own, and Plasma through stand-ins of its command and shell with a layout
-// file of the test's. Each script runs in a C locale, as the scripts once
-// forced on the tools they call; names outside ASCII must still pass.
+// own, and Plasma's own shell on both, with a layout file of the test's.
+// Each script runs in a C locale, as the scripts once forced on the tools
+// they call; names outside ASCII must still pass.
 //
 // For each desktop and each odd file name: 171 reads the user's picture,
 // 172 shows the name (as the desktop's own setting or the screen says),
