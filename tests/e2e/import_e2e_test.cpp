@@ -59,6 +59,18 @@ protected:
         return decoding.value(0);
     }
 
+    // The import window, still open, takes the ordinary picture at path:
+    // it closes and the picture is stored. Then Quick shot is closed.
+    void ImportInTheOpenWindowAndCloseQuickShot(const QString& path)
+    {
+        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
+        ChooseInOpenImportWindow(path);
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
+        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    }
+
     // The message box comes (the main window, of the same title, is hidden
     // while the Quick shot window is open), Return dismisses it, and the
     // import window is still there and still answers: Escape closes it.
@@ -125,12 +137,7 @@ TEST_F(ImportTest, AJpegOfThousandsOfScansGetsTheMessageAtOnceAndAnOrdinaryOneIs
     EXPECT_EQ(QuickPictures(), 0);
 
     // Still the import window, which takes the ordinary picture.
-    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
-    ChooseInOpenImportWindow(ordinary);
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
-    desktop.Key(QStringLiteral("ctrl+w"));
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    ImportInTheOpenWindowAndCloseQuickShot(ordinary);
     QuitWithCtrlQ();
 }
 
@@ -241,13 +248,8 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
     EXPECT_EQ(QuickPictures(), 0);
 
-    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
-    ChooseInOpenImportWindow(ordinary);
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
+    ImportInTheOpenWindowAndCloseQuickShot(ordinary);
     EXPECT_TRUE(ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture")).isEmpty());
-    desktop.Key(QStringLiteral("ctrl+w"));
-    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
 

@@ -67,6 +67,12 @@ protected:
     {
         EXPECT_TRUE(LockFileLocked()) << ".lock is not locked";
         ActivateOtherWindow();
+        ExpectASecondLaunchRaises(front);
+    }
+    // A second launch ends by itself with 0, showing no window, and the
+    // program's front window (front) is the active window.
+    void ExpectASecondLaunchRaises(const XWindow& front)
+    {
         e2e::Program second(desktop, home);
         ASSERT_TRUE(second.Start());
         EXPECT_TRUE(second.WaitForExit()) << "the second launch did not end by itself";
@@ -140,13 +146,7 @@ TEST_F(SingleInstanceE2e, ASecondLaunchBringsTheRunningMainWindowForwardAndEndsW
     ASSERT_NE(desktop.Stacking().back(), main.id);
     const std::map<QString, QByteArray> before = DataFolderState();
 
-    e2e::Program second(desktop, home);
-    ASSERT_TRUE(second.Start());
-    EXPECT_TRUE(second.WaitForExit()) << "the second launch did not end by itself";
-    EXPECT_EQ(second.ExitStatus(), 0);
-
-    EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == main.id; }))
-        << "the running program's main window is not the active window";
+    ExpectASecondLaunchRaises(main);
     EXPECT_EQ(desktop.Stacking().back(), main.id) << "the main window is not on top";
     EXPECT_TRUE(before == DataFolderState()) << "the second launch wrote to the data folder";
     QuitWithCtrlQ();
@@ -411,13 +411,7 @@ TEST_F(SingleInstanceE2e, TheLockFileRemovedWhileTheProgramRunsChangesNothingFor
     ASSERT_TRUE(ActivateOtherWindow());
     ASSERT_TRUE(QFile::remove(LockFile()));
 
-    e2e::Program second(desktop, home);
-    ASSERT_TRUE(second.Start());
-    EXPECT_TRUE(second.WaitForExit()) << "the second launch did not end by itself";
-    EXPECT_EQ(second.ExitStatus(), 0);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == main.id; }))
-        << "the running program's main window is not the active window";
-    EXPECT_TRUE(desktop.WindowsOf(second.Pid()).empty()) << "the second launch showed a window";
+    ExpectASecondLaunchRaises(main);
     EXPECT_EQ(desktop.PidsWithWindow(QStringLiteral("Quorvane")), std::vector<qint64> { quorvane.Pid() });
     EXPECT_TRUE(e2e::WaitUntil([&] { return LockFileLocked(); })) << ".lock is not back";
 
