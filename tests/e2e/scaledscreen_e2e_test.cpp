@@ -1,7 +1,9 @@
-// Partial shot on a scaled screen (the toolkit's scaling as a desktop sets
-// it): the dimensions are pixels of the picture. Start with the defaults
-// writes the whole screen; a 640 x 480 cut at the bottom-right corner is
-// exactly those pixels of the screen.
+// The capture windows on a scaled screen (the toolkit's scaling as a
+// desktop sets it). Partial shot: the dimensions are pixels of the
+// picture; Start with the defaults writes the whole screen, a 640 x 480 cut
+// at the bottom-right corner is exactly those pixels of the screen. Folder
+// shot: a picked window is the window's own pixels, as many as the screen
+// shows of it.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -95,6 +97,40 @@ TEST_P(ScaledScreenE2e, TheDimensionsArePixelsOfThePicture)
 
     desktop.ClickCloseBox(partial);
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), partial.title));
+    WaitMain();
+    QuitWithCtrlQ();
+}
+
+TEST_P(ScaledScreenE2e, APickedWindowIsItsPixelsOnTheScreen)
+{
+    const ScaleCase& c = GetParam();
+    quorvane.SetEnv(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
+    const XWindow main = StartMain();
+    const XWindow shot = OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"), c.scale);
+    ASSERT_TRUE(shot.viewable);
+    // Another program's window near the screen's right edge, clear of the
+    // Folder shot window.
+    const QString geometry = QStringLiteral("300x160+%1+120").arg(c.size.width() - 340);
+    ASSERT_TRUE(desktop.Launch(QStringLiteral("xev"),
+                               { QStringLiteral("-geometry"), geometry, QStringLiteral("-name"), QStringLiteral("Capture me") }));
+    const std::optional<XWindow> target = desktop.WaitForWindowTitled(QStringLiteral("Capture me"));
+    ASSERT_TRUE(target.has_value()) << "the window to capture did not appear";
+    ASSERT_FALSE(target->frame.intersects(shot.frame));
+    e2e::Pause(600); // the first field check enables Start
+
+    desktop.Click(ContentPoint(shot, kFolderShotContentHeight, 208, 60, c.scale)); // PNG
+    desktop.Click(ContentPoint(shot, kFolderShotContentHeight, 145, 350, c.scale)); // Start
+    ASSERT_TRUE(desktop.PickWithCaptureTool(target->frame.center()));
+    const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !QImage(saved).isNull(); })) << "Folder shot wrote nothing";
+    const QImage picture(saved);
+    EXPECT_EQ(picture.size(), target->frame.size());
+    int compared = 0;
+    EXPECT_EQ(Differences(picture, target->frame.topLeft(), QRect(), &compared), 0);
+    EXPECT_EQ(compared, target->frame.width() * target->frame.height());
+
+    desktop.ClickCloseBox(shot);
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), shot.title));
     WaitMain();
     QuitWithCtrlQ();
 }
