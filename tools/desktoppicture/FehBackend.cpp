@@ -3,14 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include "Command.h"
 #include "FehBackground.h"
 #include "RootBackground.h"
+#include "desktop/ImageEncoder.h"
 
 namespace {
 
@@ -92,9 +91,12 @@ std::optional<DesktopSetting> FehBackend::Read()
     // whoever painted them. ~/.fehbg may be out of date (another setter
     // painted since) or name a picture that has gone; it only names the
     // picture, when that is still there.
-    QSaveFile out(pixelsFile);
-    if (!pixelsFile.isEmpty() && !pixels.isNull() && QDir().mkpath(m_stateFolder) && out.open(QIODevice::WriteOnly)
-        && QImageWriter(&out, "png").write(pixels) && out.commit()) {
+    // Written for speed: feh reads it once, and a textured screen takes a
+    // quarter of a second at zlib's usual level.
+    ImageEncoder::Options fast;
+    fast.pngForSpeed = true;
+    if (!pixelsFile.isEmpty() && !pixels.isNull() && QDir().mkpath(m_stateFolder)
+        && ImageEncoder::Save(pixels, pixelsFile, ImageEncoder::Format::Png, fast)) {
         DesktopSetting kept = paintedWith({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), pixelsFile });
         if (recorded)
             kept.picture = FehBackground::FirstPicture(*recorded);
