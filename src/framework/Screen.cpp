@@ -2,8 +2,12 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <xcb/xcb.h>
 
 #include "framework/Seam.h"
 #include "framework/UsableArea.h"
@@ -179,4 +183,34 @@ QPoint FitWithin(const QRect& frame, const QRect& area)
 {
     return QPoint(int(fitSpan(frame.x(), frame.width(), area.x(), area.width())),
                   int(fitSpan(frame.y(), frame.height(), area.y(), area.height())));
+}
+
+std::optional<QPoint> ScaledWindowPlace(QWindow* window)
+{
+    if (!window || !window->handle() || qFuzzyCompare(window->devicePixelRatio(), 1.0))
+        return std::nullopt;
+    xcb_connection_t* c = x11Connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_window_t root = DefaultRoot(c);
+    xcb_translate_coordinates_reply_t* reply
+        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint device(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    // Each monitor keeps its top-left corner in both counts and scales what
+    // lies right of and below it.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const double factor = screen->devicePixelRatio();
+        const QRect native(logical.topLeft(), QSize(int(std::lround(logical.width() * factor)),
+                                                    int(std::lround(logical.height() * factor))));
+        if (native.contains(device))
+            return logical.topLeft()
+                + QPoint(int(std::lround((device.x() - logical.x()) / factor)),
+                         int(std::lround((device.y() - logical.y()) / factor)));
+    }
+    return std::nullopt;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QRect>
+#include <QPoint>
 #include <optional>
+
+class QWindow;
 
 // The seam in front of the screens' geometry. Tests install a fake with a
 // fixed screen size.
@@ -62,6 +65,15 @@ private:
     mutable std::optional<QRect> m_available;
     mutable std::optional<QRect> m_pixels;
 };
+
+// Where a shown top-level window's own area (the toolkit's geometry, below
+// the window manager's decoration) stands, in the program's global
+// coordinates, as the X server has placed it. The toolkit's own count can be
+// off for a while when a window first shows on a scaled monitor other than
+// the one it was made on: it counts the new place on the old monitor's
+// scale. None off X11, on screens not scaled (where both counts agree), or
+// when the server does not say.
+std::optional<QPoint> ScaledWindowPlace(QWindow* window);
 
 // Where a window's frame comes to stand when it is moved just enough to lie
 // wholly within area: an edge beyond the area's is brought back to it. A

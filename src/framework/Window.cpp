@@ -383,11 +383,14 @@ void Window::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (m_applyingGeometry || !isVisible() || !event->spontaneous() || m_closing)
         return;
+    // Where the server placed it, on a scaled monitor: the toolkit may have
+    // counted the place on another monitor's scale.
+    const QPoint place = ScaledWindowPlace(windowHandle()).value_or(geometry().topLeft());
     // Only a move away from where the window was given stands for a new
     // place (a window set beyond the display stands at its edge).
-    if (geometry().topLeft() == frameOnDisplay().topLeft())
+    if (place == frameOnDisplay().topLeft())
         return;
-    const QPoint content = geometry().topLeft() + QPoint(0, menuBarHeight());
+    const QPoint content = place + QPoint(0, menuBarHeight());
     m_left = content.x();
     m_top = content.y();
     m_positioned = true;
