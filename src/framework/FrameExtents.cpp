@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include "framework/Seam.h"
+#include "framework/X11Monitors.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ struct FreeReply {
 };
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
@@ -109,7 +104,7 @@ class X11FrameExtents : public FrameExtentsSource {
 public:
     std::optional<QMargins> Extents(QWidget& widget) override
     {
-        xcb_connection_t* c = x11Connection();
+        xcb_connection_t* c = ApplicationX11Connection();
         if (!c) {
             // Another platform (the offscreen one of the tests): what it knows.
             const QWindow* handle = widget.windowHandle();
@@ -181,7 +176,7 @@ bool IsFrameExtentsEvent(const QByteArray& eventType, const void* message)
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = ApplicationX11Connection();
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
     return c && change->state == XCB_PROPERTY_NEW_VALUE && change->atom == atoms(c).frameExtents;
 }

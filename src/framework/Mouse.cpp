@@ -10,6 +10,7 @@
 #include <xcb/xcbext.h>
 
 #include "framework/Seam.h"
+#include "framework/X11Monitors.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ public:
     // there is none or its server cannot tell of raw motion.
     static PointerWatch* Open()
     {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        xcb_connection_t* connection = ApplicationX11Connection();
         if (!connection)
             return nullptr;
         const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &inputExtension);

@@ -15,12 +15,6 @@
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The toolkit's screens, which on X11 are RandR's monitors, with what the
 // toolkit does not tell of them read from the X server: each monitor's size
 // in the display's pixels, and its own room for windows.
@@ -39,7 +33,7 @@ public:
             return QRect();
         // One monitor: the toolkit's own answer, the window manager's work
         // area. With several the toolkit gives each monitor whole.
-        xcb_connection_t* c = x11Connection();
+        xcb_connection_t* c = ApplicationX11Connection();
         if (!c || screens().size() < 2)
             return s->availableGeometry();
         const xcb_window_t root = DefaultRoot(c);
@@ -55,7 +49,7 @@ public:
         QScreen* s = screenAt(index);
         if (!s)
             return QRect();
-        if (xcb_connection_t* c = x11Connection()) {
+        if (xcb_connection_t* c = ApplicationX11Connection()) {
             if (const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, DefaultRoot(c))))
                 return *monitor;
         }
@@ -189,7 +183,7 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
 {
     if (!window || !window->handle() || qFuzzyCompare(window->devicePixelRatio(), 1.0))
         return std::nullopt;
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = ApplicationX11Connection();
     if (!c)
         return std::nullopt;
     const xcb_window_t id = xcb_window_t(window->winId());

@@ -1,6 +1,7 @@
 #include "framework/X11Monitors.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,12 @@ bool listsMonitors(xcb_connection_t* c)
 }
 
 } // namespace
+
+xcb_connection_t* ApplicationX11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_window_t DefaultRoot(xcb_connection_t* c)
 {

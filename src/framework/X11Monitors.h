@@ -19,6 +19,10 @@ struct DeviceMonitor {
     QRect rect;
 };
 
+// The program's own connection to the X server it shows its windows on;
+// nullptr when it runs on another platform (Wayland, offscreen).
+xcb_connection_t* ApplicationX11Connection();
+
 // The root window of the display's default screen (the one DISPLAY names).
 xcb_window_t DefaultRoot(xcb_connection_t* c);
 

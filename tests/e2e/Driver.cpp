@@ -554,66 +554,69 @@ bool Desktop::startWindowManager(WindowManager windowManager)
 
 bool Desktop::ReservePanel(Edge edge, int thickness)
 {
+    xcb_connection_t* c = panelConnection();
+    if (!c)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const bool atTop = edge == Edge::Top;
-    return showPanel([&](xcb_connection_t* c, const xcb_screen_t* screen) {
-        const uint32_t width = screen->width_in_pixels;
-        const uint32_t height = screen->height_in_pixels;
-        const uint32_t top = atTop ? 0 : height - uint32_t(thickness);
-        const xcb_window_t panel = createPanel(c, screen, QRect(0, int(top), int(width), thickness));
-        // Left, right, top, bottom; then where along each edge the strip runs.
-        setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                     { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness), 0, 0, 0, 0, 0,
-                       atTop ? width - 1 : 0, 0, atTop ? 0 : width - 1 });
-        setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
-                     { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness) });
-        const QRect expected(0, atTop ? thickness : 0, int(width), int(height) - thickness);
-        // Taken in once the work area shows it.
-        return std::make_pair(uint32_t(panel), std::function<bool()>([this, expected] { return WorkArea() == expected; }));
-    });
+    const uint32_t width = screen->width_in_pixels;
+    const uint32_t height = screen->height_in_pixels;
+    const uint32_t top = atTop ? 0 : height - uint32_t(thickness);
+    const xcb_window_t panel = createPanel(c, screen, QRect(0, int(top), int(width), thickness));
+    // Left, right, top, bottom; then where along each edge the strip runs.
+    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                 { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness), 0, 0, 0, 0, 0,
+                   atTop ? width - 1 : 0, 0, atTop ? 0 : width - 1 });
+    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                 { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness) });
+    // Taken in once the work area shows it.
+    const QRect expected(0, atTop ? thickness : 0, int(width), int(height) - thickness);
+    return mapPanelUntil(panel, [&] { return WorkArea() == expected; });
 }
 
 bool Desktop::ReservePanelOn(const QRect& monitor, Edge edge, int thickness)
 {
+    xcb_connection_t* c = panelConnection();
+    if (!c)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const bool atTop = edge == Edge::Top;
-    return showPanel([&](xcb_connection_t* c, const xcb_screen_t* screen) {
-        const QRect strip(monitor.x(), atTop ? monitor.y() : monitor.bottom() + 1 - thickness, monitor.width(), thickness);
-        const xcb_window_t panel = createPanel(c, screen, strip);
-        // Struts count from the root window's edges: a strip along a monitor
-        // whose edge is not the root's reaches over the space beyond it.
-        const uint32_t top = atTop ? uint32_t(strip.bottom() + 1) : 0;
-        const uint32_t bottom = atTop ? 0 : uint32_t(screen->height_in_pixels - strip.top());
-        const uint32_t first = uint32_t(strip.left());
-        const uint32_t last = uint32_t(strip.right());
-        setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                     { 0, 0, top, bottom, 0, 0, 0, 0, atTop ? first : 0, atTop ? last : 0, atTop ? 0 : first,
-                       atTop ? 0 : last });
-        // Taken in once the window manager lists it among the windows it
-        // manages.
-        const QString id = QStringLiteral("0x%1").arg(panel, 0, 16);
-        return std::make_pair(uint32_t(panel), std::function<bool()>([this, id] {
-            return QString::fromUtf8(
-                       Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") }).out)
-                .contains(id);
-        }));
+    const QRect strip(monitor.x(), atTop ? monitor.y() : monitor.bottom() + 1 - thickness, monitor.width(), thickness);
+    const xcb_window_t panel = createPanel(c, screen, strip);
+    // Struts count from the root window's edges: a strip along a monitor
+    // whose edge is not the root's reaches over the space beyond it.
+    const uint32_t top = atTop ? uint32_t(strip.bottom() + 1) : 0;
+    const uint32_t bottom = atTop ? 0 : uint32_t(screen->height_in_pixels - strip.top());
+    const uint32_t first = uint32_t(strip.left());
+    const uint32_t last = uint32_t(strip.right());
+    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                 { 0, 0, top, bottom, 0, 0, 0, 0, atTop ? first : 0, atTop ? last : 0, atTop ? 0 : first,
+                   atTop ? 0 : last });
+    // Taken in once the window manager lists it among the windows it manages.
+    const QString id = QStringLiteral("0x%1").arg(panel, 0, 16);
+    return mapPanelUntil(panel, [&] {
+        return QString::fromUtf8(
+                   Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") }).out)
+            .contains(id);
     });
 }
 
-bool Desktop::showPanel(
-    const std::function<std::pair<uint32_t, std::function<bool()>>(xcb_connection_t*, const xcb_screen_t*)>& make)
+xcb_connection_t* Desktop::panelConnection()
 {
     if (m_panel || !Ready())
-        return false;
+        return nullptr;
     m_panel = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(m_panel))
-        return false;
-    xcb_connection_t* c = m_panel;
-    const auto [panel, takenIn] = make(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data);
+    return xcb_connection_has_error(m_panel) ? nullptr : m_panel;
+}
+
+bool Desktop::mapPanelUntil(uint32_t panel, const std::function<bool()>& takenIn)
+{
     // A window mapped while openbox still starts can stay unmanaged, its
     // strut unseen: it is mapped anew until it is taken in.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        xcb_unmap_window(c, panel);
-        xcb_map_window(c, panel);
-        xcb_flush(c);
+        xcb_unmap_window(m_panel, panel);
+        xcb_map_window(m_panel, panel);
+        xcb_flush(m_panel);
         if (WaitUntil(takenIn, 2000))
             return true;
     }

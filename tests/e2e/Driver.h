@@ -30,13 +30,11 @@
 #include <memory>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "framework/Database.h"
 
 struct xcb_connection_t;
-struct xcb_screen_t;
 class PrivateSessionBus;
 
 namespace e2e {
@@ -214,10 +212,12 @@ public:
 private:
     bool defineMonitors(const std::vector<Monitor>& monitors);
     bool startWindowManager(WindowManager windowManager);
-    // Shows the panel make creates on the panel's own connection, and maps
-    // it until the check make gives says the window manager took it in.
-    bool showPanel(
-        const std::function<std::pair<uint32_t, std::function<bool()>>(xcb_connection_t*, const xcb_screen_t*)>& make);
+    // The panel's own connection, opened once the desktop is ready; nullptr
+    // when there is one already or it cannot be opened.
+    xcb_connection_t* panelConnection();
+    // Maps the panel window on that connection until takenIn says the
+    // window manager took it in.
+    bool mapPanelUntil(uint32_t panel, const std::function<bool()>& takenIn);
 
     QProcess m_xvfb;
     QProcess m_wm;
