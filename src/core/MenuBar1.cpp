@@ -4,8 +4,6 @@
 
 namespace {
 
-bool g_built = false;
-
 // Creates an item of class T with its design properties.
 template <class T>
 MenuItem* makeItem(const char* name, const QString& text, const char* shortcut, bool autoEnable)
@@ -27,18 +25,15 @@ MenuBar1& MenuBar1::instance()
     return bar;
 }
 
-bool MenuBar1::Exists() { return g_built; }
-
 MenuBar1::MenuBar1()
 {
     Untitled1();
     Untitled2();
     Untitled3();
     Untitled4();
-    g_built = true;
 }
 
-MenuBar1::~MenuBar1() { g_built = false; }
+MenuBar1::~MenuBar1() = default;
 
 // Each builder appends its menu to the bar, then finds it among the bar's
 // menus by Name and appends its items in order.

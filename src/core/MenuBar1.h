@@ -18,8 +18,6 @@ class MenuBar1 : public MenuBar {
 public:
     // The one menu bar, built on the first call.
     static MenuBar1& instance();
-    // True once the bar has been built.
-    static bool Exists();
 
     ~MenuBar1() override;
 

@@ -13,12 +13,6 @@ void BevelButton::Create(::Window* window, const QString& name, int left, int to
     attach(window, name, button, left, top, width, height);
 }
 
-void BevelButton::SetCaption(const QString& caption)
-{
-    m_caption = caption;
-    applyLook();
-}
-
 void BevelButton::SetIcon(const PicturePtr& picture)
 {
     m_icon = picture;

@@ -12,7 +12,6 @@ public:
     void Create(::Window* window, const QString& name, int left, int top, int width, int height);
 
     QString Caption() const { return m_caption; }
-    void SetCaption(const QString& caption);
 
     // The icon, drawn centred at its own size (none: no icon).
     PicturePtr Icon() const { return m_icon; }

@@ -34,11 +34,6 @@ qint64 BinaryStream::Length() const
     return m_file ? m_file->size() : 0;
 }
 
-qint64 BinaryStream::Position() const
-{
-    return m_file ? m_file->pos() : 0;
-}
-
 void BinaryStream::Close()
 {
     if (m_file) {

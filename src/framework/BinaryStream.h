@@ -18,7 +18,6 @@ public:
     // library's macro).
     bool Eof() const;
     qint64 Length() const;
-    qint64 Position() const;
     // Flushes and closes; later calls read and write nothing.
     void Close();
 

@@ -195,11 +195,6 @@ void RectControl::attach(::Window* window, const QString& name, QWidget* widget,
     updateVisibility();
 }
 
-void RectControl::SetLeft(int left) { SetBounds(left, m_top, m_width, m_height); }
-void RectControl::SetTop(int top) { SetBounds(m_left, top, m_width, m_height); }
-void RectControl::SetWidth(int width) { SetBounds(m_left, m_top, width, m_height); }
-void RectControl::SetHeight(int height) { SetBounds(m_left, m_top, m_width, height); }
-
 void RectControl::SetBounds(int left, int top, int width, int height)
 {
     m_left = left;

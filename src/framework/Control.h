@@ -73,10 +73,6 @@ public:
     int Top() const { return m_top; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    void SetLeft(int left);
-    void SetTop(int top);
-    void SetWidth(int width);
-    void SetHeight(int height);
     void SetBounds(int left, int top, int width, int height);
 
     // The control's own visibility flag (kept while its window is hidden).

@@ -21,8 +21,3 @@ void DatabaseRecord::SetBlobColumn(const QString& name, const QByteArray& bytes)
     set(name, QVariant(bytes.isNull() ? QByteArray("") : bytes));
 }
 
-QString DatabaseRecord::Column(const QString& name) const
-{
-    const qsizetype at = m_names.indexOf(name);
-    return at >= 0 ? m_values[at].toString() : QString();
-}

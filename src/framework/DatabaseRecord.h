@@ -12,8 +12,6 @@ public:
     void SetColumn(const QString& name, const QString& value);
     void SetBlobColumn(const QString& name, const QByteArray& bytes);
 
-    // The text of a column ("" when not set).
-    QString Column(const QString& name) const;
     int FieldCount() const { return int(m_names.size()); }
     QString FieldName(int index) const { return m_names.value(index); } // 0-based
     QVariant FieldValue(int index) const { return m_values.value(index); }

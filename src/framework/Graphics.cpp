@@ -4,16 +4,6 @@
 
 #include "framework/Picture.h"
 
-int Graphics::Width() const
-{
-    return m_target.Width();
-}
-
-int Graphics::Height() const
-{
-    return m_target.Height();
-}
-
 void Graphics::FillRect(int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0)

@@ -11,9 +11,6 @@ class Graphics {
 public:
     explicit Graphics(Picture& target) : m_target(target) { }
 
-    int Width() const;
-    int Height() const;
-
     // The colour FillRect uses; black at first.
     void SetForeColor(const QColor& colour) { m_foreColor = colour; }
 

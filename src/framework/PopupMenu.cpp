@@ -31,16 +31,6 @@ void PopupMenu::AddRow(const QString& text)
     showIndex(); // a first row is never selected by itself
 }
 
-void PopupMenu::RemoveRow(int row)
-{
-    QComboBox* combo = comboOf(Widget());
-    if (!combo || row < 0 || row >= combo->count())
-        return;
-    quietly(combo, [combo, row] { combo->removeItem(row); });
-    rowRemoved(row);
-    showIndex();
-}
-
 void PopupMenu::DeleteAllRows()
 {
     QComboBox* combo = comboOf(Widget());

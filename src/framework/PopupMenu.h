@@ -4,7 +4,7 @@
 
 // A pop-up menu (a drop-down list of rows).
 //
-// - AddRow, RemoveRow and DeleteAllRows fire nothing and never select a row:
+// - AddRow and DeleteAllRows fire nothing and never select a row:
 //   an emptied pop-up has ListIndex -1 and keeps it while rows are added.
 // - SetListIndex and the user's choices fire Change as ListControl says.
 class PopupMenu : public ListControl {
@@ -12,7 +12,6 @@ public:
     void Create(::Window* window, const QString& name, int left, int top, int width, int height);
 
     void AddRow(const QString& text);
-    void RemoveRow(int row);
     void DeleteAllRows();
     int ListCount() const override;
     QString List(int row) const;

@@ -50,8 +50,6 @@ void SessionConnection::Unwatch()
     g_connection = nullptr;
 }
 
-bool SessionConnection::Open() { return g_connection != nullptr; }
-
 void SessionConnection::ReadWaiting()
 {
     // A message's handling may close the connection (the watch then forgets

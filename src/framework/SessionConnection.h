@@ -16,8 +16,6 @@ public:
     static void Watch();
     // Forgets it (the application object goes).
     static void Unwatch();
-    // True while the session manager's connection is open.
-    static bool Open();
     // Handles each message that is waiting on the connection; returns at
     // once when none is (never blocks). Main thread only.
     static void ReadWaiting();

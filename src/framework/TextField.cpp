@@ -98,12 +98,6 @@ void TextField::SetMask(const QString& mask)
     edit->setValidator(new DigitsValidator(int(digits), edit));
 }
 
-bool TextField::ReadOnly() const
-{
-    QLineEdit* edit = editOf(Widget());
-    return edit && edit->isReadOnly();
-}
-
 void TextField::SetReadOnly(bool on)
 {
     if (QLineEdit* edit = editOf(Widget()))
@@ -117,13 +111,6 @@ void TextField::SetAlignment(Align align)
         edit->setAlignment(HorizontalAlignment(align) | Qt::AlignVCenter);
 }
 
-void TextField::SetTextColor(const QColor& colour)
-{
-    m_textColor = colour;
-    applyColour();
-}
-
-void TextField::applyColour() { SetPaletteColour(Widget(), QPalette::Text, m_textColor); }
 
 int TextField::SelStart() const
 {

@@ -32,14 +32,10 @@ public:
     QString Mask() const { return m_mask; }
     void SetMask(const QString& mask);
 
-    bool ReadOnly() const;
     void SetReadOnly(bool on);
 
     Align Alignment() const { return m_align; }
     void SetAlignment(Align align);
-
-    QColor TextColor() const { return m_textColor; }
-    void SetTextColor(const QColor& colour);
 
 
     // Selection: start (0-based caret position) and length.
@@ -63,13 +59,11 @@ public:
     std::function<bool(const QString& key)> KeyDown;
 
 private:
-    void applyColour();
     void selectionMoved();
 
     QString m_text;
     QString m_mask;
     Align m_align = Align::Default;
-    QColor m_textColor { Qt::black };
     int m_settingText = 0;
     bool m_inSelChange = false;
     int m_lastSelStart = 0;

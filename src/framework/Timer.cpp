@@ -54,13 +54,6 @@ void Timer::SetMode(int mode)
     restart();
 }
 
-void Timer::SetEnabled(bool on)
-{
-    m_enabled = on;
-    restart();
-}
-
-
 void Timer::Stop()
 {
     m_enabled = false;

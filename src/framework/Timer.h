@@ -26,7 +26,6 @@ public:
     int Mode() const { return m_mode; }
     void SetMode(int mode);
     bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool on);
     // Starts the period again from now.
     // Stops for good (the window is closing).
     void Stop();

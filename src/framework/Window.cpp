@@ -311,7 +311,6 @@ void Window::SetTop(int top)
 }
 
 void Window::SetWidth(int width) { SetSize(width, m_height); }
-void Window::SetHeight(int height) { SetSize(m_width, height); }
 
 void Window::SetSize(int width, int height)
 {

@@ -40,7 +40,7 @@ class TextField;
 //   Window1a::Window1a()
 //   {
 //       SetSize(290, 380); SetFrame(Frame::Document); SetMinimizeBox(false);
-//       SetMenuBar(MenuBar1());
+//       SetMenuBar(&MenuBar1::instance());
 //       DestField1.Create(this, "DestField1", 20, 40, 250, 22);
 //       OkayButton1.Create(this, "OkayButton1", 107, 340, 76, 20);
 //       OkayButton1.SetCaption("Start");
@@ -94,7 +94,6 @@ public:
     void SetLeft(int left);
     void SetTop(int top);
     void SetWidth(int width);
-    void SetHeight(int height);
     void SetSize(int width, int height);
     // Moves the window just enough that its whole frame (the window
     // manager's decoration and the window's own menu bar included) stands
