@@ -33,6 +33,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -739,6 +741,21 @@ protected:
     {
         return WaitUntil([&] { return Near(Painted(), colour); });
     }
+    // The colour Plasma paints once a fade has ended: the same for two
+    // seconds; invalid when it does not settle.
+    QColor Settled() const
+    {
+        QColor now;
+        const bool settled = WaitUntil([&] {
+            const QColor first = Painted();
+            QThread::msleep(1000);
+            const QColor second = Painted();
+            QThread::msleep(1000);
+            now = Painted();
+            return now.isValid() && Near(now, first) && Near(now, second);
+        });
+        return settled ? now : QColor();
+    }
 
     std::unique_ptr<PlasmaShell> m_shell;
 };
@@ -830,6 +847,71 @@ TEST_F(PlasmaDesktopTest, TheUsersWallpaperFromPlasmasCommandComesBackAfterThePr
     EXPECT_EQ(Script(172, { user }).exitCode, 0);
     EXPECT_EQ(WallpaperLines(), users);
     EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+}
+
+// The user's picture gone from under Plasma, which still paints what it
+// painted before: its file deleted, or a name that Plasma's own command
+// sent as a URL with a query ("what?.png" as ".../what"). Closing never
+// leaves the slot's picture painted (Plasma paints its own instead), and
+// the user's line comes back as it was.
+TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPicturePainted)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const QString slot = Picture("slot.png", Qt::red);
+    const QString named = Picture("what?.png", Qt::yellow);
+    const std::vector<std::pair<std::string, std::function<void()>>> gone = {
+        { "deleted", [&] { ASSERT_TRUE(QFile::remove(user)); } },
+        { "named by Plasma's command",
+            [&] {
+                ASSERT_EQ(Command("plasma-apply-wallpaperimage", { named }).exitCode, 0);
+                ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find("what?.png") != std::string::npos; }));
+            } },
+    };
+    for (const auto& [how, make] : gone) {
+        SCOPED_TRACE(how);
+        make();
+        const std::string users = WallpaperLines();
+        const QString reported = Reported();
+        EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+        EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+
+        EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+        EXPECT_EQ(WallpaperLines(), users);
+        const QColor painted = Settled();
+        EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
+        EXPECT_EQ(WallpaperLines(), users);
+    }
+}
+
+// Plasma's shell dies while a slot is shown: the closing cannot show the
+// user's picture (and says so), but puts the user's setting back in the
+// layout, so that the shell's next start paints the user's own.
+TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    EXPECT_EQ(Reported(), user);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+    ASSERT_NE(WallpaperLines(), users);
+
+    m_shell->Kill();
+    EXPECT_EQ(Script(172, { user }).exitCode, 1);
+    EXPECT_EQ(WallpaperLines(), users);
+
+    m_shell.reset();
+    m_shell = std::make_unique<PlasmaShell>(Base());
+    ASSERT_TRUE(m_shell->Ready()) << "Plasma's shell did not start again";
+    EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    EXPECT_EQ(m_shell->Evaluate("print(desktopById(20).wallpaperPlugin)"), "org.kde.color");
+    EXPECT_EQ(WallpaperLines(), users);
+    // The next run finds the user's own.
+    EXPECT_EQ(Reported(), user);
 }
 
 // Plasma's shell is not running (it crashed, or is still starting): no
