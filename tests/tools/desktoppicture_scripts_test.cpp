@@ -914,6 +914,31 @@ TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
     EXPECT_EQ(Reported(), user);
 }
 
+// The session ended with a slot's picture shown: no bus, no shell. The
+// closing puts the user's own lines back in the layout (another desktop's
+// own plugin too) for the next session's shell, and reports the picture as
+// not set.
+TEST_F(PlasmaDesktopTest, WithTheSessionGoneTheUsersLinesGoBackInTheLayout)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    WriteTestFile(Layout(), PlasmaLayout(user));
+    const std::string users = WallpaperLines();
+    EXPECT_EQ(Reported(), user);
+    // The layout as the shell saved it with the slot's picture shown.
+    const QByteArray slot = uriOf(Picture("slot.png", Qt::red)).toUtf8();
+    QByteArray shown = PlasmaLayout(QString::fromUtf8(slot));
+    shown.replace("location=0\nplugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.color\n",
+        "location=0\nplugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.image\n");
+    shown.replace("Color=200,40,40\n", "Color=200,40,40\n\n[Containments][20][Wallpaper][org.kde.image][General]\nImage=" + slot + "\n");
+    WriteTestFile(Layout(), shown);
+    ASSERT_EQ(WallpaperLines(), "[1]\nwallpaperplugin=org.kde.image\nImage=" + slot.toStdString() + "\n[20]\nwallpaperplugin=org.kde.image\nImage="
+            + slot.toStdString() + "\n");
+
+    EXPECT_EQ(Script(172, { user }).exitCode, 1);
+    EXPECT_EQ(WallpaperLines(), users);
+    EXPECT_EQ(Reported(), user);
+}
+
 // Plasma's shell is not running (it crashed, or is still starting): no
 // picture is reported as set.
 TEST_F(PlasmaDesktopTest, WithoutPlasmasShellNothingIsReportedAsSet)
