@@ -9,6 +9,7 @@
 
 #include <Magick++.h>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
@@ -177,14 +178,35 @@ protected:
     {
         if (!StartSessionBus())
             return false;
-        QProcessEnvironment env = desktop.Environment();
-        home.ApplyTo(env);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
         const QProcessEnvironment session = PlasmaShell::SessionEnvironment({});
         for (const QString& name : session.keys())
             quorvane.SetEnv(name, session.value(name));
+        return StartPlasmaShell();
+    }
+    // Plasma's shell started (again) on the session StartPlasma began.
+    bool StartPlasmaShell()
+    {
+        m_plasma.reset();
+        QProcessEnvironment env = desktop.Environment();
+        home.ApplyTo(env);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->Address());
         m_plasma = std::make_unique<PlasmaShell>(env);
         return m_plasma->Ready();
+    }
+    // The colour Plasma paints once a fade has ended: the same for two
+    // seconds; invalid when it does not settle.
+    QColor PlasmaSettledColour(const XWindow& quick) const
+    {
+        QColor now;
+        const bool settled = e2e::WaitUntil([&] {
+            const QColor first = PlasmaColour(quick);
+            e2e::Pause(1000);
+            const QColor second = PlasmaColour(quick);
+            e2e::Pause(1000);
+            now = PlasmaColour(quick);
+            return now.isValid() && Near(now, first) && Near(now, second);
+        }, 30000);
+        return settled ? now : QColor();
     }
     QString PlasmaLayoutFile() const { return home.ConfigHome() + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"); }
     std::string PlasmaWallpapers() const { return PlasmaWallpaperLines(FileBytes(PlasmaLayoutFile())); }
@@ -430,6 +452,60 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersPlasmaW
     EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
     EXPECT_EQ(PlasmaWallpapers(), users);
     QuitWithCtrlQ();
+}
+
+// The user's picture deleted while Plasma still paints it: closing Quick
+// shot leaves no slot's picture painted (Plasma paints its own), and the
+// layout's line is as the user left it.
+TEST_F(DesktopPictureTest, PlasmaShowingAPictureThatIsGoneIsNotLeftWithTheSlotsPicture)
+{
+    const QString own = Picture(QStringLiteral("my own.png"), Qt::blue);
+    ASSERT_TRUE(StartPlasmaWith(own));
+    const std::string users = PlasmaWallpapers();
+    const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
+    // Painted, then deleted: Plasma goes on painting it.
+    ASSERT_TRUE(WaitUntilPlasmaPaints(XWindow {}, Qt::blue)) << PlasmaColour(XWindow {}).name().toStdString();
+    ASSERT_TRUE(QFile::remove(own));
+
+    const XWindow quick = OpenQuickShot();
+    EXPECT_TRUE(Near(PlasmaColour(quick), Qt::blue)) << PlasmaColour(quick).name().toStdString();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
+
+    CloseQuickShot();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !Near(PlasmaColour(quick), Qt::red); }, 30000));
+    const QColor painted = PlasmaSettledColour(quick);
+    EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
+    EXPECT_EQ(PlasmaWallpapers(), users);
+    QuitWithCtrlQ();
+}
+
+// Plasma's shell dies with a slot's picture shown: closing Quick shot puts
+// the user's setting back in the layout, and the shell's next start paints
+// the user's own picture.
+TEST_F(DesktopPictureTest, PlasmaStartedAfterItsShellDiedPaintsTheUsersOwn)
+{
+    const QString own = Picture(QStringLiteral("my own.png"), Qt::blue);
+    ASSERT_TRUE(StartPlasmaWith(own));
+    const std::string users = PlasmaWallpapers();
+    const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
+    ASSERT_NE(PlasmaWallpapers(), users);
+
+    m_plasma->Kill();
+    CloseQuickShot();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return PlasmaWallpapers() == users; }, 30000)) << PlasmaWallpapers();
+    QuitWithCtrlQ();
+
+    ASSERT_TRUE(StartPlasmaShell()) << "Plasma's shell did not start again";
+    EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
+    EXPECT_EQ(PlasmaWallpapers(), users);
 }
 
 TEST_F(DesktopPictureTest, EndingTheProgramWithSigtermPaintsTheUsersBackgroundAgain)

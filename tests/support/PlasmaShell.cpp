@@ -106,6 +106,12 @@ PlasmaShell::~PlasmaShell()
     }
 }
 
+void PlasmaShell::Kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 std::optional<QString> PlasmaShell::Evaluate(const QString& script) const
 {
     QDBusConnection bus(m_connection);

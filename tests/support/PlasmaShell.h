@@ -25,6 +25,9 @@ public:
 
     // Started, with its desktops set up and its layout written.
     bool Ready() const { return m_ready; }
+    // Ends the shell at once, as a crash does; the services it started
+    // stay, as in a session whose shell died.
+    void Kill();
     // Runs a script in the shell (evaluateScript) and returns what it
     // printed; none when the shell does not answer or the script failed.
     std::optional<QString> Evaluate(const QString& script) const;

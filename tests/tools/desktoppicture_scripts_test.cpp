@@ -33,6 +33,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -739,6 +741,21 @@ protected:
     {
         return WaitUntil([&] { return Near(Painted(), colour); });
     }
+    // The colour Plasma paints once a fade has ended: the same for two
+    // seconds; invalid when it does not settle.
+    QColor Settled() const
+    {
+        QColor now;
+        const bool settled = WaitUntil([&] {
+            const QColor first = Painted();
+            QThread::msleep(1000);
+            const QColor second = Painted();
+            QThread::msleep(1000);
+            now = Painted();
+            return now.isValid() && Near(now, first) && Near(now, second);
+        });
+        return settled ? now : QColor();
+    }
 
     std::unique_ptr<PlasmaShell> m_shell;
 };
@@ -830,6 +847,96 @@ TEST_F(PlasmaDesktopTest, TheUsersWallpaperFromPlasmasCommandComesBackAfterThePr
     EXPECT_EQ(Script(172, { user }).exitCode, 0);
     EXPECT_EQ(WallpaperLines(), users);
     EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+}
+
+// The user's picture gone from under Plasma, which still paints what it
+// painted before: its file deleted, or a name that Plasma's own command
+// sent as a URL with a query ("what?.png" as ".../what"). Closing never
+// leaves the slot's picture painted (Plasma paints its own instead), and
+// the user's line comes back as it was.
+TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPicturePainted)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const QString slot = Picture("slot.png", Qt::red);
+    const QString named = Picture("what?.png", Qt::yellow);
+    const std::vector<std::pair<std::string, std::function<void()>>> gone = {
+        { "deleted", [&] { ASSERT_TRUE(QFile::remove(user)); } },
+        { "named by Plasma's command",
+            [&] {
+                ASSERT_EQ(Command("plasma-apply-wallpaperimage", { named }).exitCode, 0);
+                ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find("what?.png") != std::string::npos; }));
+            } },
+    };
+    for (const auto& [how, make] : gone) {
+        SCOPED_TRACE(how);
+        make();
+        const std::string users = WallpaperLines();
+        const QString reported = Reported();
+        EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+        EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+
+        EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+        EXPECT_EQ(WallpaperLines(), users);
+        const QColor painted = Settled();
+        EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
+        EXPECT_EQ(WallpaperLines(), users);
+    }
+}
+
+// Plasma's shell dies while a slot is shown: the closing cannot show the
+// user's picture (and says so), but puts the user's setting back in the
+// layout, so that the shell's next start paints the user's own.
+TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    EXPECT_EQ(Reported(), user);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+    ASSERT_NE(WallpaperLines(), users);
+
+    m_shell->Kill();
+    EXPECT_EQ(Script(172, { user }).exitCode, 1);
+    EXPECT_EQ(WallpaperLines(), users);
+
+    m_shell.reset();
+    m_shell = std::make_unique<PlasmaShell>(Base());
+    ASSERT_TRUE(m_shell->Ready()) << "Plasma's shell did not start again";
+    EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    EXPECT_EQ(m_shell->Evaluate("print(desktopById(20).wallpaperPlugin)"), "org.kde.color");
+    EXPECT_EQ(WallpaperLines(), users);
+    // The next run finds the user's own.
+    EXPECT_EQ(Reported(), user);
+}
+
+// The session ended with a slot's picture shown: no bus, no shell. The
+// closing puts the user's own lines back in the layout (another desktop's
+// own plugin too) for the next session's shell, and reports the picture as
+// not set.
+TEST_F(PlasmaDesktopTest, WithTheSessionGoneTheUsersLinesGoBackInTheLayout)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    WriteTestFile(Layout(), PlasmaLayout(user));
+    const std::string users = WallpaperLines();
+    EXPECT_EQ(Reported(), user);
+    // The layout as the shell saved it with the slot's picture shown.
+    const QByteArray slot = uriOf(Picture("slot.png", Qt::red)).toUtf8();
+    QByteArray shown = PlasmaLayout(QString::fromUtf8(slot));
+    shown.replace("location=0\nplugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.color\n",
+        "location=0\nplugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.image\n");
+    shown.replace("Color=200,40,40\n", "Color=200,40,40\n\n[Containments][20][Wallpaper][org.kde.image][General]\nImage=" + slot + "\n");
+    WriteTestFile(Layout(), shown);
+    ASSERT_EQ(WallpaperLines(), "[1]\nwallpaperplugin=org.kde.image\nImage=" + slot.toStdString() + "\n[20]\nwallpaperplugin=org.kde.image\nImage="
+            + slot.toStdString() + "\n");
+
+    EXPECT_EQ(Script(172, { user }).exitCode, 1);
+    EXPECT_EQ(WallpaperLines(), users);
+    EXPECT_EQ(Reported(), user);
 }
 
 // Plasma's shell is not running (it crashed, or is still starting): no

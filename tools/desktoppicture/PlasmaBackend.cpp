@@ -1,13 +1,16 @@
 #include "PlasmaBackend.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 #include <QUrl>
+#include <cstdio>
 #include <functional>
 
 #include "BusConnection.h"
@@ -89,8 +92,12 @@ QString scriptLiteral(const QJsonValue& value)
 
 // Runs a script in Plasma's shell; the ids of the desktops it changed (what
 // it printed), none when the shell is not there or the script failed.
-std::optional<QStringList> evaluate(const QString& script)
+// absent then tells the shell not being there (no bus, nobody owning the
+// shell's name, no answer) from a script the shell refused.
+std::optional<QStringList> evaluate(const QString& script, bool* absent = nullptr)
 {
+    if (absent)
+        *absent = true;
     std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return std::nullopt;
@@ -98,6 +105,13 @@ std::optional<QStringList> evaluate(const QString& script)
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call.setArguments({ script });
     const QDBusMessage reply = bus->call(call, QDBus::Block, 20000);
+    if (reply.type() == QDBusMessage::ErrorMessage && absent) {
+        const QDBusError::ErrorType error = QDBusError(reply).type();
+        *absent = error == QDBusError::ServiceUnknown || error == QDBusError::NoReply || error == QDBusError::Timeout
+            || error == QDBusError::Disconnected || error == QDBusError::NoServer;
+    } else if (absent) {
+        *absent = false;
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     QStringList ids;
@@ -126,6 +140,104 @@ void waitForLayout(const QStringList& ids, const std::function<bool(const Plasma
             return;
         QThread::msleep(20);
     }
+}
+
+// Writes one value into the layout file with KConfig's own kwriteconfig5
+// (removes it when value is none): the desktop containment id's own group,
+// or its image wallpaper's.
+bool writeLayoutValue(const QString& layout, const QString& id, bool imageGroup, const QString& key, const std::optional<QString>& value)
+{
+    QStringList arguments { QStringLiteral("--file"), layout, QStringLiteral("--group"), QStringLiteral("Containments"),
+        QStringLiteral("--group"), id };
+    if (imageGroup) {
+        arguments << QStringLiteral("--group") << QStringLiteral("Wallpaper") << QStringLiteral("--group") << kImagePlugin
+                  << QStringLiteral("--group") << QStringLiteral("General");
+    }
+    arguments << QStringLiteral("--key") << key;
+    if (value)
+        arguments << QStringLiteral("--") << *value;
+    else
+        arguments << QStringLiteral("--delete");
+    return RunCommand(QStringLiteral("kwriteconfig5"), arguments).Succeeded();
+}
+
+// Whether the layout's desktop d holds what the setting kept for it.
+bool holds(const PlasmaDesktop& d, const QJsonObject& saved)
+{
+    const QJsonValue image = saved.value(QStringLiteral("image"));
+    return d.plugin == saved.value(QStringLiteral("plugin")).toString() && d.hasImage == !image.isNull() && d.image == image.toString();
+}
+
+// Puts the saved desktops back into the layout file itself, for the shell
+// to find when it next starts: each desktop still in the layout gets its
+// plugin and Image value back, and loses an Image value it did not have.
+// Only what differs is written. True when the layout then holds them.
+bool putBackInLayout(const QMap<QString, QJsonObject>& saved)
+{
+    const QString path = configFile(kLayout);
+    std::optional<PlasmaConfig> layout = readConfig(kLayout);
+    if (path.isEmpty() || !layout)
+        return false;
+    for (const PlasmaDesktop& d : PlasmaDesktops(*layout)) {
+        if (!saved.contains(d.id))
+            continue;
+        const QJsonObject s = saved.value(d.id);
+        const QString plugin = s.value(QStringLiteral("plugin")).toString();
+        const QJsonValue image = s.value(QStringLiteral("image"));
+        if (d.plugin != plugin)
+            writeLayoutValue(path, d.id, false, QStringLiteral("wallpaperplugin"), plugin);
+        if (image.isNull() && d.hasImage)
+            writeLayoutValue(path, d.id, true, QStringLiteral("Image"), std::nullopt);
+        else if (!image.isNull() && (!d.hasImage || d.image != image.toString()))
+            writeLayoutValue(path, d.id, true, QStringLiteral("Image"), image.toString());
+    }
+    layout = readConfig(kLayout);
+    if (!layout)
+        return false;
+    qsizetype held = 0;
+    for (const PlasmaDesktop& d : PlasmaDesktops(*layout)) {
+        if (!saved.contains(d.id))
+            continue;
+        if (!holds(d, saved.value(d.id)))
+            return false;
+        ++held;
+    }
+    return held > 0;
+}
+
+// The desktops of a setting whose image Plasma cannot load: a file that is
+// gone, or a URL naming none. Given such a value, Plasma's image wallpaper
+// keeps painting what it painted before, the tool's picture.
+QStringList unloadable(const QMap<QString, QJsonObject>& saved)
+{
+    QStringList ids;
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+        const QString image = it->value(QStringLiteral("image")).toString();
+        if (it->value(QStringLiteral("plugin")).toString() != kImagePlugin || image.isEmpty())
+            continue;
+        const QString file = localFile(image);
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            ids << it.key();
+    }
+    return ids;
+}
+
+// Gives the image wallpaper of the desktops ids an empty image: Plasma
+// paints its own picture for it, dropping the one it painted.
+QString dropScript(const QStringList& ids)
+{
+    return QStringLiteral(
+               "var ids = %1;\n"
+               "var all = desktops();\n"
+               "for (var i = 0; i < all.length; ++i) {\n"
+               "    if (ids.indexOf(String(all[i].id)) < 0 || all[i].wallpaperPlugin !== \"org.kde.image\")\n"
+               "        continue;\n"
+               "    all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+               "    all[i].writeConfig(\"Image\", \"\");\n"
+               "    all[i].currentConfigGroup = [];\n"
+               "}\n"
+               "print(\"[]\");\n")
+        .arg(scriptLiteral(QJsonArray::fromStringList(ids)));
 }
 
 }
@@ -215,12 +327,25 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     const QJsonArray desktops = setting.value(QStringLiteral("desktops")).toArray();
     if (desktops.isEmpty())
         return false;
-    const std::optional<QStringList> changed = evaluate(RestoreScript(setting));
-    if (!changed)
-        return false;
     QMap<QString, QJsonObject> saved;
     for (const QJsonValue& d : desktops)
         saved.insert(d.toObject().value(QStringLiteral("id")).toString(), d.toObject());
+    // An image Plasma cannot load would leave the tool's picture painted:
+    // the desktop is given an empty one first, in a script of its own, so
+    // that Plasma has dropped the picture before it is given the value.
+    bool absent = false;
+    const QStringList drop = unloadable(saved);
+    std::optional<QStringList> changed;
+    if (drop.isEmpty() || evaluate(dropScript(drop), &absent) || !absent)
+        changed = evaluate(RestoreScript(setting), &absent);
+    if (!changed) {
+        // The shell is gone (it crashed, or the session ended): its layout
+        // gets the setting, so that its next start shows the user's own.
+        // The picture is still not shown, and that is what is reported.
+        if (absent && putBackInLayout(saved))
+            std::fprintf(stderr, "desktoppicture: Plasma's shell is not running; its layout has the setting back for its next start\n");
+        return false;
+    }
     waitForLayout(*changed, [&](const PlasmaDesktop& d) {
         const QJsonObject s = saved.value(d.id);
         return d.plugin == s.value(QStringLiteral("plugin")).toString() && d.image == s.value(QStringLiteral("image")).toString();
@@ -229,12 +354,8 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     // would come back.
     const QString layout = configFile(kLayout);
     for (const QString& id : *changed) {
-        if (!saved.value(id).value(QStringLiteral("image")).isNull())
-            continue;
-        RunCommand(QStringLiteral("kwriteconfig5"),
-            { QStringLiteral("--file"), layout, QStringLiteral("--group"), QStringLiteral("Containments"), QStringLiteral("--group"), id,
-                QStringLiteral("--group"), QStringLiteral("Wallpaper"), QStringLiteral("--group"), kImagePlugin, QStringLiteral("--group"),
-                QStringLiteral("General"), QStringLiteral("--key"), QStringLiteral("Image"), QStringLiteral("--delete") });
+        if (saved.value(id).value(QStringLiteral("image")).isNull())
+            writeLayoutValue(layout, id, true, QStringLiteral("Image"), std::nullopt);
     }
     return true;
 }

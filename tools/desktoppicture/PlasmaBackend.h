@@ -21,6 +21,13 @@
 // wrote removed from the layout file again once Plasma has saved it, with
 // KConfig's own kwriteconfig5: the shell's scripts can set a value but not
 // remove one. Plasma shows an empty value as it shows none.
+//
+// A desktop whose Image value Plasma cannot load (its file gone, or a URL
+// naming none) is first given an empty value: Plasma would otherwise keep
+// painting the tool's picture. When the shell is not running (it crashed,
+// or the session ended), the setting is written into the layout file
+// itself, so that the shell's next start shows the user's own; the picture
+// is then still reported as not set.
 class PlasmaBackend : public DesktopBackend {
 public:
     QString Name() const override { return QStringLiteral("plasma"); }
