@@ -2,13 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +19,8 @@ namespace {
 // The error of something at the lock file's name that is not a plain file
 // of the user's own, where it may not be replaced.
 constexpr int kNotPlain = -1;
+// The error of a folder whose lock only other users' processes hold.
+constexpr int kHeldByOtherUsers = -2;
 // Where the folder cannot be watched, the keeper looks this often.
 constexpr int kLookMs = 1000;
 
@@ -77,7 +82,49 @@ QString reason(int error)
 {
     if (error == kNotPlain)
         return QStringLiteral("not a plain file of the user's");
+    if (error == kHeldByOtherUsers)
+        return QStringLiteral("locked by another user");
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Whether the folder's lock (flock) on fd, which this process could not
+// take, is held by processes of other users only: any user who could once
+// open the folder (before it was made private, or through a descriptor
+// kept since) can hold it, and a lock the program's user could never take
+// back must not count as the program's. True only when the kernel's list
+// of locks names the lock's holders and none of them is a process of this
+// user; a holder that cannot be seen (another pid namespace, a process
+// hidden from this user) is not one of this user's either.
+bool heldByOthersOnly(int fd)
+{
+    struct stat folder;
+    if (::fstat(fd, &folder) != 0)
+        return false;
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return false;
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    QList<qint64> holders;
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
+        // line ("1: -> FLOCK ...") holds nothing.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK" || fields.at(5) != device)
+            continue;
+        holders << fields.at(4).toLongLong();
+    }
+    if (holders.isEmpty())
+        return false;
+    for (const qint64 pid : holders) {
+        struct stat process;
+        if (pid > 0 && ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &process) == 0
+            && process.st_uid == ::geteuid())
+            return false;
+    }
+    return true;
 }
 
 bool validLine(const QByteArray& line)
@@ -133,11 +180,15 @@ InstanceLock::State InstanceLock::TryAcquire()
         while ((result = ::flock(m_folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
         if (result == 0) {
             m_folderLocked = true;
-        } else if (errno == EWOULDBLOCK) {
+        } else if (errno != EWOULDBLOCK) {
+            folderError = errno;
+        } else if (heldByOthersOnly(m_folder)) {
+            // The lock file, which only this user can open, is then the
+            // check, as where the folder takes no lock.
+            folderError = kHeldByOtherUsers;
+        } else {
             closeAll();
             return State::HeldByAnother;
-        } else {
-            folderError = errno;
         }
     }
 
