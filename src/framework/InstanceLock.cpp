@@ -87,6 +87,25 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The effective user of a running process, as its status says (which,
+// unlike the owner of its folder in /proc, holds for a process that may not
+// be dumped too); -1 when it cannot be seen.
+qint64 effectiveUser(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // "Uid:\treal\teffective\tsaved\tfile system"
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        bool ok = false;
+        const qint64 uid = line.mid(4).simplified().split(' ').value(1).toLongLong(&ok);
+        return ok ? uid : -1;
+    }
+    return -1;
+}
+
 // Whether the folder's lock (flock) on fd, which this process could not
 // take, is held by processes of other users only: any user who could once
 // open the folder (before it was made private, or through a descriptor
@@ -119,9 +138,7 @@ bool heldByOthersOnly(int fd)
     if (holders.isEmpty())
         return false;
     for (const qint64 pid : holders) {
-        struct stat process;
-        if (pid > 0 && ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &process) == 0
-            && process.st_uid == ::geteuid())
+        if (pid > 0 && effectiveUser(pid) == qint64(::geteuid()))
             return false;
     }
     return true;
