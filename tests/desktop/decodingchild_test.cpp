@@ -185,8 +185,8 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
         if (looked || children.size() != 1)
             return false;
         // Looked at once it reads the picture, which it opens only once it
-        // holds itself to its limits: its standard descriptors and its
-        // answer's, and what it opens itself.
+        // holds itself to its limits: its standard descriptors, its
+        // answer's and its folder's, and what it opens itself.
         const QString proc = QStringLiteral("/proc/%1/").arg(children[0]);
         QStringList numbers, files;
         for (const QString& fd : QDir(proc + "fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
@@ -462,11 +462,26 @@ TEST_F(DecodingChildTest, AFolderLeftByAKilledDecodingIsSweptAndOneInUseIsNot)
     kill(killed);
     ASSERT_TRUE(QFileInfo(killed.folder).isDir()) << "left behind";
 
+    // Of the same name, but no folder of the user's: left alone.
+    const QString notAFolder = temporary.filePath("quorvane-decode-aFile1");
+    WriteTestFile(notAFolder, "the user's own");
+    const QString anotherUsers = temporary.filePath("quorvane-decode-nobody");
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(anotherUsers));
+        ASSERT_EQ(::chown(QFile::encodeName(anotherUsers).constData(), 65534, 65534), 0);
+    }
+
     const QString beach = Write("beach.png", EncodedPicture(Quarters(64, 40), Format::Png));
     EXPECT_EQ(Decode(beach).result.status, Status::Read);
     EXPECT_FALSE(QFileInfo::exists(killed.folder)) << "swept";
     EXPECT_TRUE(QFileInfo(running.folder).isDir()) << "in use";
     EXPECT_EQ(::kill(running.child, 0), 0) << "its decoding goes on";
+    EXPECT_EQ(FileBytes(notAFolder), "the user's own");
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(QFileInfo(anotherUsers).isDir()) << "another user's";
+    }
+    QFile::remove(notAFolder);
+    QDir(anotherUsers).removeRecursively();
 
     kill(running);
     EXPECT_EQ(Decode(beach).result.status, Status::Read);
