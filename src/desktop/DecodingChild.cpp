@@ -189,8 +189,9 @@ public:
     {
         // In the temporary folder the user names, else the system's.
         const QByteArray places[] = { QFile::encodeName(QDir::tempPath()), QByteArray("/tmp") };
-        for (const QByteArray& in : places)
-            sweep(in);
+        sweep(places[0]);
+        if (places[1] != places[0])
+            sweep(places[1]);
         for (const QByteArray& in : places) {
             // A folder swept away between its making and its lock is made
             // anew (a sweep that began just then holds it, or removed it).

@@ -154,14 +154,16 @@ bool FolderItem::MakePrivateFolder()
         return false;
     }
     struct stat info;
-    bool made = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
-    if (made && (info.st_mode & 077) != 0)
-        made = ::fchmod(fd, info.st_mode & 07700) == 0;
-    else if (!made)
-        errno = EPERM;
-    m_lastError = made ? 0 : errno;
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (info.st_uid != ::geteuid())
+        error = EPERM; // another user's
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 07700) != 0)
+        error = errno;
     ::close(fd);
-    return made;
+    m_lastError = error;
+    return error == 0;
 }
 
 bool FolderItem::Launch(bool activate) const
