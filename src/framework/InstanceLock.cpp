@@ -125,16 +125,23 @@ bool heldByOthersOnly(int fd)
     char device[64];
     std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
                   static_cast<unsigned long long>(folder.st_ino));
-    QList<qint64> holders;
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(folder.st_ino));
+    // The locks of the folder's device and inode; where none is listed so
+    // (a file system that names its device otherwise than stat does, as
+    // btrfs's subvolumes), those of its inode on any device, among which
+    // its own holders are.
+    QList<qint64> holders, holdersOfTheInode;
     const QList<QByteArray> lines = list.readAll().split('\n');
     for (const QByteArray& line : lines) {
         // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
         // line ("1: -> FLOCK ...") holds nothing.
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields.at(1) != "FLOCK" || fields.at(5) != device)
+        if (fields.size() < 6 || fields.at(1) != "FLOCK" || !fields.at(5).endsWith(inode))
             continue;
-        holders << fields.at(4).toLongLong();
+        (fields.at(5) == device ? holders : holdersOfTheInode) << fields.at(4).toLongLong();
     }
+    if (holders.isEmpty())
+        holders = holdersOfTheInode;
     if (holders.isEmpty())
         return false;
     for (const qint64 pid : holders) {
