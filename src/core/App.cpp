@@ -83,7 +83,7 @@ void App::Event_Open()
     const FolderItemPtr applicationData = SpecialFolder::ApplicationData();
     dFdr = applicationData ? applicationData->Child(AppFolder) : nullptr;
     if (dFdr && !dFdr->Exists())
-        dFdr->CreateAsFolder();
+        dFdr->MakePrivateFolder();
 
     if (!openDatabases())
         return;

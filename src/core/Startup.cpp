@@ -99,8 +99,9 @@ SingleInstance::Outcome _ClaimDataFolder()
     const FolderItemPtr folder = dataFolder();
     if (!folder)
         return SingleInstance::Outcome::Owner;
-    if (!folder->Exists())
-        folder->CreateAsFolder();
+    // Private, as its files and its lock are the user's alone: made so,
+    // and made so again where an earlier version made it open to others.
+    folder->MakePrivateFolder();
     return SingleInstance::Claim(QStringLiteral("quorvane"), folder->AbsolutePath(), [] {
         if (Application* app = Application::Instance())
             app->ComeForward();

@@ -37,7 +37,8 @@ void _MakeDefaultView();
 // running any event, then lets the data folder go.
 void _EndApplication();
 
-// One program per user: claims the data folder (made when missing) before
+// One program per user: claims the data folder (made when missing, and
+// made private to the user when it is the user's own) before
 // anything in it is read or written. As its owner, this process brings its
 // front window forward when another launch asks.
 SingleInstance::Outcome _ClaimDataFolder();

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
+#include <dirent.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -32,8 +34,10 @@ namespace {
 using Status = ImageDecoder::Status;
 using Ending = DecodingChild::Ending;
 
-// The descriptor the child answers on.
+// The descriptor the child answers on, and the one of its private folder
+// it keeps open (see PrivateFolder).
 constexpr int kAnswerFd = 3;
+constexpr int kFolderFd = 4;
 // How often the wait asks stop, at most.
 constexpr qint64 kStopEveryMs = 20;
 // How long a child whose answer ended short is given to end by itself.
@@ -82,40 +86,162 @@ QString toolPath()
     return QString();
 }
 
+// The private folders of decodings, in the temporary folder.
+constexpr char kFolderPrefix[] = "quorvane-decode-";
+constexpr char kFolderTemplate[] = "quorvane-decode-XXXXXX";
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes what the folder at fd holds, links not followed, never onto
+// another file system. (The folder is private: nobody else changes it.)
+void removeContents(int fd, dev_t device, int depth = 0)
+{
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (info.st_dev != device || depth > 16)
+                continue;
+            const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                removeContents(inner, device, depth + 1);
+                ::close(inner);
+            }
+            ::unlinkat(fd, name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
+// Removes the folder name in the folder at parent, which fd (an open
+// descriptor of it) still is, with what it holds.
+void removeFolder(int parent, const char* name, int fd)
+{
+    struct stat opened, there;
+    if (::fstat(fd, &opened) != 0)
+        return;
+    removeContents(fd, opened.st_dev);
+    if (::fstatat(parent, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, there))
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes the private folders in the folder in that no decoding uses any
+// longer: those of decodings whose program was killed, which could not
+// remove theirs. A folder is in use while a process holds its descriptor
+// (the program that made it and its decoding child, see PrivateFolder),
+// whose shared lock keeps the exclusive one taken here from it. Only
+// folders of the user's own are looked at.
+void sweep(const QByteArray& in)
+{
+    const int parent = ::open(in.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    const int listed = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(parent);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, kFolderPrefix, sizeof kFolderPrefix - 1) != 0
+            || std::strlen(name) != sizeof kFolderTemplate - 1)
+            continue;
+        struct stat there, opened;
+        if (::fstatat(parent, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(there.st_mode)
+            || there.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::fstat(fd, &opened) == 0 && sameFile(opened, there) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            removeFolder(parent, name, fd);
+        ::close(fd);
+    }
+    ::closedir(entries);
+    ::close(parent);
+}
+
 // A folder of the child's own in the temporary folder, removed with
-// whatever the child left in it when the object goes.
+// whatever the child left in it when the object goes. It is held open, with
+// a shared lock, from its making on, by this process and by the child
+// (which keeps the descriptor: see start), so that a sweep by another
+// decoding, which takes the folders nobody holds any more, leaves it alone
+// as long as either runs.
 class PrivateFolder {
 public:
     PrivateFolder()
     {
         // In the temporary folder the user names, else the system's.
-        for (const QByteArray& in : { QFile::encodeName(QDir::tempPath()), QByteArray("/tmp") }) {
-            QByteArray path = in + "/quorvane-decode-XXXXXX";
-            if (::mkdtemp(path.data())) {
-                m_path = path;
-                return;
+        const QByteArray places[] = { QFile::encodeName(QDir::tempPath()), QByteArray("/tmp") };
+        sweep(places[0]);
+        if (places[1] != places[0])
+            sweep(places[1]);
+        for (const QByteArray& in : places) {
+            // A folder swept away between its making and its lock is made
+            // anew (a sweep that began just then holds it, or removed it).
+            for (int round = 0; round < 8; ++round) {
+                QByteArray path = in + '/' + kFolderTemplate;
+                if (!::mkdtemp(path.data()))
+                    break;
+                const int opened = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                // Above the descriptors the child's are placed on.
+                const int fd = opened >= 0 ? ::fcntl(opened, F_DUPFD_CLOEXEC, kFolderFd + 1) : -1;
+                if (opened >= 0)
+                    ::close(opened);
+                if (fd < 0)
+                    break;
+                int locked;
+                while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) { }
+                const bool swept = locked != 0 && errno == EWOULDBLOCK;
+                struct stat mine, there;
+                if (!swept && ::fstat(fd, &mine) == 0 && ::lstat(path.constData(), &there) == 0
+                    && sameFile(mine, there)) {
+                    // (Where no lock can be had, no sweep takes it either.)
+                    m_path = path;
+                    m_fd = fd;
+                    return;
+                }
+                ::close(fd);
             }
         }
     }
     ~PrivateFolder()
     {
-        // Depth first, links not followed, never onto another file system.
-        if (!m_path.isEmpty())
-            ::nftw(m_path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+        if (m_fd < 0)
+            return;
+        const QByteArray parent = m_path.left(m_path.lastIndexOf('/'));
+        const int parentFd = ::open(parent.isEmpty() ? "/" : parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd >= 0) {
+            removeFolder(parentFd, m_path.constData() + parent.size() + 1, m_fd);
+            ::close(parentFd);
+        }
+        ::close(m_fd);
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
 
     const QByteArray& Path() const { return m_path; }
+    int Fd() const { return m_fd; }
 
 private:
-    static int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        ::remove(path);
-        return 0;
-    }
-
     QByteArray m_path;
+    int m_fd = -1;
 };
 
 // A descriptor closed when the object goes.
@@ -142,17 +268,18 @@ private:
     int m_fd = -1;
 };
 
-// The answer's pipe, both ends above the child's standard descriptors and
-// its answer's, so that placing them in the child never overwrites one.
+// The answer's pipe, both ends above the child's standard descriptors, its
+// answer's and its folder's, so that placing them in the child never
+// overwrites one.
 bool answerPipe(Fd* readEnd, Fd* writeEnd)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;
     for (int& end : ends) {
-        if (end > kAnswerFd)
+        if (end > kFolderFd)
             continue;
-        const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, kAnswerFd + 1);
+        const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, kFolderFd + 1);
         ::close(end);
         end = moved;
     }
@@ -224,13 +351,21 @@ pid_t start(const QString& tool, const FolderItem& file, const QSize& atLeast, c
     const bool ready = ::posix_spawn_file_actions_adddup2(&actions, answerEnd, kAnswerFd) == 0
         && ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
         && ::posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO) == 0
-        && ::posix_spawn_file_actions_addclosefrom_np(&actions, kAnswerFd + 1) == 0
+        // Its folder, held open while it runs.
+        && ::posix_spawn_file_actions_adddup2(&actions, folder.Fd(), kFolderFd) == 0
+        && ::posix_spawn_file_actions_addclosefrom_np(&actions, kFolderFd + 1) == 0
         && ::posix_spawn_file_actions_addchdir_np(&actions, folder.Path().constData()) == 0
         // Every signal at its default and none blocked, as in a fresh
         // process, whatever this one does with them.
         && ::posix_spawnattr_setsigmask(&attributes, &none) == 0
         && ::posix_spawnattr_setsigdefault(&attributes, &all) == 0
-        && ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+        // In a process group of its own: what is sent to this process's
+        // group (a terminal's Ctrl+C, Ctrl+\, Ctrl+Z, its hang-up) is for
+        // this process, which alone decides whether the child ends (a
+        // quit stops it; the child ends with this process in any case).
+        && ::posix_spawnattr_setpgroup(&attributes, 0) == 0
+        && ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF
+                                                       | POSIX_SPAWN_SETPGROUP) == 0;
     if (ready) {
         const QByteArray path = QFile::encodeName(tool);
         const int error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, arguments.Get(),
@@ -381,9 +516,10 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
         }
     }
 
-    // A child that ended without its answer may have had the signal that
-    // asks this process to quit (sent to its whole process group, as a
-    // terminal's Ctrl+C is): that is no failure of the picture.
+    // A child that ended without its answer while this process is being
+    // asked to quit (a quit signal sent to the child as well, by whoever
+    // ends the program's processes) was stopped: that is no failure of
+    // the picture.
     const bool answered = reader.Current() == DecodeAnswer::Reader::State::Complete && killed != Killed::ForNonsense;
     if (killed == Killed::No && !answered && stop && stop())
         killed = Killed::ForStop;

@@ -13,13 +13,19 @@
 // The child is the bundle's tool "decodepicture" (beside the running
 // program when that is one of the bundle's tools, else in the bundle's
 // tools folder), started by posix_spawn: a fresh program, never a fork of
-// this one with its threads. It is given the file's absolute path after
-// "--", a descriptor for its answer and nothing else of this process: every
-// other descriptor closed, standard input empty, its standard output going
-// to this one's standard error, an environment of its own (ImageMagick's
+// this one with its threads, in a process group of its own, so that the
+// signals meant for this process's group (a terminal's Ctrl+C, whether this
+// process ignores it or quits by it) are this process's to act on. It is
+// given the file's absolute path after "--", a descriptor for its answer,
+// one of its private folder and nothing else of this process: every other
+// descriptor closed, standard input empty, its standard output going to
+// this one's standard error, an environment of its own (ImageMagick's
 // policy path, libtiff's scan limit, the library and plug-in paths from
 // this one's; a private temporary folder, which is removed when it ends,
-// for ImageMagick's copies of a file). Before it reads anything of the
+// for ImageMagick's copies of a file). A private folder is in use while
+// either process holds its descriptor; every read first removes the
+// private folders nobody holds any more (a decoding whose program was
+// killed leaves its own). Before it reads anything of the
 // file it holds itself to its limits: its data memory (RLIMIT_DATA: the
 // DecodeBudget's memory less what its code takes), its CPU time, no core
 // file, no file it writes larger than a picture file may be; and it ends

@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QUrl>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,36 @@ bool FolderItem::CreateAsFolder()
     }
     m_lastError = error;
     return false;
+}
+
+bool FolderItem::MakePrivateFolder()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::mkdir(path.constData(), 0700) == 0) {
+        m_lastError = 0;
+        return true;
+    }
+    if (errno != EEXIST) {
+        m_lastError = errno;
+        return false;
+    }
+    // The folder itself, never what a link at its name leads to.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        m_lastError = errno == ELOOP ? ENOTDIR : errno;
+        return false;
+    }
+    struct stat info;
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (info.st_uid != ::geteuid())
+        error = EPERM; // another user's
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 07700) != 0)
+        error = errno;
+    ::close(fd);
+    m_lastError = error;
+    return error == 0;
 }
 
 bool FolderItem::Launch(bool activate) const

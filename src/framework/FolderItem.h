@@ -43,7 +43,14 @@ public:
     // Creates this folder, one level (the parent must exist). False when it
     // could not be created; an existing folder counts as created.
     bool CreateAsFolder();
-    // 0 after a successful Delete/CreateAsFolder, otherwise the errno value
+    // Makes this folder private to the user (no access for the group or
+    // others): creates it so (one level) when it is missing, and takes the
+    // group's and others' access away from an existing folder of the
+    // user's own. A folder of another user's, or a link to a folder
+    // elsewhere, is left as it is (it was put there on purpose). True when
+    // the folder is there and private afterwards.
+    bool MakePrivateFolder();
+    // 0 after a successful Delete/CreateAsFolder/MakePrivateFolder, otherwise the errno value
     // of the failure (ENOENT when the item does not exist).
     int LastErrorCode() const { return m_lastError; }
 

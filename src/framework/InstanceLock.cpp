@@ -2,13 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +19,8 @@ namespace {
 // The error of something at the lock file's name that is not a plain file
 // of the user's own, where it may not be replaced.
 constexpr int kNotPlain = -1;
+// The error of a folder whose lock only other users' processes hold.
+constexpr int kHeldByOtherUsers = -2;
 // Where the folder cannot be watched, the keeper looks this often.
 constexpr int kLookMs = 1000;
 
@@ -77,7 +82,73 @@ QString reason(int error)
 {
     if (error == kNotPlain)
         return QStringLiteral("not a plain file of the user's");
+    if (error == kHeldByOtherUsers)
+        return QStringLiteral("locked by another user");
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The effective user of a running process, as its status says (which,
+// unlike the owner of its folder in /proc, holds for a process that may not
+// be dumped too); -1 when it cannot be seen.
+qint64 effectiveUser(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // "Uid:\treal\teffective\tsaved\tfile system"
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        bool ok = false;
+        const qint64 uid = line.mid(4).simplified().split(' ').value(1).toLongLong(&ok);
+        return ok ? uid : -1;
+    }
+    return -1;
+}
+
+// Whether the folder's lock (flock) on fd, which this process could not
+// take, is held by processes of other users only: any user who could once
+// open the folder (before it was made private, or through a descriptor
+// kept since) can hold it, and a lock the program's user could never take
+// back must not count as the program's. True only when the kernel's list
+// of locks names the lock's holders and none of them is a process of this
+// user; a holder that cannot be seen (another pid namespace, a process
+// hidden from this user) is not one of this user's either.
+bool heldByOthersOnly(int fd)
+{
+    struct stat folder;
+    if (::fstat(fd, &folder) != 0)
+        return false;
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return false;
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(folder.st_ino));
+    // The locks of the folder's device and inode; where none is listed so
+    // (a file system that names its device otherwise than stat does, as
+    // btrfs's subvolumes), those of its inode on any device, among which
+    // its own holders are.
+    QList<qint64> holders, holdersOfTheInode;
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
+        // line ("1: -> FLOCK ...") holds nothing.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK" || !fields.at(5).endsWith(inode))
+            continue;
+        (fields.at(5) == device ? holders : holdersOfTheInode) << fields.at(4).toLongLong();
+    }
+    if (holders.isEmpty())
+        holders = holdersOfTheInode;
+    if (holders.isEmpty())
+        return false;
+    for (const qint64 pid : holders) {
+        if (pid > 0 && effectiveUser(pid) == qint64(::geteuid()))
+            return false;
+    }
+    return true;
 }
 
 bool validLine(const QByteArray& line)
@@ -133,11 +204,15 @@ InstanceLock::State InstanceLock::TryAcquire()
         while ((result = ::flock(m_folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
         if (result == 0) {
             m_folderLocked = true;
-        } else if (errno == EWOULDBLOCK) {
+        } else if (errno != EWOULDBLOCK) {
+            folderError = errno;
+        } else if (heldByOthersOnly(m_folder)) {
+            // The lock file, which only this user can open, is then the
+            // check, as where the folder takes no lock.
+            folderError = kHeldByOtherUsers;
+        } else {
             closeAll();
             return State::HeldByAnother;
-        } else {
-            folderError = errno;
         }
     }
 

@@ -28,6 +28,13 @@
 // the user may not read, a file system that refuses it), the file's lock
 // alone is the check.
 //
+// Nothing another user holds is taken for a program of this user's: the
+// folder's lock can be taken by anyone who can open the folder, or who
+// opened it once, before it was made private, and kept the descriptor. A
+// folder's lock that, as the kernel lists its locks, only processes of
+// other users hold does not count; the lock file's lock, which only this
+// user can take (the file is this user's and private), is then the check.
+//
 // The lock file is never followed: whatever stands at its name that is not
 // a plain file of the user's own with one name (a link, a folder, a FIFO, a
 // file the user cannot open, another user's file, a second name of another

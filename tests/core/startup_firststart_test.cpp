@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/App.h"
@@ -36,6 +37,10 @@ TEST_F(StartupTest, FirstStartCreatesFolderFilesTablesAndFirstRows)
     ASSERT_TRUE(app.dFdr);
     EXPECT_EQ(app.dFdr->AbsolutePath(), DataFolderPath());
     EXPECT_TRUE(QDir(DataFolderPath()).exists());
+    // The user's alone.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(DataFolderPath()).permissions() & others, QFileDevice::Permissions());
     for (const char* name : { "Data", "Preferences1", "Preferences2" })
         EXPECT_TRUE(QFile::exists(DataFilePath(name))) << name;
     EXPECT_TRUE(app.myDB0 && app.myDB1 && app.myDB2);

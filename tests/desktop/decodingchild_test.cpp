@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "desktop/DecodeBudget.h"
@@ -176,7 +177,7 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
     ASSERT_GE(kept, 0);
     const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(1024));
 
-    QString limits, environment, folderOfChild;
+    QString limits, environment, folderOfChild, heldFolder;
     QStringList descriptors, otherFiles;
     bool looked = false;
     const DecodingChild::Run run = Decode(path, QSize(256, 160), [&] {
@@ -184,12 +185,12 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
         if (looked || children.size() != 1)
             return false;
         // Looked at once it reads the picture, which it opens only once it
-        // holds itself to its limits: its standard descriptors and its
-        // answer's, and what it opens itself.
+        // holds itself to its limits: its standard descriptors, its
+        // answer's and its folder's, and what it opens itself.
         const QString proc = QStringLiteral("/proc/%1/").arg(children[0]);
         QStringList numbers, files;
         for (const QString& fd : QDir(proc + "fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-            if (fd.toInt() <= 3)
+            if (fd.toInt() <= 4)
                 numbers << fd;
             else
                 files << QFileInfo(proc + "fd/" + fd).symLinkTarget();
@@ -201,6 +202,7 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
         limits = QString::fromLatin1(FileBytes(proc + "limits"));
         environment = QString::fromLatin1(FileBytes(proc + "environ")).replace(QChar(0), QChar('\n'));
         folderOfChild = QFileInfo(proc + "cwd").symLinkTarget();
+        heldFolder = QFileInfo(proc + "fd/4").symLinkTarget();
         looked = true;
         return false;
     });
@@ -223,7 +225,8 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
     EXPECT_EQ(limit("Max core file size"), "0");
     EXPECT_EQ(limit("Max file size").toLongLong(), PictureLimits::MaxFileBytes);
     descriptors.sort();
-    EXPECT_EQ(descriptors, (QStringList { "0", "1", "2", "3" }));
+    EXPECT_EQ(descriptors, (QStringList { "0", "1", "2", "3", "4" }));
+    EXPECT_EQ(heldFolder, folderOfChild) << "its private folder, held open";
     otherFiles.removeAll(path);
     EXPECT_EQ(otherFiles, QStringList());
     EXPECT_FALSE(environment.contains("QUORVANE_TEST_SECRET")) << environment.toStdString();
@@ -370,6 +373,119 @@ TEST_F(DecodingChildTest, AStopKillsTheChildAtOnceAndAStopThatHoldsStartsNone)
     EXPECT_EQ(quit.ending, Ending::Stopped);
     EXPECT_EQ(quit.result.status, Status::Stopped);
     ExpectNothingLeft("a quit signal");
+}
+
+// A program that ignores a signal (started with nohup, or from a script
+// that ignores Ctrl+C) goes on when its process group has it, and so does
+// its decoding: the picture is read.
+TEST_F(DecodingChildTest, SignalsForTheProgramsProcessGroupAreTheProgramsAlone)
+{
+    const QString path = Write("large.png", EncodedPicture(Quarters(4000, 3000), Format::Png));
+    for (const int signalNumber : { SIGINT, SIGQUIT, SIGHUP, SIGTERM }) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        // The program: a process group of its own, so that the signal
+        // reaches no process of the test's.
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ::setpgid(0, 0);
+            ::signal(signalNumber, SIG_IGN);
+            bool signalled = false;
+            const DecodingChild::Run run = Decode(path, QSize(), [&] {
+                if (!signalled && !DecodingChildren().isEmpty())
+                    signalled = ::kill(0, signalNumber) == 0;
+                return false;
+            });
+            ::_exit(!signalled ? 1 : run.result.status != Status::Read ? 2 : run.result.image.size() != QSize(4000, 3000) ? 3 : 0);
+        }
+        ASSERT_GT(program, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 1) << "the child was never seen";
+        EXPECT_NE(WEXITSTATUS(status), 2) << "no picture";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    ExpectNothingLeft("signalled");
+}
+
+// The private folder of a decoding whose program was killed (its child goes
+// with it) stays behind; the next decoding of any program removes it, but
+// never the folder of a decoding that runs.
+TEST_F(DecodingChildTest, AFolderLeftByAKilledDecodingIsSweptAndOneInUseIsNot)
+{
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, 60000);
+    const QString endless = Write("endless.gif", HostilePictures::GifOfEndlessCodes(2048));
+    // A program decoding a picture that never ends, its decoding child and
+    // its folder.
+    struct Program {
+        pid_t pid = -1;
+        pid_t child = -1;
+        QString folder;
+    };
+    const auto startProgram = [&](Program* program) {
+        const QStringList before = LeftBehind();
+        program->pid = ::fork();
+        if (program->pid == 0) {
+            Decode(endless, QSize(256, 160));
+            ::_exit(0);
+        }
+        ASSERT_GT(program->pid, 0);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            const QList<qint64> children = ChildProcessesNamed(program->pid, QString::fromLatin1(DecodingChild::ToolName));
+            QStringList made = LeftBehind();
+            for (const QString& name : before)
+                made.removeAll(name);
+            if (children.size() == 1 && made.size() == 1) {
+                program->child = pid_t(children[0]);
+                program->folder = temporary.filePath(made[0]);
+                return;
+            }
+            QThread::msleep(5);
+        }
+        FAIL() << "the program's decoding was never seen";
+    };
+    const auto kill = [](const Program& program) {
+        ::kill(program.pid, SIGKILL);
+        ::waitpid(program.pid, nullptr, 0);
+        // Its child goes with it.
+        QElapsedTimer waited;
+        waited.start();
+        while (::kill(program.child, 0) == 0 && waited.elapsed() < 5000)
+            QThread::msleep(5);
+    };
+    Program killed, running;
+    startProgram(&killed);
+    startProgram(&running);
+    ASSERT_NE(killed.folder, running.folder);
+    kill(killed);
+    ASSERT_TRUE(QFileInfo(killed.folder).isDir()) << "left behind";
+
+    // Of the same name, but no folder of the user's: left alone.
+    const QString notAFolder = temporary.filePath("quorvane-decode-aFile1");
+    WriteTestFile(notAFolder, "the user's own");
+    const QString anotherUsers = temporary.filePath("quorvane-decode-nobody");
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(anotherUsers));
+        ASSERT_EQ(::chown(QFile::encodeName(anotherUsers).constData(), 65534, 65534), 0);
+    }
+
+    const QString beach = Write("beach.png", EncodedPicture(Quarters(64, 40), Format::Png));
+    EXPECT_EQ(Decode(beach).result.status, Status::Read);
+    EXPECT_FALSE(QFileInfo::exists(killed.folder)) << "swept";
+    EXPECT_TRUE(QFileInfo(running.folder).isDir()) << "in use";
+    EXPECT_EQ(::kill(running.child, 0), 0) << "its decoding goes on";
+    EXPECT_EQ(FileBytes(notAFolder), "the user's own");
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(QFileInfo(anotherUsers).isDir()) << "another user's";
+    }
+    QFile::remove(notAFolder);
+    QDir(anotherUsers).removeRecursively();
+
+    kill(running);
+    EXPECT_EQ(Decode(beach).result.status, Status::Read);
+    ExpectNothingLeft("swept after its program was killed");
 }
 
 // As the out-of-memory killer, or a user, would.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "desktop/ImageEncoder.h"
+#include "framework/Shell.h"
 #include "support/ChildProcesses.h"
 #include "support/HostilePictures.h"
 #include "support/RepeatedScans.h"
@@ -250,6 +251,61 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
 
     ImportInTheOpenWindowAndCloseQuickShot(ordinary);
     EXPECT_TRUE(ChildProcessesNamed(quorvane.Pid(), QStringLiteral("decodepicture")).isEmpty());
+    QuitWithCtrlQ();
+}
+
+// Started from a script that ignores Ctrl+C, in a terminal's process group
+// of its own: Ctrl+C there while a picture is decoded is nothing to the
+// program, and the picture is imported.
+TEST_F(ImportTest, CtrlCThatTheProgramIgnoresLeavesItsImportAlone)
+{
+    const QString script = home.Root() + QStringLiteral("/ignoring-ctrl-c");
+    WriteTestFile(script, "#!/bin/sh\ntrap '' INT\nexec setsid " + QFile::encodeName(ShellQuote(e2e::Program::Executable()))
+                      + "\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    quorvane.SetExecutable(script);
+    // A good picture whose decoding takes a while.
+    const QString path = home.Home() + QStringLiteral("/slow.gif");
+    WriteTestFile(path, HostilePictures::GifOfEndlessCodes(160));
+    const qint64 decoding = ImportFromQuickShot(path);
+    ASSERT_NE(decoding, 0) << "no picture was decoded";
+    ASSERT_EQ(::getpgid(pid_t(quorvane.Pid())), pid_t(quorvane.Pid()));
+    // The terminal's Ctrl+C: to the whole foreground process group.
+    ASSERT_EQ(::kill(-pid_t(quorvane.Pid()), SIGINT), 0);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"))) << "not imported";
+    EXPECT_EQ(QuickPictures(), 1);
+    EXPECT_FALSE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"), 500)) << "a message came";
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    QuitWithCtrlQ();
+}
+
+// The program killed while it decodes a picture leaves the decoding's
+// private folder behind; the next import removes it.
+TEST_F(ImportTest, ADecodingsFolderLeftByAKilledProgramGoesAtTheNextImport)
+{
+    const QString temporary = home.Root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    quorvane.SetEnv(QStringLiteral("TMPDIR"), temporary);
+    const QString endless = home.Home() + QStringLiteral("/endless.gif");
+    WriteTestFile(endless, HostilePictures::GifOfEndlessCodes(16 * 1024));
+    const qint64 decoding = ImportFromQuickShot(endless);
+    ASSERT_NE(decoding, 0) << "no picture was decoded";
+    quorvane.Kill();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !quorvane.Running(decoding); })) << "the decoding outlived its program";
+    const QStringList left = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1) << "no folder was left behind";
+
+    const QString ordinary = home.Home() + QStringLiteral("/meadow.png");
+    QImage meadow(160, 100, QImage::Format_RGB32);
+    meadow.fill(Qt::darkGreen);
+    ASSERT_TRUE(meadow.save(ordinary));
+    OpenQuickShot();
+    EXPECT_TRUE(ImportQuickPicture(ordinary)) << "the import window stayed open";
+    EXPECT_EQ(QuickPictures(), 1);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
 

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/InstanceLock.h"
@@ -219,6 +221,51 @@ TEST_F(SingleInstanceE2e, AProgramThatWasKilledDoesNotKeepTheNextOneFromStarting
     EXPECT_EQ(main.client.width(), kMainWidth);
     QuitWithCtrlQ();
     ExpectThreeCompleteFiles(home);
+}
+
+// An earlier version left the data folder open to others, and another user
+// of this machine opened it then and holds its lock. The program starts
+// all the same, the folder is the user's alone from then on, and the
+// program is still the only one: a second launch brings it forward.
+TEST_F(SingleInstanceE2e, AnotherUsersLockOnTheDataFolderKeepsNobodyOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    const QByteArray folder = QFile::encodeName(home.DataFolder());
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    // Home folders others may pass through, as on many systems.
+    for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        char answer = 'n';
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                answer = 'y';
+        }
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(answer, 'y') << "the other user holds no lock";
+
+    const XWindow main = StartMain();
+    EXPECT_EQ(main.client.width(), kMainWidth);
+    struct stat info {};
+    EXPECT_EQ(::stat(folder.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+    ExpectASecondLaunchReachesTheProgram(main);
+    QuitWithCtrlQ();
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }
 
 // The lock is held but nobody answers (a program stopped here, or running

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +142,50 @@ TEST_F(FolderItemTest, AMissingDataFolderOfAFreshAccountIsMadePrivate)
     // The data folder of the program can then be made as one level.
     const FolderItemPtr data = SpecialFolder::ApplicationData()->Child("Quorvane");
     EXPECT_TRUE(data->CreateAsFolder());
+}
+
+// A folder of the user's own is made private, whatever mode it was made
+// with; what the user put there on purpose (a link to a folder elsewhere,
+// a folder of another user's) is left as it is.
+TEST_F(FolderItemTest, MakePrivateFolderMakesTheUsersOwnFolderPrivateAndLeavesTheRest)
+{
+    const QString target = m_dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    const struct {
+        const char* name;
+        std::function<void(const QByteArray&)> make;
+        bool privateAfter;
+        mode_t modeAfter; // of the folder itself (or the link's target)
+    } cases[] = {
+        { "missing", [](const QByteArray&) {}, true, 0700 },
+        { "open to all", [](const QByteArray& path) { ::mkdir(path, 0755); ::chmod(path, 0755); }, true, 0700 },
+        { "open to the group", [](const QByteArray& path) { ::mkdir(path, 0770); ::chmod(path, 0770); }, true, 0700 },
+        { "private already", [](const QByteArray& path) { ::mkdir(path, 0700); }, true, 0700 },
+        { "a link to a folder elsewhere",
+          [&](const QByteArray& path) { [[maybe_unused]] int r = ::symlink(QFile::encodeName(target), path); },
+          false, 0755 },
+        { "another user's", [](const QByteArray& path) {
+              ::mkdir(path, 0755);
+              ::chmod(path, 0755);
+              [[maybe_unused]] int r = ::chown(path, 65534, 65534);
+          },
+          false, 0755 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "another user's" && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        const FolderItemPtr folder = root()->Child(QString::fromLatin1(c.name));
+        const QByteArray path = QFile::encodeName(folder->AbsolutePath());
+        c.make(path);
+        EXPECT_EQ(folder->MakePrivateFolder(), c.privateAfter);
+        EXPECT_EQ(folder->LastErrorCode() == 0, c.privateAfter);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, c.modeAfter);
+    }
 }
 
 TEST_F(FolderItemTest, SpecialFoldersFollowXdg)

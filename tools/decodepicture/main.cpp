@@ -6,8 +6,10 @@
 // Before anything of the file is read it holds itself to its limits: BYTES
 // of data memory, N seconds of CPU time, no core file, no file it writes
 // larger than a picture file may be; and it ends when the process that
-// started it ends. Then it reads the picture at the absolute path PATH as
-// ImageDecoder::Read does (reduced to no less than WxH when given), and
+// started it ends. Descriptor 4, its private folder, it keeps open: the
+// folder is in use while it runs. Then it reads the picture at the
+// absolute path PATH as ImageDecoder::Read does (reduced to no less than
+// WxH when given), and
 // writes on descriptor 3 first the size the file's header gives, then what
 // the read gave (desktop/DecodeAnswer.h).
 //
@@ -113,8 +115,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "decodepicture: the limits could not be set: %s\n", std::strerror(errno));
         return 2;
     }
-    // Nothing is left to read for once the program has gone.
+    // Nothing is left to read for once the program has gone. (Gone before
+    // this, it has closed the answer's pipe, whose first write ends this.)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // In a process group of its own, which is not the terminal's: what a
+    // decoder says on the terminal must not stop it (with "stty tostop").
+    ::signal(SIGTTOU, SIG_IGN);
 
     const FolderItemPtr file = FolderItem::FromPath(QFile::decodeName(path));
     if (!file)
