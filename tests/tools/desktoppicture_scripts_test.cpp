@@ -686,6 +686,15 @@ TEST_F(FehDesktopTest, TheScreensPixelsAreKeptOnlyOnceAPictureIsShownOverThem)
     ExpectTheScreenBack();
     ASSERT_EQ(Command("hsetroot", { "-fill", Picture("hsetroot.png", Qt::cyan) }).exitCode, 0);
     ExpectTheScreenBack();
+
+    // The kept pixels gone while the slot's picture was shown: feh's
+    // record paints the user's background again.
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const QString reported = Reported();
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(kept));
+    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
 }
 
 // The program ended with a slot's picture on the screen, then the user set

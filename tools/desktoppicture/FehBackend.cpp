@@ -120,18 +120,39 @@ QJsonObject FehBackend::Keep(const QJsonObject& setting)
     if (!root.BackgroundPixmap())
         return plain().setting;
     const QImage pixels = root.BackgroundPicture();
-    // Written for speed: feh reads it once, and a textured screen takes a
-    // quarter of a second at zlib's usual level.
-    ImageEncoder::Options fast;
-    fast.pngForSpeed = true;
     const QString file = pixelsFile();
-    if (!file.isEmpty() && !pixels.isNull() && QDir().mkpath(m_stateFolder)
-        && ImageEncoder::Save(pixels, file, ImageEncoder::Format::Png, fast))
-        return withArguments({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file });
-    return otherwise;
+    if (file.isEmpty() || pixels.isNull() || !QDir().mkpath(m_stateFolder))
+        return otherwise;
+    // Written while the picture is shown (feh and the reading of what it
+    // painted take as long), whole or not at all: a file of earlier pixels
+    // goes first, so that the setting never paints those.
+    QFile::remove(file);
+    m_keeping = std::async(std::launch::async, [pixels, file] {
+        // For speed: feh reads it once, and a textured screen takes a
+        // quarter of a second at zlib's usual level.
+        ImageEncoder::Options fast;
+        fast.pngForSpeed = true;
+        return ImageEncoder::Save(pixels, file, ImageEncoder::Format::Png, fast);
+    });
+    QJsonObject kept = withArguments({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file });
+    kept.insert(QStringLiteral("otherwise"), otherwise);
+    return kept;
 }
 
-bool FehBackend::Show(const QString& file) { return paint({ QStringLiteral("--bg-fill"), file }); }
+FehBackend::~FehBackend() { waitForKeeping(); }
+
+void FehBackend::waitForKeeping()
+{
+    if (m_keeping.valid())
+        m_keeping.get();
+}
+
+bool FehBackend::Show(const QString& file)
+{
+    const bool shown = paint({ QStringLiteral("--bg-fill"), file });
+    waitForKeeping();
+    return shown;
+}
 
 bool FehBackend::PutBack(const QJsonObject& setting)
 {
@@ -147,7 +168,12 @@ bool FehBackend::PutBack(const QJsonObject& setting)
         return true;
     }
     const QStringList arguments = argumentsOf(setting);
-    return !FehBackground::FirstPicture(arguments).isEmpty() && paint(arguments);
+    if (!FehBackground::FirstPicture(arguments).isEmpty() && paint(arguments))
+        return true;
+    // The screen's pixels were not kept after all: what Read found
+    // otherwise.
+    const QJsonValue otherwise = setting.value(QStringLiteral("otherwise"));
+    return otherwise.isObject() && PutBack(otherwise.toObject());
 }
 
 bool FehBackend::paint(const QStringList& arguments)

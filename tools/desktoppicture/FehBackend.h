@@ -2,6 +2,8 @@
 
 #include "DesktopBackend.h"
 
+#include <future>
+
 // A plain X session (a window manager without a desktop of its own): the
 // picture is painted on the root window with feh.
 //
@@ -12,10 +14,10 @@
 // else whatever the background pixmap shows; else the server's own plain
 // background. The setting put back is feh's arguments for the first, the
 // plain background for the last. The background pixmap's pixels are read
-// and kept as a PNG file in the state folder only once a picture is about
-// to be shown over them (Keep): reading the desktop picture costs no more
-// than a few properties, and a setting never shown over is put back by
-// leaving the screen alone. The background the user set with feh, as
+// only once a picture is about to be shown over them (Keep), and kept as a
+// PNG file in the state folder while it is being shown: reading the
+// desktop picture costs no more than a few properties, and a setting never
+// shown over is put back by leaving the screen alone. The background the user set with feh, as
 // ~/.fehbg records it (read, never run; the tool never writes it), only
 // names the picture reported for the pixels, while that picture is there:
 // the record may be out of date. Only when the pixels cannot be kept does
@@ -23,6 +25,9 @@
 class FehBackend : public DesktopBackend {
 public:
     explicit FehBackend(QString stateFolder) : m_stateFolder(std::move(stateFolder)) { }
+    ~FehBackend() override;
+    FehBackend(const FehBackend&) = delete;
+    FehBackend& operator=(const FehBackend&) = delete;
 
     QString Name() const override { return QStringLiteral("feh"); }
     std::optional<DesktopSetting> Read() override;
@@ -33,8 +38,11 @@ public:
 private:
     // Where the screen's pixels are kept; empty without a state folder.
     QString pixelsFile() const;
+    // Until the pixels Keep read are written.
+    void waitForKeeping();
     // Paints with feh and marks what was painted.
     bool paint(const QStringList& arguments);
 
     QString m_stateFolder;
+    std::future<bool> m_keeping;
 };
