@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # What it costs the desktop-picture tool to know its own background on a
 # plain window manager's root window, where it reads the background
-# pixmap's pixels (8 MB at 1920x1080) and keeps a digest of them.
+# pixmap's pixels (8 MB at 1920x1080) and keeps a digest of them: the
+# user's background's pixels once a slot's picture is first shown over
+# them (172), a shown picture's when 171 finds the tool's mark on its
+# pixmap (the program was killed). Quick shot's opening as a whole:
+# bench/quickshot.sh.
 #
 #   bash bench/desktoppicture.sh [BUILD_DIR]        (default: build)
 #

@@ -448,6 +448,63 @@ TEST_F(XfceDesktopTest, TwoMonitorsShowEachNameOnEveryWorkspaceAndGetTheirOwnPic
     }
 }
 
+// The program ended with a slot's picture shown; the user then set a
+// picture of their own on one monitor or one workspace only, as XFCE's
+// settings dialog does. The next opening and closing put the user's old
+// pictures back only where the slot's picture still shows.
+TEST_F(XfceDesktopTest, AfterTheProgramEndedAPictureTheUserSetOnOneMonitorOrWorkspaceStays)
+{
+    StartBus();
+    m_desktop = "XFCE";
+    const QStringList monitors = { "DP-1", "HDMI-1" };
+    const QString slot = Picture("slot.png", Qt::red);
+    const QString users = Picture("users new.png", Qt::white);
+    const struct {
+        const char* what;
+        const char* monitor;
+        int workspace;
+    } cases[] = {
+        { "the first monitor's first workspace", "DP-1", 0 },
+        { "another monitor", "HDMI-1", 0 },
+        { "another workspace", "DP-1", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString changed = Property(c.monitor, c.workspace, "last-image");
+        std::map<QString, QString> before;
+        for (const QString& monitor : monitors) {
+            for (int workspace = 0; workspace < 2; ++workspace) {
+                const QString own = Picture(QStringLiteral("%1 on %2.png").arg(workspace).arg(monitor), QColor(40 * workspace, 100, 0));
+                Set(Property(monitor, workspace, "last-image"), "string", own);
+                // One shows no picture: showing the slot's changed its style.
+                Set(Property(monitor, workspace, "image-style"), "int", monitor == "HDMI-1" ? "0" : "4");
+                for (const char* name : { "last-image", "image-style" })
+                    before[Property(monitor, workspace, name)] = Get(Property(monitor, workspace, name));
+            }
+        }
+        EXPECT_EQ(Reported(), before[Property("DP-1", 0, "last-image")]);
+        ASSERT_EQ(Script(172, { slot }).exitCode, 0);
+        // Killed here: nothing puts the pictures back. The user sets one.
+        Set(changed, "string", users);
+        std::map<QString, QString> expected = before;
+        expected[changed] = users;
+        expected[Property(c.monitor, c.workspace, "image-style")] = c.monitor == QLatin1String("HDMI-1") ? "5" : "4";
+
+        // The next opening and closing, then one that shows the slot's
+        // picture again.
+        for (int round = 0; round < 2; ++round) {
+            const QString reported = Reported();
+            EXPECT_EQ(reported.toStdString(), expected[Property("DP-1", 0, "last-image")].toStdString()) << round;
+            if (round == 1) {
+                EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+            }
+            EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+            for (const auto& [property, value] : expected)
+                EXPECT_EQ(Get(property).toStdString(), value.toStdString()) << property.toStdString() << " " << round;
+        }
+    }
+}
+
 // ---- feh on a plain X server ------------------------------------------------------------
 
 class FehDesktopTest : public DesktopPictureScriptsTest {
@@ -604,6 +661,42 @@ TEST_F(FehDesktopTest, WhatTheScreenShowsComesBackWhateverFehsRecordSays)
             EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
         EXPECT_EQ(FileBytes(Fehbg()), record);
     }
+}
+
+// Reading the desktop picture (every opening of Quick shot) only reads the
+// root window's properties: the screen's pixels are kept once a slot's
+// picture is about to cover them, and an opening and closing that showed
+// none leave the background alone.
+TEST_F(FehDesktopTest, TheScreensPixelsAreKeptOnlyOnceAPictureIsShownOverThem)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    const QString kept = StateFolder() + "/desktop-background.png";
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const QString pixmap = Command("xprop", { "-root", "_XROOTPMAP_ID" }).out;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(kept)) << round;
+        EXPECT_EQ(Script(172, { user }).exitCode, 0);
+        EXPECT_EQ(Command("xprop", { "-root", "_XROOTPMAP_ID" }).out, pixmap);
+    }
+    ExpectTheScreenBack();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    // The background the tool put back, then one another setter painted
+    // (which may get its pixmap's id again): the screen as it is comes back.
+    ASSERT_EQ(Command("hsetroot", { "-solid", "#336699" }).exitCode, 0);
+    ExpectTheScreenBack();
+    ASSERT_EQ(Command("hsetroot", { "-fill", Picture("hsetroot.png", Qt::cyan) }).exitCode, 0);
+    ExpectTheScreenBack();
+
+    // The kept pixels gone while the slot's picture was shown: feh's
+    // record paints the user's background again.
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const QString reported = Reported();
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(kept));
+    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
 }
 
 // The program ended with a slot's picture on the screen, then the user set

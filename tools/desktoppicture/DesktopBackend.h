@@ -40,4 +40,25 @@ public:
 
     // Puts back a setting Read gave; false when it could not be put back.
     virtual bool PutBack(const QJsonObject& setting) = 0;
+
+    // A setting Read gave, made ready to be put back after the desktop has
+    // shown another picture: called just before Show first covers it. Read
+    // may leave for then what only putting back needs and costs time (the
+    // screen's pixels, say). The setting as it is by default.
+    virtual QJsonObject Keep(const QJsonObject& setting) { return setting; }
+
+    // The program ended while the desktop showed shown (a file Show was
+    // given) over before (a setting Keep made ready); now is the desktop's
+    // setting as it stands. For a desktop with a picture for each monitor or
+    // workspace: the setting to put back, before's wherever the desktop
+    // still shows shown, now's wherever the user has set another picture
+    // since; none when it shows shown nowhere. None by default: the desktop
+    // has one picture, shown or not as a whole.
+    virtual std::optional<DesktopSetting> Beneath(const DesktopSetting& now, const QJsonObject& before, const QString& shown) const
+    {
+        Q_UNUSED(now);
+        Q_UNUSED(before);
+        Q_UNUSED(shown);
+        return std::nullopt;
+    }
 };

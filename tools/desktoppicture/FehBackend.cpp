@@ -37,21 +37,27 @@ QStringList argumentsOf(const QJsonObject& setting)
 }
 
 // The arguments of the picture this tool painted last, while the root
-// window still shows that pixmap: its id, and its pixels when they can be
-// read (pixels: the background pixmap's, null when they cannot).
-std::optional<QStringList> markedArguments(const RootBackground& root, const QImage& pixels)
+// window still shows that pixmap. The pixels of the screen the tool put
+// back (pixelsFile) are what the screen shows either way, and are taken
+// by the pixmap's id alone; any other picture's pixels are read and
+// checked too (when they can be read).
+std::optional<QStringList> markedArguments(const RootBackground& root, const QString& pixelsFile)
 {
     const QJsonObject mark = QJsonDocument::fromJson(root.Text(kMark)).object();
     const std::optional<unsigned long> pixmap = root.BackgroundPixmap();
     if (mark.isEmpty() || !pixmap || mark.value(QStringLiteral("pixmap")).toString() != QString::number(*pixmap))
         return std::nullopt;
+    const QStringList arguments = argumentsOf(mark);
+    const QString picture = FehBackground::FirstPicture(arguments);
+    if (picture.isEmpty())
+        return std::nullopt;
+    if (picture == pixelsFile)
+        return arguments;
     // The server hands a freed pixmap's id out again (a setter that frees
     // the tool's pixmap often gets that very id for its own): the pixels
     // tell the tool's background from another one.
+    const QImage pixels = root.BackgroundPicture();
     if (!pixels.isNull() && mark.value(QStringLiteral("pixels")).toString() != RootBackground::Digest(pixels))
-        return std::nullopt;
-    const QStringList arguments = argumentsOf(mark);
-    if (FehBackground::FirstPicture(arguments).isEmpty())
         return std::nullopt;
     return arguments;
 }
@@ -69,50 +75,90 @@ std::optional<QStringList> recordedArguments()
 
 }
 
+QString FehBackend::pixelsFile() const
+{
+    return m_stateFolder.isEmpty() ? QString() : m_stateFolder + QStringLiteral("/desktop-background.png");
+}
+
 std::optional<DesktopSetting> FehBackend::Read()
 {
     RootBackground root;
     if (!root.IsOpen())
         return std::nullopt;
-    const QString pixelsFile = m_stateFolder.isEmpty() ? QString() : m_stateFolder + QStringLiteral("/desktop-background.png");
     if (!root.BackgroundPixmap())
         return plain();
-    const QImage pixels = root.BackgroundPicture();
     // The picture the tool painted last; not the pixels it put back, which
-    // are kept again below, so that the user's picture is reported by its
-    // name again.
-    const std::optional<QStringList> marked = markedArguments(root, pixels);
-    if (marked && FehBackground::FirstPicture(*marked) != pixelsFile)
+    // are the screen's, so that the user's picture is reported by its name
+    // again.
+    const std::optional<QStringList> marked = markedArguments(root, pixelsFile());
+    if (marked && FehBackground::FirstPicture(*marked) != pixelsFile())
         return paintedWith(*marked);
     std::optional<QStringList> recorded = recordedArguments();
     if (recorded && !QFileInfo(FehBackground::FirstPicture(*recorded)).isFile())
         recorded.reset();
     // What is on the screen comes back: the background pixmap's pixels,
-    // whoever painted them. ~/.fehbg may be out of date (another setter
-    // painted since) or name a picture that has gone; it only names the
-    // picture, when that is still there.
-    // Written for speed: feh reads it once, and a textured screen takes a
-    // quarter of a second at zlib's usual level.
-    ImageEncoder::Options fast;
-    fast.pngForSpeed = true;
-    if (!pixelsFile.isEmpty() && !pixels.isNull() && QDir().mkpath(m_stateFolder)
-        && ImageEncoder::Save(pixels, pixelsFile, ImageEncoder::Format::Png, fast)) {
-        DesktopSetting kept = paintedWith({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), pixelsFile });
-        if (recorded)
-            kept.picture = FehBackground::FirstPicture(*recorded);
-        return kept;
-    }
-    // The pixels cannot be kept: feh's record, when there is one, paints
-    // the background again.
-    if (marked)
-        return paintedWith(*marked);
-    return recorded ? paintedWith(*recorded) : plain();
+    // whoever painted them, kept once a picture is about to be shown over
+    // them (Keep). ~/.fehbg may be out of date (another setter painted
+    // since) or name a picture that has gone; it only names the picture,
+    // when that is still there. Should the pixels not be kept then, feh's
+    // record, when there is one, paints the background again.
+    DesktopSetting screen = marked ? paintedWith(*marked) : recorded ? paintedWith(*recorded) : plain();
+    screen.picture = recorded ? FehBackground::FirstPicture(*recorded) : QString();
+    screen.setting.insert(QStringLiteral("screen"), true);
+    return screen;
 }
 
-bool FehBackend::Show(const QString& file) { return paint({ QStringLiteral("--bg-fill"), file }); }
+QJsonObject FehBackend::Keep(const QJsonObject& setting)
+{
+    if (!setting.value(QStringLiteral("screen")).toBool())
+        return setting;
+    QJsonObject otherwise = setting;
+    otherwise.remove(QStringLiteral("screen"));
+    RootBackground root;
+    if (!root.IsOpen())
+        return otherwise;
+    if (!root.BackgroundPixmap())
+        return plain().setting;
+    const QImage pixels = root.BackgroundPicture();
+    const QString file = pixelsFile();
+    if (file.isEmpty() || pixels.isNull() || !QDir().mkpath(m_stateFolder))
+        return otherwise;
+    // Written while the picture is shown (feh and the reading of what it
+    // painted take as long), whole or not at all: a file of earlier pixels
+    // goes first, so that the setting never paints those.
+    QFile::remove(file);
+    m_keeping = std::async(std::launch::async, [pixels, file] {
+        // For speed: feh reads it once, and a textured screen takes a
+        // quarter of a second at zlib's usual level.
+        ImageEncoder::Options fast;
+        fast.pngForSpeed = true;
+        return ImageEncoder::Save(pixels, file, ImageEncoder::Format::Png, fast);
+    });
+    QJsonObject kept = withArguments({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file });
+    kept.insert(QStringLiteral("otherwise"), otherwise);
+    return kept;
+}
+
+FehBackend::~FehBackend() { waitForKeeping(); }
+
+void FehBackend::waitForKeeping()
+{
+    if (m_keeping.valid())
+        m_keeping.get();
+}
+
+bool FehBackend::Show(const QString& file)
+{
+    const bool shown = paint({ QStringLiteral("--bg-fill"), file });
+    waitForKeeping();
+    return shown;
+}
 
 bool FehBackend::PutBack(const QJsonObject& setting)
 {
+    // Never kept: nothing was shown over the screen since it was read.
+    if (setting.value(QStringLiteral("screen")).toBool())
+        return true;
     if (setting.value(QStringLiteral("plain")).toBool()) {
         RootBackground root;
         if (!root.IsOpen())
@@ -122,7 +168,12 @@ bool FehBackend::PutBack(const QJsonObject& setting)
         return true;
     }
     const QStringList arguments = argumentsOf(setting);
-    return !FehBackground::FirstPicture(arguments).isEmpty() && paint(arguments);
+    if (!FehBackground::FirstPicture(arguments).isEmpty() && paint(arguments))
+        return true;
+    // The screen's pixels were not kept after all: what Read found
+    // otherwise.
+    const QJsonValue otherwise = setting.value(QStringLiteral("otherwise"));
+    return otherwise.isObject() && PutBack(otherwise.toObject());
 }
 
 bool FehBackend::paint(const QStringList& arguments)

@@ -55,6 +55,33 @@ std::optional<std::map<QString, QVariant>> backdrop(QDBusConnection& bus)
     return out;
 }
 
+// A picture or style property's monitor and workspace: its name less the
+// last part.
+QString placeOf(const QString& property) { return property.section(QLatin1Char('/'), 0, -2); }
+
+// A setting's properties by name, in name order (xfconf's).
+std::map<QString, QJsonObject> propertiesOf(const QJsonObject& setting)
+{
+    std::map<QString, QJsonObject> out;
+    for (const QJsonValue& item : setting.value(QStringLiteral("properties")).toArray()) {
+        const QJsonObject entry = item.toObject();
+        out[entry.value(QStringLiteral("property")).toString()] = entry;
+    }
+    return out;
+}
+
+// The first monitor's first workspace's picture, in xfconf's order; empty
+// when none names a file.
+QString firstPicture(const std::map<QString, QJsonObject>& properties)
+{
+    for (const auto& [name, entry] : properties) {
+        const QString text = entry.value(QStringLiteral("text")).toString();
+        if (kPicture.match(name).hasMatch() && text.startsWith(QLatin1Char('/')))
+            return text;
+    }
+    return {};
+}
+
 bool setProperty(QDBusConnection& bus, const QString& name, const QVariant& value)
 {
     return call(bus, QStringLiteral("SetProperty"), { kChannel, name, QVariant::fromValue(QDBusVariant(value)) }).type()
@@ -79,15 +106,41 @@ std::optional<DesktopSetting> XfceBackend::Read()
         // a number.
         if (picture && value.typeId() == QMetaType::QString) {
             saved.append(QJsonObject { { QStringLiteral("property"), name }, { QStringLiteral("text"), value.toString() } });
-            // The first monitor's first workspace, in xfconf's order.
-            if (result.picture.isEmpty() && value.toString().startsWith(QLatin1Char('/')))
-                result.picture = value.toString();
         } else if (!picture && value.typeId() == QMetaType::Int) {
             saved.append(QJsonObject { { QStringLiteral("property"), name }, { QStringLiteral("number"), value.toInt() } });
         }
     }
     result.setting.insert(QStringLiteral("properties"), saved);
+    result.picture = firstPicture(propertiesOf(result.setting));
     return result;
+}
+
+std::optional<DesktopSetting> XfceBackend::Beneath(const DesktopSetting& now, const QJsonObject& before, const QString& shown) const
+{
+    std::map<QString, QJsonObject> properties = propertiesOf(now.setting);
+    // The monitors and workspaces where the user has set a picture since.
+    QStringList changed;
+    bool still = false;
+    for (const auto& [name, entry] : properties) {
+        if (!kPicture.match(name).hasMatch())
+            continue;
+        if (entry.value(QStringLiteral("text")).toString() == shown)
+            still = true;
+        else
+            changed << placeOf(name);
+    }
+    if (!still)
+        return std::nullopt;
+    // Everywhere else, the picture and style as they were before it was
+    // shown (showing it changed the styles that showed no picture too).
+    for (const auto& [name, entry] : propertiesOf(before)) {
+        if (!changed.contains(placeOf(name)))
+            properties[name] = entry;
+    }
+    QJsonArray merged;
+    for (const auto& [name, entry] : properties)
+        merged.append(entry);
+    return DesktopSetting { firstPicture(properties), { { QStringLiteral("properties"), merged } } };
 }
 
 bool XfceBackend::Show(const QString& file)

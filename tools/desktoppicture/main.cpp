@@ -19,7 +19,9 @@
 // (the program ended before it asked for the setting back), "get" leaves
 // the kept setting as it is and reports its path again: a picture the tool
 // showed is never taken for the user's own. Once the desktop shows
-// anything else, "get" reads it afresh.
+// anything else, "get" reads it afresh. Where the desktop has a picture for
+// each monitor and workspace (XFCE), that holds for each: one the user set
+// since keeps the user's choice, the others get the kept setting's back.
 //
 // The desktop is told by XDG_CURRENT_DESKTOP: KDE Plasma, GNOME (and
 // desktops built on its settings), Cinnamon, MATE and XFCE; elsewhere, on
@@ -97,9 +99,14 @@ int get(const QString& stateFolder)
     // keeps (the program ended before it put the setting back): that
     // setting is still the user's own, and is reported as before.
     const std::optional<KeptSetting> before = KeptSetting::Load(stateFolder);
-    const bool stillOver = before && before->desktop == backend->Name() && !before->shown.isEmpty() && !picture.isEmpty()
-        && picture == copies.OriginalOf(before->shown);
-    KeptSetting kept = stillOver ? *before : KeptSetting { backend->Name(), picture, now->setting, {} };
+    const bool over = before && before->desktop == backend->Name() && !before->shown.isEmpty();
+    // Where the desktop has a picture for each monitor or workspace, one the
+    // user set since keeps the user's choice.
+    const std::optional<DesktopSetting> beneath = over ? backend->Beneath(*now, before->setting, before->shown) : std::nullopt;
+    const bool stillOver = over && !picture.isEmpty() && picture == copies.OriginalOf(before->shown);
+    KeptSetting kept = beneath ? KeptSetting { backend->Name(), copies.OriginalOf(beneath->picture), beneath->setting, before->shown }
+        : stillOver            ? *before
+                               : KeptSetting { backend->Name(), picture, now->setting, {} };
     const QString named = kept.picture;
     QString reported = QFileInfo::exists(named) ? named : QString();
     kept.picture = reported.isEmpty() ? KeptSetting::File(stateFolder) : reported;
@@ -143,6 +150,7 @@ int set(const QString& stateFolder, const QString& path)
         // putting the setting back, the next "get" still knows the picture
         // for the tool's own.
         if (kept) {
+            kept->setting = backend->Keep(kept->setting);
             kept->shown = shown;
             kept->Save(stateFolder);
         }
