@@ -21,6 +21,9 @@
 // or content can reach any other of its coders. Of a file with several
 // pictures (pages, frames, layers) the first is read.
 //
+// Every picture is read the right way up, as image viewers show it: turned
+// or mirrored as its file says (PictureOrientation), its size too.
+//
 // A file is read where and when a decoder needs it, never held in memory
 // whole, so that a large file costs no memory of its own.
 //
@@ -48,8 +51,8 @@ public:
         Status status = Status::NotAPicture;
         // The picture; reduced when a smaller one was asked for.
         QImage image;
-        // The picture's own size, as its file gives it (also when refused
-        // as too large); empty when unknown.
+        // The picture's own size, upright, as its file gives it (also when
+        // refused as too large); empty when unknown.
         QSize size;
     };
 

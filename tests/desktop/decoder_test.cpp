@@ -31,7 +31,13 @@
 #include "desktop/ReadStop.h"
 #include "desktop/SgiDecoder.h"
 #include "support/EnvGuard.h"
+#include "quickshot/Thumbnail.h"
+#include "framework/Picture.h"
+#include "framework/Seam.h"
 #include "support/Jpeg2000Files.h"
+#include "support/FakeBundle.h"
+#include "support/OrientedPictures.h"
+#include "support/TestEnvironment.h"
 #include "support/PictureBombs.h"
 #include "support/QuarterPictures.h"
 #include "support/RepeatedScans.h"
@@ -819,6 +825,81 @@ TEST(ReducedSizeTest, TheLeastSizeThatCoversWhatIsNeeded)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PictureLimits::ReducedSize(c.size, c.atLeast), c.reduced) << c.size.width() << "x" << c.size.height();
+}
+
+// Every way a file of each type stores its picture turned, mirrored or
+// from another corner, as tools other than the program's own decoder write
+// it, is read the right way up, as viewers show it: whole, reduced for a
+// thumbnail (in the decoding child, as an import reads it) and its size.
+TEST_F(DecoderTest, EveryOrientationOfEveryTypeIsReadUpright)
+{
+    struct Case {
+        QString writer;
+        QString orientation;
+        QString extension;
+        bool lossless;
+    };
+    std::vector<Case> cases;
+    const struct {
+        const char* writer;
+        const char* extension;
+        bool lossless;
+    } exifWriters[] = {
+        { "jpeg-pillow", "jpg", false }, { "jpeg-exiftool", "jpg", false }, { "tiff-pillow", "tif", true },
+        { "tiff-tiffset", "tif", true }, { "tiff-jpeg", "tif", false },     { "png-pillow", "png", true },
+    };
+    for (const auto& w : exifWriters) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            cases.push_back({ w.writer, QString::number(orientation), w.extension, w.lossless });
+    }
+    for (const char* corner : { "bottom-left", "top-left" })
+        cases.push_back({ "tga-pillow", corner, "tga", true });
+    cases.push_back({ "tga-netpbm", "bottom-left", "tga", true });
+    for (const char* corner : { "bottom-left", "top-left", "bottom-right", "top-right" })
+        cases.push_back({ "tga-crafted", corner, "tga", true });
+
+    // Wider than high, so that a quarter turn shows in the sizes too; larger
+    // than a thumbnail's read, so that it is reduced.
+    const QSize upright(800, 500);
+    const QImage quarters = Quarters(upright.width(), upright.height());
+    FakeBundle bundle { TestEnvironment::bundleDir() };
+    ScopedFake<BundleLocation> bundleFake { &bundle };
+    for (const Case& c : cases) {
+        const QString name = c.writer + u'-' + c.orientation;
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name + u'.' + c.extension);
+        const OrientedWrite write = WriteOrientedPicture(c.writer, c.orientation, upright, path);
+        if (write.missingTool)
+            GTEST_SKIP() << write.why.toStdString();
+        ASSERT_TRUE(write.written) << write.why.toStdString();
+
+        const ImageDecoder::Result whole = Read(path);
+        ASSERT_EQ(whole.status, Status::Read);
+        EXPECT_EQ(whole.size, upright);
+        ASSERT_EQ(whole.image.size(), upright);
+        if (c.lossless)
+            EXPECT_EQ(whole.image.convertToFormat(QImage::Format_RGB32), quarters);
+        else
+            ExpectQuarters(whole.image);
+
+        const ImageDecoder::Result reduced = Read(path, QuickPictures::ThumbnailReadSize());
+        ASSERT_EQ(reduced.status, Status::Read);
+        EXPECT_EQ(reduced.size, upright);
+        // No less than asked for, upright, its proportions kept (a decoder
+        // may average by whole blocks and keep a little more).
+        const QSize least = QuickPictures::ThumbnailReadSize();
+        EXPECT_GE(reduced.image.width(), least.width());
+        EXPECT_GE(reduced.image.height(), least.height());
+        EXPECT_LT(reduced.image.width(), upright.width());
+        EXPECT_NEAR(reduced.image.width() * upright.height(), reduced.image.height() * upright.width(),
+                    upright.width());
+        ExpectQuarters(reduced.image);
+
+        ImageDecoder::Status status = Status::NotAPicture;
+        const PicturePtr thumbnail = QuickPictures::ThumbnailOf(*FolderItem::FromPath(path), &status);
+        ASSERT_TRUE(thumbnail) << int(status);
+        ExpectQuarters(thumbnail->Image());
+    }
 }
 
 } // namespace
