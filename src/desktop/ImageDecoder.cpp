@@ -400,6 +400,20 @@ ImageDecoder::Status ImageDecoder::ReadHead(const FolderItem& file, int length, 
     return head->size() == std::min<qint64>(length, size) ? Status::Read : Status::Unreadable;
 }
 
+bool ImageDecoder::StoredTurned(const FolderItem& file)
+{
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    if (openRegularFile(file, &fd, &size) != Status::Read)
+        return false;
+    const PictureSource source = PictureSource::File(fd->get(), size);
+    const QString name = file.Name();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const Signature* signature
+        = formatOf(source.ReadAt(0, kSignatureBytes), dot < 0 ? QString() : name.mid(dot + 1));
+    return signature && PictureOrientation::Of(source, signature->coder) != 1;
+}
+
 QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)
 {
     const Signature* signature = formatOf(bytes.left(kSignatureBytes), extension);

@@ -79,6 +79,12 @@ public:
     // when they were read; NotAFile or Unreadable as for Read.
     static Status ReadHead(const FolderItem& file, int length, QByteArray* head);
 
+    // True when a picture file is stored other than upright (see
+    // PictureOrientation): a reader that shows it as stored shows it
+    // turned or mirrored. False when it is upright, or no picture of the
+    // list, or cannot be opened as Read opens it.
+    static bool StoredTurned(const FolderItem& file);
+
     // The picture, or a null image when the bytes hold no picture of the
     // list, it cannot be decoded or it is larger than the limits.
     // extension: the file's extension (without the dot), consulted for
