@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
@@ -900,6 +901,33 @@ TEST_F(DecoderTest, EveryOrientationOfEveryTypeIsReadUpright)
         ASSERT_TRUE(thumbnail) << int(status);
         ExpectQuarters(thumbnail->Image());
     }
+}
+
+// A Targa the program writes (a Partial shot's export) is read the right
+// way up by other readers too (Pillow), and by the program's own.
+TEST_F(DecoderTest, ATargaTheProgramWritesIsUprightForEveryReader)
+{
+    const QImage quarters = Quarters(80, 50);
+    const QString path = Write(QStringLiteral("export.tga"), EncodedPicture(quarters, Format::Tga));
+    const ImageDecoder::Result read = Read(path);
+    ASSERT_EQ(read.status, Status::Read);
+    EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB32), quarters);
+
+    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        GTEST_SKIP() << "missing tool: /usr/bin/python3 (python3-pil)";
+    QProcess pillow;
+    pillow.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+                                  "print(*im.getpixel((20, 12)), *im.getpixel((60, 37)))"),
+                   path });
+    ASSERT_TRUE(pillow.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(pillow.readAllStandardError());
+    if (errors.contains(QLatin1String("No module named 'PIL'")))
+        GTEST_SKIP() << "missing tool: python3-pil";
+    // Red at the top left, white at the bottom right.
+    EXPECT_EQ(QString::fromLatin1(pillow.readAllStandardOutput()).trimmed(), QStringLiteral("255 0 0 255 255 255"))
+        << errors.toStdString();
 }
 
 } // namespace
