@@ -240,24 +240,24 @@ TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUse
     QuitWithCtrlQ();
 }
 
-// A photo from a phone held upright (a JPEG stored a quarter turned, its
-// EXIF Orientation 6, as exiftool marks it) made the desktop picture with
-// feh: the root window's top is the picture's top, as a viewer shows it.
-TEST_F(DesktopPictureTest, APhotoStoredTurnedIsTheDesktopPictureTheRightWayUp)
+// A Targa stored from its bottom left, the format's default, as netpbm
+// writes it, made the desktop picture with feh (through its PNG copy): the
+// root window's top is the picture's top, as a viewer shows it.
+TEST_F(DesktopPictureTest, ATargaStoredFromTheBottomIsTheDesktopPictureTheRightWayUp)
 {
     SetUsersFehBackground();
     const QImage screen = desktop.Grab();
     ASSERT_FALSE(screen.isNull());
     // Upright of the screen's proportions, so that all of it is shown.
-    const QString photo = home.Home() + QStringLiteral("/phone photo.jpg");
-    const OrientedWrite write = WriteOrientedPicture(QStringLiteral("jpeg-exiftool"), QStringLiteral("6"),
-                                                     screen.size() / 4, photo);
+    const QString picture = home.Home() + QStringLiteral("/netpbm picture.tga");
+    const OrientedWrite write = WriteOrientedPicture(QStringLiteral("tga-netpbm"), QStringLiteral("bottom-left"),
+                                                     screen.size() / 4, picture);
     if (write.missingTool)
         GTEST_SKIP() << write.why.toStdString();
     ASSERT_TRUE(write.written) << write.why.toStdString();
 
     const XWindow quick = OpenQuickShot();
-    ASSERT_TRUE(ImportQuickPicture(photo));
+    ASSERT_TRUE(ImportQuickPicture(picture));
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
     // Red and blue above, green and white below, near each corner of the
     // root window.
@@ -269,7 +269,7 @@ TEST_F(DesktopPictureTest, APhotoStoredTurnedIsTheDesktopPictureTheRightWayUp)
         { { 16, 16 }, Qt::red }, { { w - 16, 16 }, Qt::blue }, { { 16, h - 16 }, Qt::green }, { { w - 16, h - 16 }, Qt::white },
     };
     const auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
     };
     const auto upright = [&] {
         const QImage root = desktop.Grab();
