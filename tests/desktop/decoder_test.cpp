@@ -847,14 +847,17 @@ TEST_F(DecoderTest, EveryOrientationOfEveryTypeIsReadUpright)
         bool lossless;
     } exifWriters[] = {
         { "jpeg-pillow", "jpg", false }, { "jpeg-exiftool", "jpg", false }, { "tiff-pillow", "tif", true },
-        { "tiff-tiffset", "tif", true }, { "tiff-jpeg", "tif", false },     { "png-pillow", "png", true },
+        { "tiff-tiffset", "tif", true }, { "tiff-jpeg", "tif", false },     { "tiff-tiles", "tif", true },
+        { "tiff-jpeg-tiles", "tif", false }, { "png-pillow", "png", true },
     };
     for (const auto& w : exifWriters) {
         for (int orientation = 1; orientation <= 8; ++orientation)
             cases.push_back({ w.writer, QString::number(orientation), w.extension, w.lossless });
     }
-    for (const char* corner : { "bottom-left", "top-left" })
+    for (const char* corner : { "bottom-left", "top-left" }) {
         cases.push_back({ "tga-pillow", corner, "tga", true });
+        cases.push_back({ "tga-pillow-rle", corner, "tga", true });
+    }
     cases.push_back({ "tga-netpbm", "bottom-left", "tga", true });
     for (const char* corner : { "bottom-left", "top-left", "bottom-right", "top-right" })
         cases.push_back({ "tga-crafted", corner, "tga", true });
@@ -875,16 +878,16 @@ TEST_F(DecoderTest, EveryOrientationOfEveryTypeIsReadUpright)
         ASSERT_TRUE(write.written) << write.why.toStdString();
 
         const ImageDecoder::Result whole = Read(path);
-        ASSERT_EQ(whole.status, Status::Read);
+        EXPECT_EQ(whole.status, Status::Read);
         EXPECT_EQ(whole.size, upright);
-        ASSERT_EQ(whole.image.size(), upright);
-        if (c.lossless)
+        EXPECT_EQ(whole.image.size(), upright);
+        if (whole.image.size() == upright && c.lossless)
             EXPECT_EQ(whole.image.convertToFormat(QImage::Format_RGB32), quarters);
-        else
+        else if (whole.image.size() == upright)
             ExpectQuarters(whole.image);
 
         const ImageDecoder::Result reduced = Read(path, QuickPictures::ThumbnailReadSize());
-        ASSERT_EQ(reduced.status, Status::Read);
+        EXPECT_EQ(reduced.status, Status::Read);
         EXPECT_EQ(reduced.size, upright);
         // No less than asked for, upright, its proportions kept (a decoder
         // may average by whole blocks and keep a little more).
@@ -894,12 +897,14 @@ TEST_F(DecoderTest, EveryOrientationOfEveryTypeIsReadUpright)
         EXPECT_LT(reduced.image.width(), upright.width());
         EXPECT_NEAR(reduced.image.width() * upright.height(), reduced.image.height() * upright.width(),
                     upright.width());
-        ExpectQuarters(reduced.image);
+        if (!reduced.image.isNull())
+            ExpectQuarters(reduced.image);
 
         ImageDecoder::Status status = Status::NotAPicture;
         const PicturePtr thumbnail = QuickPictures::ThumbnailOf(*FolderItem::FromPath(path), &status);
-        ASSERT_TRUE(thumbnail) << int(status);
-        ExpectQuarters(thumbnail->Image());
+        EXPECT_TRUE(thumbnail) << int(status);
+        if (thumbnail)
+            ExpectQuarters(thumbnail->Image());
     }
 }
 

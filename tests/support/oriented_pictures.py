@@ -16,8 +16,11 @@
 #   tiff-pillow   Pillow's TIFF with an Orientation tag
 #   tiff-tiffset  netpbm's pnmtotiff, its Orientation set by libtiff's tiffset
 #   tiff-jpeg     Pillow's TIFF made JPEG-compressed (YCbCr) by libtiff's tiffcp
+#   tiff-tiles    the same made tiled by tiffcp
+#   tiff-jpeg-tiles  the same made JPEG-compressed and tiled by tiffcp
 #   png-pillow    Pillow's PNG with an eXIf chunk
 #   tga-pillow    Pillow's Targa (bottom-left or top-left)
+#   tga-pillow-rle   the same run-length encoded
 #   tga-netpbm    netpbm's pamtotga (the corner it writes: bottom-left)
 #   tga-crafted   a plain Targa header with the corner in its descriptor
 #
@@ -117,17 +120,19 @@ def main():
             with open(out, "wb") as f:
                 run(["pnmtotiff", ppm(stored(picture, int(orientation)), folder)], stdout=f)
             run(["tiffset", "-s", "274", orientation, out])
-        elif writer == "tiff-jpeg":
+        elif writer in ("tiff-jpeg", "tiff-tiles", "tiff-jpeg-tiles"):
             need("tiffcp")
             plain = os.path.join(folder, "p.tif")
             stored(picture, int(orientation)).save(plain, "TIFF", tiffinfo={274: int(orientation)})
-            run(["tiffcp", "-c", "jpeg:95", "-r", "16", plain, out])
+            options = {"tiff-jpeg": ["-c", "jpeg:95", "-r", "16"], "tiff-tiles": ["-t"],
+                       "tiff-jpeg-tiles": ["-c", "jpeg:95", "-t"]}[writer]
+            run(["tiffcp"] + options + [plain, out])
         elif writer == "png-pillow":
             exif = Image.Exif()
             exif[274] = int(orientation)
             stored(picture, int(orientation)).save(out, "PNG", exif=exif.tobytes())
-        elif writer == "tga-pillow":
-            picture.save(out, "TGA", rle=False, orientation=1 if orientation == "top-left" else -1)
+        elif writer in ("tga-pillow", "tga-pillow-rle"):
+            picture.save(out, "TGA", rle=writer.endswith("-rle"), orientation=1 if orientation == "top-left" else -1)
         elif writer == "tga-netpbm":
             need("pamtotga")
             with open(out, "wb") as f:
