@@ -27,6 +27,7 @@
 #include "desktop/Jpeg2000Decoder.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureLimits.h"
+#include "desktop/PictureOrientation.h"
 #include "desktop/PictureSource.h"
 #include "desktop/PngDecoder.h"
 #include "desktop/ReadStop.h"
@@ -933,6 +934,48 @@ TEST_F(DecoderTest, ATargaTheProgramWritesIsUprightForEveryReader)
     // Red at the top left, white at the bottom right.
     EXPECT_EQ(QString::fromLatin1(pillow.readAllStandardOutput()).trimmed(), QStringLiteral("255 0 0 255 255 255"))
         << errors.toStdString();
+}
+
+// Each of the eight orientations turns every pixel where a viewer shows it,
+// in each pixel format a decoder hands over: mirrored where it is held,
+// turned into 32 bits a pixel (8 of grey).
+TEST_F(DecoderTest, EachOrientationPutsEveryPixelWhereViewersShowIt)
+{
+    const int w = 7, h = 5;
+    QImage stored(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            stored.setPixel(x, y, qRgba(x * 30, y * 50, 200 - 10 * (x + y), x == 3 && y == 2 ? 128 : 255));
+    // Of each upright pixel, the stored pixel it shows.
+    const auto storedAt = [&](int o, int x, int y) {
+        switch (o) {
+        case 2: return QPoint(w - 1 - x, y);
+        case 3: return QPoint(w - 1 - x, h - 1 - y);
+        case 4: return QPoint(x, h - 1 - y);
+        case 5: return QPoint(y, x);
+        case 6: return QPoint(y, h - 1 - x);
+        case 7: return QPoint(w - 1 - y, h - 1 - x);
+        case 8: return QPoint(w - 1 - y, x);
+        default: return QPoint(x, y);
+        }
+    };
+    const QImage::Format formats[] = { QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA8888,
+                                       QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_Grayscale16,
+                                       QImage::Format_RGBA64, QImage::Format_Indexed8 };
+    for (const QImage::Format format : formats) {
+        const QImage source = stored.convertToFormat(format);
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << ", orientation " << o);
+            const QImage upright = PictureOrientation::Apply(source, o);
+            ASSERT_EQ(upright.size(), PictureOrientation::Upright(source.size(), o));
+            EXPECT_LE(upright.depth(), std::max(source.depth(), 32));
+            for (int y = 0; y < upright.height(); ++y)
+                for (int x = 0; x < upright.width(); ++x) {
+                    const QPoint at = storedAt(o, x, y);
+                    ASSERT_EQ(upright.pixel(x, y), source.pixel(at)) << x << "," << y;
+                }
+        }
+    }
 }
 
 } // namespace
