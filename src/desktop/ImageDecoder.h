@@ -71,7 +71,9 @@ public:
     // The size a picture file's header gives, found without decoding any of
     // it (a side beyond INT_MAX as INT_MAX), so that a reader can tell how
     // large a picture it is asked to read before it is read; empty when the
-    // file holds no picture of the list, or its header gives no size.
+    // file holds no picture of the list, or its header gives no size. As
+    // stored: a picture turned a quarter is shown its height wide (the
+    // limits are the same either way).
     static QSize HeaderSize(const FolderItem& file);
 
     // The first bytes of a file (up to length, fewer in a shorter file),

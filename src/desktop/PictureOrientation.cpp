@@ -144,7 +144,8 @@ int ofJpeg(const PictureSource& source)
     return 1;
 }
 
-// The eXIf chunk's, wherever it lies before the end.
+// The eXIf chunk's, which comes before the picture's data (as browsers
+// read it; one after it is not looked for, nor the data walked).
 int ofPng(const PictureSource& source)
 {
     qint64 at = 8;
@@ -156,7 +157,7 @@ int ofPng(const PictureSource& source)
         const QByteArray type = head.mid(4);
         if (type == "eXIf")
             return ofExif(source, at + 8, length);
-        if (type == "IEND")
+        if (type == "IDAT" || type == "IEND")
             return 1;
         at += length + 12;
     }

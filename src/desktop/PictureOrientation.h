@@ -14,17 +14,18 @@
 // the stored pixels upright).
 //
 // Where a format stores it: a JPEG's EXIF (APP1) and a PNG's eXIf chunk
-// (the EXIF Orientation, which browsers and photo viewers honour), a
-// TIFF's Orientation tag, a Targa's origin (the corner its rows begin at,
-// bottom left by default). The other formats the program reads store none
-// (GIF, JPEG 2000, OpenEXR, Photoshop) or are read upright by their
-// decoders already (BMP's rows top down or bottom up, SGI's bottom up).
+// before its data (the EXIF Orientation, which browsers and photo viewers
+// honour), a TIFF's Orientation tag, a Targa's origin (the corner its rows
+// begin at, bottom left by default). The other formats the program reads
+// store none (GIF, JPEG 2000, OpenEXR, Photoshop) or are read upright by
+// their decoders already (BMP's rows top down or bottom up, SGI's bottom
+// up).
 namespace PictureOrientation {
 
-// The transform that makes the pixels a decoder of that coder (ImageDecoder's
-// names: "png", "jpeg", "TIFF", "TGA" ...) hands over upright, read from
-// the file's header and nothing else; 1 when it stores none, or none that
-// can be trusted.
+// The transform that makes the pixels the decoder of that coder
+// (ImageDecoder's names: "png", "jpeg", "TIFF", "TGA" ...) hands over
+// upright, read from the file's header and nothing else; 1 when it stores
+// none.
 int Of(const PictureSource& source, const char* coder);
 
 // True when the orientation turns the picture a quarter (its width becomes
