@@ -38,6 +38,8 @@
 # within 2 s; every hostile file imported or refused within its budget:
 # 2 s for a picture whose header announces at most 16 megapixels, 5 s for
 # 64, in between by its size.
+# Three of them are stored a quarter turned (EXIF or TIFF Orientation 6),
+# read and turned upright. (libimage-exiftool-perl, libtiff-tools)
 # Build first:  cmake --build BUILD_DIR --target quorvane_bundle quorvane_bench_import
 set -euo pipefail
 
@@ -79,6 +81,9 @@ cases=(
   "psd-64MP-16bit-raw psd 8000 8000 raw16"
   "exr-64MP-raw exr 8000 8000 raw16"
   "sgi-64MP-16bit-raw sgi 8000 8000 raw16"
+  "jpeg-50MP-turned jpg 8160 6120 photo"
+  "tiff-64MP-turned tif 8000 8000 flat"
+  "png-64MP-16bit-turned png 8000 8000 raw16"
 )
 for f in png jpg gif bmp jp2 exr psd tif sgi tga; do
   cases+=("bomb-$f $f 30000 30000 bomb")
@@ -135,6 +140,15 @@ for c in "${cases[@]}"; do
     "$bench" hostile "${kind#hostile-}" "$file"
   else
     MAGICK_CONFIGURE_PATH=$tmp/policy MAGICK_TEMPORARY_PATH=$tmp "$bench" make "$format" "$width" "$height" "$kind" "$file"
+  fi
+  # Stored a quarter turned, as a phone held upright stores its photos:
+  # the picture is read, and turned, upright.
+  if [[ $name == *-turned ]]; then
+    if [[ $format == tif ]]; then
+      tiffset -s 274 6 "$file"
+    else
+      exiftool -q -overwrite_original -n -Orientation=6 "$file"
+    fi
   fi
 done
 

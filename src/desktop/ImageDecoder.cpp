@@ -5,6 +5,7 @@
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureHeader.h"
 #include "desktop/PictureLimits.h"
+#include "desktop/PictureOrientation.h"
 #include "desktop/PictureSource.h"
 #include "desktop/PngDecoder.h"
 #include "desktop/ReadStop.h"
@@ -103,6 +104,8 @@ Result readWithQt(const PictureSource& source, QIODevice& device, const char* fo
     Result result;
     QImageReader reader(&device, format);
     reader.setDecideFormatFromContent(false);
+    // The picture as stored: the caller turns it upright.
+    reader.setAutoTransform(false);
     // The header's size first: a picture beyond the limits is not decoded.
     if (std::strcmp(format, "bmp") == 0) {
         const std::optional<PictureHeader::Size> header = PictureHeader::Read(device.peek(64), "BMP");
@@ -295,12 +298,23 @@ Result decodeWhole(const PictureSource& source, const Signature& signature, cons
     return Result();
 }
 
-// The same, given up (whatever was read meanwhile) once stop is requested.
+// The same upright (see PictureOrientation), given up (whatever was read
+// meanwhile) once stop is requested. A picture that is turned a quarter is
+// read reduced for the turned least size, so that upright it is no less.
 Result decodeSource(const PictureSource& source, const Signature& signature, const QSize& atLeast,
                     const ReadStop& stop)
 {
-    Result result = decodeWhole(source, signature, atLeast, stop);
-    return stop.Requested() ? refused(Status::Stopped) : result;
+    const int orientation = PictureOrientation::Of(source, signature.coder);
+    Result result = decodeWhole(source, signature, PictureOrientation::Upright(atLeast, orientation), stop);
+    if (stop.Requested())
+        return refused(Status::Stopped);
+    result.size = PictureOrientation::Upright(result.size, orientation);
+    if (result.status == Status::Read) {
+        result.image = PictureOrientation::Apply(std::move(result.image), orientation);
+        if (result.image.isNull())
+            result.status = Status::NotAPicture;
+    }
+    return result;
 }
 
 // A descriptor closed when the object goes.
@@ -384,6 +398,20 @@ ImageDecoder::Status ImageDecoder::ReadHead(const FolderItem& file, int length, 
         return opened;
     *head = PictureSource::File(fd->get(), size).ReadAt(0, length);
     return head->size() == std::min<qint64>(length, size) ? Status::Read : Status::Unreadable;
+}
+
+bool ImageDecoder::StoredTurned(const FolderItem& file)
+{
+    std::optional<Descriptor> fd;
+    qint64 size = 0;
+    if (openRegularFile(file, &fd, &size) != Status::Read)
+        return false;
+    const PictureSource source = PictureSource::File(fd->get(), size);
+    const QString name = file.Name();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const Signature* signature
+        = formatOf(source.ReadAt(0, kSignatureBytes), dot < 0 ? QString() : name.mid(dot + 1));
+    return signature && PictureOrientation::Of(source, signature->coder) != 1;
 }
 
 QImage ImageDecoder::Decode(const QByteArray& bytes, const QString& extension)

@@ -21,6 +21,9 @@
 // or content can reach any other of its coders. Of a file with several
 // pictures (pages, frames, layers) the first is read.
 //
+// Every picture is read the right way up, as image viewers show it: turned
+// or mirrored as its file says (PictureOrientation), its size too.
+//
 // A file is read where and when a decoder needs it, never held in memory
 // whole, so that a large file costs no memory of its own.
 //
@@ -48,8 +51,8 @@ public:
         Status status = Status::NotAPicture;
         // The picture; reduced when a smaller one was asked for.
         QImage image;
-        // The picture's own size, as its file gives it (also when refused
-        // as too large); empty when unknown.
+        // The picture's own size, upright, as its file gives it (also when
+        // refused as too large); empty when unknown.
         QSize size;
     };
 
@@ -68,13 +71,21 @@ public:
     // The size a picture file's header gives, found without decoding any of
     // it (a side beyond INT_MAX as INT_MAX), so that a reader can tell how
     // large a picture it is asked to read before it is read; empty when the
-    // file holds no picture of the list, or its header gives no size.
+    // file holds no picture of the list, or its header gives no size. As
+    // stored: a picture turned a quarter is shown its height wide (the
+    // limits are the same either way).
     static QSize HeaderSize(const FolderItem& file);
 
     // The first bytes of a file (up to length, fewer in a shorter file),
     // opened as Read opens it: only a regular file, never waited on. Read
     // when they were read; NotAFile or Unreadable as for Read.
     static Status ReadHead(const FolderItem& file, int length, QByteArray* head);
+
+    // True when a picture file is stored other than upright (see
+    // PictureOrientation): a reader that shows it as stored shows it
+    // turned or mirrored. False when it is upright, or no picture of the
+    // list, or cannot be opened as Read opens it.
+    static bool StoredTurned(const FolderItem& file);
 
     // The picture, or a null image when the bytes hold no picture of the
     // list, it cannot be decoded or it is larger than the limits.

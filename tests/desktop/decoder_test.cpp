@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
@@ -26,12 +27,19 @@
 #include "desktop/Jpeg2000Decoder.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureLimits.h"
+#include "desktop/PictureOrientation.h"
 #include "desktop/PictureSource.h"
 #include "desktop/PngDecoder.h"
 #include "desktop/ReadStop.h"
 #include "desktop/SgiDecoder.h"
 #include "support/EnvGuard.h"
+#include "quickshot/Thumbnail.h"
+#include "framework/Picture.h"
+#include "framework/Seam.h"
 #include "support/Jpeg2000Files.h"
+#include "support/FakeBundle.h"
+#include "support/OrientedPictures.h"
+#include "support/TestEnvironment.h"
 #include "support/PictureBombs.h"
 #include "support/QuarterPictures.h"
 #include "support/RepeatedScans.h"
@@ -819,6 +827,155 @@ TEST(ReducedSizeTest, TheLeastSizeThatCoversWhatIsNeeded)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PictureLimits::ReducedSize(c.size, c.atLeast), c.reduced) << c.size.width() << "x" << c.size.height();
+}
+
+// Every way a file of each type stores its picture turned, mirrored or
+// from another corner, as tools other than the program's own decoder write
+// it, is read the right way up, as viewers show it: whole, reduced for a
+// thumbnail (in the decoding child, as an import reads it) and its size.
+TEST_F(DecoderTest, EveryOrientationOfEveryTypeIsReadUpright)
+{
+    struct Case {
+        QString writer;
+        QString orientation;
+        QString extension;
+        bool lossless;
+    };
+    std::vector<Case> cases;
+    const struct {
+        const char* writer;
+        const char* extension;
+        bool lossless;
+    } exifWriters[] = {
+        { "jpeg-pillow", "jpg", false }, { "jpeg-exiftool", "jpg", false }, { "tiff-pillow", "tif", true },
+        { "tiff-tiffset", "tif", true }, { "tiff-jpeg", "tif", false },     { "tiff-tiles", "tif", true },
+        { "tiff-jpeg-tiles", "tif", false }, { "png-pillow", "png", true },
+    };
+    for (const auto& w : exifWriters) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            cases.push_back({ w.writer, QString::number(orientation), w.extension, w.lossless });
+    }
+    for (const char* corner : { "bottom-left", "top-left" }) {
+        cases.push_back({ "tga-pillow", corner, "tga", true });
+        cases.push_back({ "tga-pillow-rle", corner, "tga", true });
+    }
+    cases.push_back({ "tga-netpbm", "bottom-left", "tga", true });
+    for (const char* corner : { "bottom-left", "top-left", "bottom-right", "top-right" })
+        cases.push_back({ "tga-crafted", corner, "tga", true });
+
+    // Wider than high, so that a quarter turn shows in the sizes too; larger
+    // than a thumbnail's read, so that it is reduced.
+    const QSize upright(800, 500);
+    const QImage quarters = Quarters(upright.width(), upright.height());
+    FakeBundle bundle { TestEnvironment::bundleDir() };
+    ScopedFake<BundleLocation> bundleFake { &bundle };
+    for (const Case& c : cases) {
+        const QString name = c.writer + u'-' + c.orientation;
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name + u'.' + c.extension);
+        const OrientedWrite write = WriteOrientedPicture(c.writer, c.orientation, upright, path);
+        if (write.missingTool)
+            GTEST_SKIP() << write.why.toStdString();
+        ASSERT_TRUE(write.written) << write.why.toStdString();
+
+        const ImageDecoder::Result whole = Read(path);
+        EXPECT_EQ(whole.status, Status::Read);
+        EXPECT_EQ(whole.size, upright);
+        EXPECT_EQ(whole.image.size(), upright);
+        if (whole.image.size() == upright && c.lossless)
+            EXPECT_EQ(whole.image.convertToFormat(QImage::Format_RGB32), quarters);
+        else if (whole.image.size() == upright)
+            ExpectQuarters(whole.image);
+
+        const ImageDecoder::Result reduced = Read(path, QuickPictures::ThumbnailReadSize());
+        EXPECT_EQ(reduced.status, Status::Read);
+        EXPECT_EQ(reduced.size, upright);
+        // No less than asked for, upright, its proportions kept (a decoder
+        // may average by whole blocks and keep a little more).
+        const QSize least = QuickPictures::ThumbnailReadSize();
+        EXPECT_GE(reduced.image.width(), least.width());
+        EXPECT_GE(reduced.image.height(), least.height());
+        EXPECT_LT(reduced.image.width(), upright.width());
+        EXPECT_NEAR(reduced.image.width() * upright.height(), reduced.image.height() * upright.width(),
+                    upright.width());
+        if (!reduced.image.isNull())
+            ExpectQuarters(reduced.image);
+
+        ImageDecoder::Status status = Status::NotAPicture;
+        const PicturePtr thumbnail = QuickPictures::ThumbnailOf(*FolderItem::FromPath(path), &status);
+        EXPECT_TRUE(thumbnail) << int(status);
+        if (thumbnail)
+            ExpectQuarters(thumbnail->Image());
+    }
+}
+
+// A Targa the program writes (a Partial shot's export) is read the right
+// way up by other readers too (Pillow), and by the program's own.
+TEST_F(DecoderTest, ATargaTheProgramWritesIsUprightForEveryReader)
+{
+    const QImage quarters = Quarters(80, 50);
+    const QString path = Write(QStringLiteral("export.tga"), EncodedPicture(quarters, Format::Tga));
+    const ImageDecoder::Result read = Read(path);
+    ASSERT_EQ(read.status, Status::Read);
+    EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB32), quarters);
+
+    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        GTEST_SKIP() << "missing tool: /usr/bin/python3 (python3-pil)";
+    QProcess pillow;
+    pillow.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+                                  "print(*im.getpixel((20, 12)), *im.getpixel((60, 37)))"),
+                   path });
+    ASSERT_TRUE(pillow.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(pillow.readAllStandardError());
+    if (errors.contains(QLatin1String("No module named 'PIL'")))
+        GTEST_SKIP() << "missing tool: python3-pil";
+    // Red at the top left, white at the bottom right.
+    EXPECT_EQ(QString::fromLatin1(pillow.readAllStandardOutput()).trimmed(), QStringLiteral("255 0 0 255 255 255"))
+        << errors.toStdString();
+}
+
+// Each of the eight orientations turns every pixel where a viewer shows it,
+// in each pixel format a decoder hands over: mirrored where it is held,
+// turned into 32 bits a pixel (8 of grey).
+TEST_F(DecoderTest, EachOrientationPutsEveryPixelWhereViewersShowIt)
+{
+    const int w = 7, h = 5;
+    QImage stored(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            stored.setPixel(x, y, qRgba(x * 30, y * 50, 200 - 10 * (x + y), x == 3 && y == 2 ? 128 : 255));
+    // Of each upright pixel, the stored pixel it shows.
+    const auto storedAt = [&](int o, int x, int y) {
+        switch (o) {
+        case 2: return QPoint(w - 1 - x, y);
+        case 3: return QPoint(w - 1 - x, h - 1 - y);
+        case 4: return QPoint(x, h - 1 - y);
+        case 5: return QPoint(y, x);
+        case 6: return QPoint(y, h - 1 - x);
+        case 7: return QPoint(w - 1 - y, h - 1 - x);
+        case 8: return QPoint(w - 1 - y, x);
+        default: return QPoint(x, y);
+        }
+    };
+    const QImage::Format formats[] = { QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA8888,
+                                       QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_Grayscale16,
+                                       QImage::Format_RGBA64, QImage::Format_Indexed8 };
+    for (const QImage::Format format : formats) {
+        const QImage source = stored.convertToFormat(format);
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << ", orientation " << o);
+            const QImage upright = PictureOrientation::Apply(source, o);
+            ASSERT_EQ(upright.size(), PictureOrientation::Upright(source.size(), o));
+            EXPECT_LE(upright.depth(), std::max(source.depth(), 32));
+            for (int y = 0; y < upright.height(); ++y)
+                for (int x = 0; x < upright.width(); ++x) {
+                    const QPoint at = storedAt(o, x, y);
+                    ASSERT_EQ(upright.pixel(x, y), source.pixel(at)) << x << "," << y;
+                }
+        }
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "RootBackground.h"
+#include "support/OrientedPictures.h"
 #include "support/PlasmaShell.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
@@ -258,6 +259,54 @@ TEST_F(DesktopPictureTest, FehSlotClicksPaintTheRootWindowAndClosingPaintsTheUse
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::blue); })) << RootColour(quick).name().toStdString();
     EXPECT_EQ(FileBytes(fehbg), record);
+    QuitWithCtrlQ();
+}
+
+// A Targa stored from its bottom left, the format's default, as netpbm
+// writes it, made the desktop picture with feh (through its PNG copy): the
+// root window's top is the picture's top, as a viewer shows it.
+TEST_F(DesktopPictureTest, ATargaStoredFromTheBottomIsTheDesktopPictureTheRightWayUp)
+{
+    SetUsersFehBackground();
+    const QImage screen = desktop.Grab();
+    ASSERT_FALSE(screen.isNull());
+    // Upright of the screen's proportions, so that all of it is shown.
+    const QString picture = home.Home() + QStringLiteral("/netpbm picture.tga");
+    const OrientedWrite write = WriteOrientedPicture(QStringLiteral("tga-netpbm"), QStringLiteral("bottom-left"),
+                                                     screen.size() / 4, picture);
+    if (write.missingTool)
+        GTEST_SKIP() << write.why.toStdString();
+    ASSERT_TRUE(write.written) << write.why.toStdString();
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(picture));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    // Red and blue above, green and white below, near each corner of the
+    // root window.
+    const int w = screen.width(), h = screen.height();
+    const struct {
+        QPoint at;
+        QColor colour;
+    } corners[] = {
+        { { 16, 16 }, Qt::red }, { { w - 16, 16 }, Qt::blue }, { { 16, h - 16 }, Qt::green }, { { w - 16, h - 16 }, Qt::white },
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    };
+    const auto upright = [&] {
+        const QImage root = desktop.Grab();
+        for (const auto& c : corners) {
+            if (quick.frame.contains(c.at) || root.isNull() || !near(root.pixelColor(c.at), c.colour))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(e2e::WaitUntil(upright));
+    const QImage root = desktop.Grab();
+    for (const auto& c : corners)
+        EXPECT_TRUE(near(root.pixelColor(c.at), c.colour)) << c.at.x() << "," << c.at.y() << " " << root.pixelColor(c.at).name().toStdString();
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
 

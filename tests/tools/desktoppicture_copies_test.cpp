@@ -17,6 +17,7 @@
 #include "PictureCopies.h"
 #include "framework/Seam.h"
 #include "support/FakeBundle.h"
+#include "support/OrientedPictures.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -78,6 +79,52 @@ TEST_F(PictureCopiesTest, OnlyARegularFileIsShownAndOnlyOtherKindsAreCopied)
     for (const QString& special : SpecialFiles()) {
         SCOPED_TRACE(special.toStdString());
         EXPECT_TRUE(copies.Showable(special).isEmpty());
+    }
+}
+
+// The picture a desktop shows is upright, as viewers show it: a copy of a
+// kind the desktop cannot read is made upright, and so is one of a JPEG or
+// PNG stored turned (a loader may ignore its EXIF); an upright JPEG is
+// shown as it is.
+TEST_F(PictureCopiesTest, TheDesktopIsShownEveryPictureUpright)
+{
+    const PictureCopies copies(State());
+    const struct {
+        const char* writer;
+        const char* orientation;
+        const char* extension;
+        bool copied;
+    } cases[] = {
+        { "jpeg-pillow", "1", "jpg", false },         { "jpeg-exiftool", "6", "jpg", true },
+        { "png-pillow", "8", "png", true },           { "tiff-tiffset", "3", "tif", true },
+        { "tga-netpbm", "bottom-left", "tga", true }, { "tga-crafted", "top-right", "tga", true },
+    };
+    const QSize upright(320, 200);
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("%1-%2.%3").arg(c.writer, c.orientation, c.extension);
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Path(name);
+        const OrientedWrite write = WriteOrientedPicture(c.writer, c.orientation, upright, path);
+        if (write.missingTool)
+            GTEST_SKIP() << write.why.toStdString();
+        ASSERT_TRUE(write.written) << write.why.toStdString();
+        const QString shown = copies.Showable(path);
+        EXPECT_EQ(shown != path, c.copied) << shown.toStdString();
+        if (!c.copied)
+            continue;
+        EXPECT_EQ(copies.OriginalOf(shown), path);
+        const QImage copy(shown);
+        ASSERT_EQ(copy.size(), upright);
+        // Red, blue above; green, white below (JPEG near enough).
+        const auto near = [&](int x, int y, QColor want) {
+            const QColor got = copy.pixelColor(x, y);
+            return std::abs(got.red() - want.red()) < 40 && std::abs(got.green() - want.green()) < 40
+                && std::abs(got.blue() - want.blue()) < 40;
+        };
+        EXPECT_TRUE(near(80, 50, Qt::red));
+        EXPECT_TRUE(near(240, 50, Qt::blue));
+        EXPECT_TRUE(near(80, 150, Qt::green));
+        EXPECT_TRUE(near(240, 150, Qt::white));
     }
 }
 

@@ -45,7 +45,10 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     const ImageDecoder::Status status = file ? ImageDecoder::ReadHead(*file, 8, &head) : ImageDecoder::Status::NotAFile;
     if (status == ImageDecoder::Status::NotAFile)
         return QFileInfo::exists(path) ? QString() : path;
-    if (m_folder.isEmpty() || status != ImageDecoder::Status::Read || (nameTaken && desktopsRead(head)))
+    // A desktop's loader may show a photo as stored, turned (a JPEG's EXIF
+    // orientation, a PNG's eXIf): such a one is shown by its upright copy.
+    if (m_folder.isEmpty() || status != ImageDecoder::Status::Read
+        || (nameTaken && desktopsRead(head) && !ImageDecoder::StoredTurned(*file)))
         return path;
     // One copy per version of the file: a changed file gets a new copy
     // (and a new name, which desktops notice).

@@ -8,10 +8,11 @@
 // A desktop's own loader (feh's Imlib2, GNOME's gdk-pixbuf, Plasma's Qt
 // plug-ins) reliably reads PNG, JPEG, GIF and BMP files; of every other
 // kind the program imports (JPEG 2000, OpenEXR, Photoshop, SGI, TIFF,
-// Targa) the desktop is shown a PNG copy, made with the program's own
-// decoder (in a child process of its own, within the program's limits of
-// memory and time) and kept in the "desktop-pictures" folder of the state
-// folder for as long as a desktop may show it. So is a picture whose name the
+// Targa), and of a JPEG or PNG stored turned or mirrored (which a loader
+// may show as stored), the desktop is shown a PNG copy, upright, made with
+// the program's own decoder (in a child process of its own, within the
+// program's limits of memory and time) and kept in the "desktop-pictures"
+// folder of the state folder for as long as a desktop may show it. So is a picture whose name the
 // desktop cannot be given: the copy's name is plain (hexadecimal digits).
 // Each copy remembers its original, so that the desktop picture is always
 // reported by the original's path.

@@ -150,6 +150,11 @@ bool encode(const MagickEncodeRequest& request, QByteArray* bytes, QString* erro
         image.depth(8);
         image.matte(false);
         image.magick(request.coder);
+        // The rows go from the top left, and the file says so: without it
+        // the Targa coder writes them top down under a header that names
+        // the bottom left, the format's default, and every other reader
+        // shows the picture upside down.
+        image.orientation(Magick::TopLeftOrientation);
         if (request.jpegQuality > 0)
             image.quality(size_t(std::clamp(request.jpegQuality, 1, 100)));
         if (request.jpegFullChroma)
