@@ -16,8 +16,9 @@
 namespace {
 
 // The toolkit's screens, which on X11 are RandR's monitors, with what the
-// toolkit does not tell of them read from the X server: each monitor's size
-// in the display's pixels, and its own room for windows.
+// toolkit does not tell of them taken from what the X server said, kept in
+// one place (KnownDisplay): each monitor's size in the display's pixels, and
+// its own room for windows.
 class RealScreenSource : public ScreenSource {
 public:
     int Count() override { return int(screens().size()); }
@@ -31,17 +32,14 @@ public:
         QScreen* s = screenAt(index);
         if (!s)
             return QRect();
-        // One monitor: the toolkit's own answer, the window manager's work
-        // area. With several the toolkit gives each monitor whole.
-        xcb_connection_t* c = ApplicationX11Connection();
-        if (!c || screens().size() < 2)
-            return s->availableGeometry();
-        const xcb_window_t root = DefaultRoot(c);
-        const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, root));
-        if (!monitor)
-            return s->availableGeometry();
-        const QSize rootSize = RootSize(c, root);
-        const QRect usable = UsableArea(*monitor, rootSize, ReadReservations(c, root, rootSize));
+        KnownDisplay* display = KnownDisplay::Get();
+        if (!display)
+            return s->availableGeometry(); // elsewhere the toolkit's own answer
+        // One rule with one monitor or several: the toolkit's own answer is
+        // the window manager's one work area, or the whole monitor when
+        // there are several.
+        const QRect monitor = deviceRect(*s, display->Monitors()).value_or(unscaled(*s));
+        const QRect usable = UsableArea(monitor, display->RootSize(), display->Reserved());
         return ScaledFromDevice(usable, s->geometry().topLeft(), s->devicePixelRatio());
     }
     QRect PixelGeometry(int index) override
@@ -49,14 +47,11 @@ public:
         QScreen* s = screenAt(index);
         if (!s)
             return QRect();
-        if (xcb_connection_t* c = ApplicationX11Connection()) {
-            if (const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, DefaultRoot(c))))
+        if (KnownDisplay* display = KnownDisplay::Get()) {
+            if (const std::optional<QRect> monitor = deviceRect(*s, display->Monitors()))
                 return *monitor;
         }
-        // Elsewhere the toolkit's own scaling, undone.
-        const QRect g = s->geometry();
-        const qreal ratio = s->devicePixelRatio();
-        return QRect(g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
+        return unscaled(*s);
     }
 
 private:
@@ -75,6 +70,14 @@ private:
     {
         const QList<QScreen*> list = screens();
         return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+    }
+    // A screen's area in the display's pixels by the toolkit's own scaling,
+    // undone: where the server lists no monitors.
+    static QRect unscaled(const QScreen& screen)
+    {
+        const QRect g = screen.geometry();
+        const qreal ratio = screen.devicePixelRatio();
+        return QRect(g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
     }
     // The monitor behind a screen: the toolkit names its screen after it, and
     // a screen's top-left corner is the monitor's, scaled or not.
