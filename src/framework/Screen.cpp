@@ -182,6 +182,20 @@ QPoint FitWithin(const QRect& frame, const QRect& area)
                   int(fitSpan(frame.y(), frame.height(), area.y(), area.height())));
 }
 
+namespace {
+
+// A screen's area in the display's pixels: each monitor keeps its top-left
+// corner in both counts and scales what lies right of and below it.
+QRect nativeArea(const QScreen& screen)
+{
+    const QRect logical = screen.geometry();
+    const double factor = screen.devicePixelRatio();
+    return QRect(logical.topLeft(),
+                 QSize(int(std::lround(logical.width() * factor)), int(std::lround(logical.height() * factor))));
+}
+
+}
+
 std::optional<QPoint> ScaledWindowPlace(QWindow* window)
 {
     if (!window || !window->handle() || qFuzzyCompare(window->devicePixelRatio(), 1.0))
@@ -197,17 +211,57 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
         return std::nullopt;
     const QPoint device(reply->dst_x, reply->dst_y);
     std::free(reply);
-    // Each monitor keeps its top-left corner in both counts and scales what
-    // lies right of and below it.
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect logical = screen->geometry();
         const double factor = screen->devicePixelRatio();
-        const QRect native(logical.topLeft(), QSize(int(std::lround(logical.width() * factor)),
-                                                    int(std::lround(logical.height() * factor))));
-        if (native.contains(device))
+        if (nativeArea(*screen).contains(device))
             return logical.topLeft()
                 + QPoint(int(std::lround((device.x() - logical.x()) / factor)),
                          int(std::lround((device.y() - logical.y()) / factor)));
     }
     return std::nullopt;
+}
+
+bool CountedOnItsMonitor(QWindow* window)
+{
+    if (!window || !window->handle() || QGuiApplication::screens().size() < 2)
+        return true;
+    xcb_connection_t* c = ApplicationX11Connection();
+    if (!c)
+        return true;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // Both questions before either answer: one round trip.
+    const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, id, DefaultRoot(c), 0, 0);
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id);
+    const xcb_get_window_attributes_cookie_t stateAsked = xcb_get_window_attributes(c, id);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    xcb_get_window_attributes_reply_t* state = xcb_get_window_attributes_reply(c, stateAsked, nullptr);
+    std::optional<QPoint> middle;
+    if (place && size)
+        middle = QPoint(place->dst_x + size->width / 2, place->dst_y + size->height / 2);
+    // A window shown but not yet on view is still being taken in by the
+    // window manager, which has not placed it yet.
+    const bool takenIn = !window->isVisible() || (state && state->map_state == XCB_MAP_STATE_VIEWABLE);
+    std::free(place);
+    std::free(size);
+    std::free(state);
+    if (!takenIn)
+        return false;
+    if (!middle)
+        return true;
+    // As the toolkit counts a window: on the monitor that holds its middle.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (nativeArea(*screen).contains(*middle))
+            return screen == window->screen();
+    }
+    return true;
+}
+
+bool IsPlacementEvent(const QByteArray& eventType, const void* message)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY;
 }
