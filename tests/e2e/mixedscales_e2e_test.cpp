@@ -113,8 +113,7 @@ TEST_F(MixedScalesE2e, PreferencesOpenedOnTheUnscaledMonitorIsDrawnWhole)
     QuitWithCtrlQ();
     for (int run = 0; run < 3; ++run) {
         StoreMainWindowPlace(QStringLiteral("2300"), QStringLiteral("100"));
-        StartMain();
-        const XWindow main = SettledOn(WaitMain(), kRight, kMainWidth, 1.0);
+        const XWindow main = SettledOn(StartMain(), kRight, kMainWidth, 1.0);
         ASSERT_TRUE(kRight.contains(main.frame)) << run << ": " << main.frame.x() << "," << main.frame.y();
         desktop.Key(QStringLiteral("ctrl+comma"));
         const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
