@@ -16,8 +16,9 @@
 namespace {
 
 // The toolkit's screens, which on X11 are RandR's monitors, with what the
-// toolkit does not tell of them read from the X server: each monitor's size
-// in the display's pixels, and its own room for windows.
+// toolkit does not tell of them taken from what the X server said, kept in
+// one place (KnownDisplay): each monitor's size in the display's pixels, and
+// its own room for windows.
 class RealScreenSource : public ScreenSource {
 public:
     int Count() override { return int(screens().size()); }
@@ -31,17 +32,14 @@ public:
         QScreen* s = screenAt(index);
         if (!s)
             return QRect();
-        // One monitor: the toolkit's own answer, the window manager's work
-        // area. With several the toolkit gives each monitor whole.
-        xcb_connection_t* c = ApplicationX11Connection();
-        if (!c || screens().size() < 2)
-            return s->availableGeometry();
-        const xcb_window_t root = DefaultRoot(c);
-        const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, root));
-        if (!monitor)
-            return s->availableGeometry();
-        const QSize rootSize = RootSize(c, root);
-        const QRect usable = UsableArea(*monitor, rootSize, ReadReservations(c, root, rootSize));
+        KnownDisplay* display = KnownDisplay::Get();
+        if (!display)
+            return s->availableGeometry(); // elsewhere the toolkit's own answer
+        // One rule with one monitor or several: the toolkit's own answer is
+        // the window manager's one work area, or the whole monitor when
+        // there are several.
+        const QRect monitor = deviceRect(*s, display->Monitors()).value_or(unscaled(*s));
+        const QRect usable = UsableArea(monitor, display->RootSize(), display->Reserved());
         return ScaledFromDevice(usable, s->geometry().topLeft(), s->devicePixelRatio());
     }
     QRect PixelGeometry(int index) override
@@ -49,14 +47,11 @@ public:
         QScreen* s = screenAt(index);
         if (!s)
             return QRect();
-        if (xcb_connection_t* c = ApplicationX11Connection()) {
-            if (const std::optional<QRect> monitor = deviceRect(*s, ReadMonitors(c, DefaultRoot(c))))
+        if (KnownDisplay* display = KnownDisplay::Get()) {
+            if (const std::optional<QRect> monitor = deviceRect(*s, display->Monitors()))
                 return *monitor;
         }
-        // Elsewhere the toolkit's own scaling, undone.
-        const QRect g = s->geometry();
-        const qreal ratio = s->devicePixelRatio();
-        return QRect(g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
+        return unscaled(*s);
     }
 
 private:
@@ -75,6 +70,14 @@ private:
     {
         const QList<QScreen*> list = screens();
         return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+    }
+    // A screen's area in the display's pixels by the toolkit's own scaling,
+    // undone: where the server lists no monitors.
+    static QRect unscaled(const QScreen& screen)
+    {
+        const QRect g = screen.geometry();
+        const qreal ratio = screen.devicePixelRatio();
+        return QRect(g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
     }
     // The monitor behind a screen: the toolkit names its screen after it, and
     // a screen's top-left corner is the monitor's, scaled or not.
@@ -179,6 +182,20 @@ QPoint FitWithin(const QRect& frame, const QRect& area)
                   int(fitSpan(frame.y(), frame.height(), area.y(), area.height())));
 }
 
+namespace {
+
+// A screen's area in the display's pixels: each monitor keeps its top-left
+// corner in both counts and scales what lies right of and below it.
+QRect nativeArea(const QScreen& screen)
+{
+    const QRect logical = screen.geometry();
+    const double factor = screen.devicePixelRatio();
+    return QRect(logical.topLeft(),
+                 QSize(int(std::lround(logical.width() * factor)), int(std::lround(logical.height() * factor))));
+}
+
+}
+
 std::optional<QPoint> ScaledWindowPlace(QWindow* window)
 {
     if (!window || !window->handle() || qFuzzyCompare(window->devicePixelRatio(), 1.0))
@@ -194,17 +211,57 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
         return std::nullopt;
     const QPoint device(reply->dst_x, reply->dst_y);
     std::free(reply);
-    // Each monitor keeps its top-left corner in both counts and scales what
-    // lies right of and below it.
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect logical = screen->geometry();
         const double factor = screen->devicePixelRatio();
-        const QRect native(logical.topLeft(), QSize(int(std::lround(logical.width() * factor)),
-                                                    int(std::lround(logical.height() * factor))));
-        if (native.contains(device))
+        if (nativeArea(*screen).contains(device))
             return logical.topLeft()
                 + QPoint(int(std::lround((device.x() - logical.x()) / factor)),
                          int(std::lround((device.y() - logical.y()) / factor)));
     }
     return std::nullopt;
+}
+
+bool CountedOnItsMonitor(QWindow* window)
+{
+    if (!window || !window->handle() || QGuiApplication::screens().size() < 2)
+        return true;
+    xcb_connection_t* c = ApplicationX11Connection();
+    if (!c)
+        return true;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // Both questions before either answer: one round trip.
+    const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, id, DefaultRoot(c), 0, 0);
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id);
+    const xcb_get_window_attributes_cookie_t stateAsked = xcb_get_window_attributes(c, id);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    xcb_get_window_attributes_reply_t* state = xcb_get_window_attributes_reply(c, stateAsked, nullptr);
+    std::optional<QPoint> middle;
+    if (place && size)
+        middle = QPoint(place->dst_x + size->width / 2, place->dst_y + size->height / 2);
+    // A window shown but not yet on view is still being taken in by the
+    // window manager, which has not placed it yet.
+    const bool takenIn = !window->isVisible() || (state && state->map_state == XCB_MAP_STATE_VIEWABLE);
+    std::free(place);
+    std::free(size);
+    std::free(state);
+    if (!takenIn)
+        return false;
+    if (!middle)
+        return true;
+    // As the toolkit counts a window: on the monitor that holds its middle.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (nativeArea(*screen).contains(*middle))
+            return screen == window->screen();
+    }
+    return true;
+}
+
+bool IsPlacementEvent(const QByteArray& eventType, const void* message)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY;
 }

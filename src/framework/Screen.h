@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <QPoint>
 #include <optional>
@@ -74,6 +75,19 @@ private:
 // scale. None off X11, on screens not scaled (where both counts agree), or
 // when the server does not say.
 std::optional<QPoint> ScaledWindowPlace(QWindow* window);
+
+// Whether the toolkit counts a top-level window on the monitor where the X
+// server has it now (the one holding its middle), the window manager having
+// put it on view when it is shown. For a while after the window manager has
+// taken a window in, or moved it, the toolkit may count it on another
+// monitor, at that monitor's scale, and the window may stand where the
+// window manager has not yet placed it. True off X11, with one monitor, or
+// when the server does not say.
+bool CountedOnItsMonitor(QWindow* window);
+
+// Whether a native event of a window (as the toolkit hands it on) tells
+// that it was shown, moved or resized on the X server.
+bool IsPlacementEvent(const QByteArray& eventType, const void* message);
 
 // Where a window's frame comes to stand when it is moved just enough to lie
 // wholly within area: an edge beyond the area's is brought back to it. A

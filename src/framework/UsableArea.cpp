@@ -95,6 +95,16 @@ QRect UsableArea(const QRect& monitor, const QSize& root, const Reservations& re
 {
     if (monitor.isEmpty())
         return monitor;
+    // What the docks showing now leave: the most any work area can give. A
+    // window manager that has gone leaves its areas behind, and they go on
+    // naming room that a panel of today covers.
+    const QRect ceiling = reservations.struts.empty()
+        ? monitor
+        : monitorLessStruts(monitor, root, reservations.struts).value_or(monitor);
+    const auto within = [&](const QRect& area) -> std::optional<QRect> {
+        const QRect common = area.intersected(ceiling);
+        return common.isEmpty() ? std::nullopt : std::optional<QRect>(common);
+    };
     if (reservations.monitorWorkAreas) {
         const QRect* best = nullptr;
         qint64 bestShare = 0;
@@ -105,19 +115,20 @@ QRect UsableArea(const QRect& monitor, const QSize& root, const Reservations& re
                 bestShare = share;
             }
         }
-        if (best)
-            return best->intersected(monitor);
+        if (best) {
+            if (const std::optional<QRect> area = within(*best))
+                return *area;
+        }
     }
-    if (!reservations.struts.empty()) {
-        if (const std::optional<QRect> area = monitorLessStruts(monitor, root, reservations.struts))
+    // The one work area speaks of the whole root: of a monitor that is the
+    // whole root, or of any when no dock tells where its strip lies (with
+    // several monitors it is whatever the window manager made of them all).
+    const bool wholeRoot = monitor == QRect(QPoint(0, 0), root);
+    if (reservations.workArea && (wholeRoot || reservations.struts.empty())) {
+        if (const std::optional<QRect> area = within(*reservations.workArea))
             return *area;
     }
-    if (reservations.workArea) {
-        const QRect area = reservations.workArea->intersected(monitor);
-        if (!area.isEmpty())
-            return area;
-    }
-    return monitor;
+    return ceiling;
 }
 
 QRect ScaledFromDevice(const QRect& device, const QPoint& origin, double factor)

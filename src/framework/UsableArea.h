@@ -53,14 +53,16 @@ struct Reservations {
     std::optional<QRect> workArea;
 };
 
-// The part of monitor that windows may use, on a root window of size root:
+// The part of monitor that windows may use, on a root window of size root,
+// with one monitor or several. At most the monitor less the strips of the
+// docks' struts that lie on it (a strip that would take the monitor's whole
+// height or width belongs to a monitor beyond it); within that:
 // - the window manager's own work area of that monitor, where it publishes
 //   one per monitor (the one that lies most on the monitor);
-// - else, where windows reserve struts, the monitor less the strips that lie
-//   on it (a strip that would take the monitor's whole height or width
-//   belongs to a monitor beyond it);
-// - else the screen's one work area within the monitor;
-// - else, and wherever a rule would leave nothing, the whole monitor.
+// - else the screen's one work area, where the monitor is the whole root or
+//   no strut is known;
+// - else, and wherever a rule would leave nothing, all that the struts
+//   leave (the whole monitor when they would leave nothing).
 QRect UsableArea(const QRect& monitor, const QSize& root, const Reservations& reservations);
 
 // A rectangle of the display's pixels as the program counts it on a screen

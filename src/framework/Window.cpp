@@ -288,6 +288,46 @@ void Window::applyGeometry()
     m_applyingGeometry = false;
 }
 
+void Window::applyScale()
+{
+    if (m_closing || Application::DisplayGone())
+        return;
+    // Only once the toolkit counts the window where it stands: on its way
+    // there (taken in by the window manager, moved) it may count it on
+    // another monitor for a moment, and tells again when it has caught up.
+    // The toolkit counts the window at the size it was given: its monitor's
+    // scale is the one it had, or has been taken.
+    m_scalePending = false;
+    if (size() == frameOnDisplay().size())
+        return;
+    QWindow* handle = windowHandle();
+    m_scalePending = handle && handle->screen() && !CountedOnItsMonitor(handle);
+    if (!handle || !handle->screen() || m_scalePending)
+        return;
+    // On X11 the toolkit keeps a window's size in the display's pixels when
+    // it comes to a monitor of another scale: its content, drawn at the new
+    // scale, would be cut or leave part of the window unpainted. Its size is
+    // given again in the new monitor's units, with the limits the window
+    // manager holds it to: set in the old monitor's pixels, they would keep
+    // it at its old size.
+    m_applyingGeometry = true;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_applyingGeometry = false;
+    // Its top-left corner stays; should its middle then come to lie beyond
+    // the monitor, the toolkit would count it on the one beside, at the
+    // other scale, and back again: it is moved in just enough to stay.
+    const QRect monitor = handle->screen()->geometry();
+    const QPoint middle = frameOnDisplay().center();
+    const int dx = std::clamp(middle.x(), monitor.left(), monitor.right()) - middle.x();
+    const int dy = std::clamp(middle.y(), monitor.top(), monitor.bottom()) - middle.y();
+    m_left = saturated(qint64(m_left) + dx);
+    m_top = saturated(qint64(m_top) + dy);
+    applyGeometry();
+    if ((dx || dy) && m_opened)
+        Application::Guard([this] { Event_Moved(); });
+}
+
 void Window::SetLeft(int left)
 {
     m_positioned = true;
@@ -363,6 +403,10 @@ void Window::FitOnScreen()
 
 bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
+    // The window manager has shown or placed a window that came to a
+    // monitor of another scale on its way: its size there is set now.
+    if (m_scalePending && IsPlacementEvent(eventType, message))
+        QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
     // The window manager has told the decoration of a window that was fitted
     // on the screen without it: fit it again, once the event is handled.
     if (m_fitPending && IsFrameExtentsEvent(eventType, message)) {
@@ -652,6 +696,11 @@ void Window::keyPressEvent(QKeyEvent* event)
 
 bool Window::event(QEvent* event)
 {
+    if (event->type() == QEvent::ScreenChangeInternal && !m_closing) {
+        // Once the toolkit has taken in the move that brought the window
+        // here (its new place included).
+        QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::WindowActivate && m_opened && !m_closing && m_visible) {
         bringToFront();
         if (m_menuBar)

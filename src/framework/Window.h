@@ -212,6 +212,9 @@ protected:
 private:
     void applyFlags();
     void applyGeometry();
+    // Sets the window's size again once it has come to a monitor of another
+    // scale.
+    void applyScale();
     int menuBarHeight() const;
     // The part of the content area the window shows: all of it, unless the
     // screen leaves less room (m_room), then what fits there with the
@@ -261,6 +264,7 @@ private:
     bool m_closing = false;
     bool m_positioned = false;
     bool m_applyingGeometry = false;
+    bool m_scalePending = false; // a monitor's scale to take once the window is placed
     // Fitted on the screen before the window manager could tell its
     // decoration: fitted again once it does.
     bool m_fitPending = false;

@@ -3,13 +3,17 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <xcb/xcb.h>
 
 #include "framework/UsableArea.h"
 
 // What an X server says about its monitors and about the room the window
-// manager and the docks leave on them, read afresh at each call. Every
+// manager and the docks leave on them: the functions below read it afresh
+// at each call; KnownDisplay keeps it for the program's own server. Every
 // rectangle is in the server's own pixels, in root coordinates.
 
 // One monitor as the server lists it (RandR's monitors: the outputs' own,
@@ -35,4 +39,54 @@ std::vector<DeviceMonitor> ReadMonitors(xcb_connection_t* c, xcb_window_t root);
 
 // The window manager's work areas, the struts of the windows it manages
 // that show on the current desktop, and the screen's one work area.
-Reservations ReadReservations(xcb_connection_t* c, xcb_window_t root, const QSize& rootSize);
+// *watch, when given, gets the managed windows whose changes can change the
+// room: those that publish a strut (shown or not, on any desktop) and the
+// docks.
+Reservations ReadReservations(xcb_connection_t* c, xcb_window_t root, const QSize& rootSize,
+                              std::vector<xcb_window_t>* watch = nullptr);
+
+// The program's own X server as last read: its monitors, the root window's
+// size and the room left on the monitors, each read when first asked and
+// kept until the server tells of a change that may touch it (RandR's notices
+// of the screen and its monitors, a change of the root's work areas, its
+// current desktop or its list of managed windows, a strut changed, a dock
+// shown or hidden or gone). Asking again meanwhile sends the server nothing,
+// so that a timer's tick costs no round trip. Used on the program's main
+// thread only.
+class KnownDisplay {
+public:
+    // The program's own; nullptr when it shows its windows on another
+    // platform (Wayland, offscreen) or has no application.
+    static KnownDisplay* Get();
+
+    xcb_connection_t* Connection() const { return m_connection; }
+    xcb_window_t Root() const { return m_root; }
+    const std::vector<DeviceMonitor>& Monitors();
+    QSize RootSize();
+    const Reservations& Reserved();
+
+    // Takes in one event of the program's connection (the toolkit's native
+    // event filter passes each one here).
+    void TakeEvent(const void* event);
+
+    KnownDisplay(const KnownDisplay&) = delete;
+    KnownDisplay& operator=(const KnownDisplay&) = delete;
+    ~KnownDisplay();
+
+private:
+    KnownDisplay(xcb_connection_t* c, xcb_window_t root);
+    void forgetRoom();
+    bool touchesRoom(xcb_atom_t property);
+    void watchWindows(const std::vector<xcb_window_t>& windows);
+
+    struct Filter;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    uint8_t m_randrFirstEvent = 0; // 0: no RandR
+    Filter* m_filter = nullptr;
+    std::optional<std::vector<DeviceMonitor>> m_monitors;
+    std::optional<QSize> m_rootSize;
+    std::optional<Reservations> m_reserved;
+    std::unordered_set<xcb_window_t> m_watched;  // windows whose struts count
+    std::unordered_map<xcb_atom_t, bool> m_roomAtoms; // property: whether it counts
+};

@@ -623,6 +623,20 @@ bool Desktop::mapPanelUntil(uint32_t panel, const std::function<bool()>& takenIn
     return false;
 }
 
+bool Desktop::LeaveMonitorWorkAreas(const std::vector<QRect>& areas) const
+{
+    QStringList values;
+    for (const QRect& a : areas)
+        values << QString::number(a.x()) << QString::number(a.y()) << QString::number(a.width())
+               << QString::number(a.height());
+    const QString property = QStringLiteral("_GTK_WORKAREAS_D0");
+    const CommandResult set = Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("-f"), property,
+                                                             QStringLiteral("32c"), QStringLiteral("-set"), property,
+                                                             values.join(QLatin1Char(',')) });
+    const QString now = QString::fromUtf8(Run(QStringLiteral("xprop"), { QStringLiteral("-root"), property }).out);
+    return set.exitCode == 0 && now.simplified().endsWith(values.join(QStringLiteral(", ")));
+}
+
 QRect Desktop::WorkArea() const
 {
     // The first desktop's: x, y, width, height.

@@ -185,6 +185,11 @@ public:
     // goes; one panel per desktop. False when the window manager did not
     // take it in.
     bool ReservePanelOn(const QRect& monitor, Edge edge, int thickness);
+    // Work areas of each monitor as a window manager publishes them
+    // (_GTK_WORKAREAS_D0, the first desktop's), set on the root as one that
+    // has gone since (the user switched to another) leaves them behind.
+    // False when they could not be set.
+    bool LeaveMonitorWorkAreas(const std::vector<QRect>& areas) const;
     // Turns the mouse wheel over at, clicks times (down: toward the
     // content's end).
     void Wheel(QPoint at, int clicks, bool down = true) const;

@@ -1,7 +1,8 @@
 // Two monitors on one X screen: a 1024 x 600 one left of a 1920 x 1080
 // primary one, with a panel of the test's own along the top of the small
-// one. Every window opened on the small monitor stands below its panel; one
-// on the large monitor is not moved by it. A capture of the screen is the
+// one. Every window opened on the small monitor stands below its panel,
+// whatever work areas a window manager gone since left behind; one on the
+// large monitor is not moved by it. A capture of the screen is the
 // primary monitor's picture, and Partial shot's defaults cut all of it.
 #include "e2e/Driver.h"
 
@@ -113,6 +114,23 @@ TEST_P(MonitorsE2e, WindowsOnTheSmallMonitorStandBelowItsPanel)
     EXPECT_TRUE(Within(partialOnLarge, kLarge));
     EXPECT_NEAR(partialOnLarge.frame.top(), 0, Slack());
     CloseWindow(partialOnLarge);
+    WaitMain();
+    QuitWithCtrlQ();
+}
+
+// A window manager that has gone left its work areas behind, naming both
+// monitors whole: the panel of today's still keeps the windows below it.
+TEST_P(MonitorsE2e, WorkAreasLeftBehindPutNoWindowUnderThePanel)
+{
+    ASSERT_TRUE(desktop.ReservePanelOn(kSmall, Desktop::Edge::Top, kPanel)) << "the panel was not taken in";
+    ASSERT_TRUE(desktop.LeaveMonitorWorkAreas({ kSmall, kLarge }));
+
+    XWindow main = StartAt(QStringLiteral("200"), QStringLiteral("10"));
+    EXPECT_TRUE(Within(main, SmallUsable()));
+    EXPECT_NEAR(main.frame.top(), kPanel, Slack());
+    const XWindow partial = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"), Scale());
+    EXPECT_TRUE(Within(partial, SmallUsable()));
+    CloseWindow(partial);
     WaitMain();
     QuitWithCtrlQ();
 }

@@ -98,6 +98,32 @@ TEST_P(PanelE2e, StartOfEachCaptureWindowIsReachedWithTheWheelAndActs)
     QuitWithCtrlQ();
 }
 
+// One monitor, a panel along its top, and the work area of the monitor that
+// a window manager gone since left behind naming it whole: the windows
+// stand below the panel all the same.
+class LeftBehindWorkAreaE2e : public ProgramTest {
+protected:
+    LeftBehindWorkAreaE2e() : ProgramTest(QStringLiteral("1280x720x24")) { }
+};
+
+TEST_F(LeftBehindWorkAreaE2e, WindowsStandBelowThePanel)
+{
+    ASSERT_TRUE(desktop.ReservePanel(Desktop::Edge::Top, 32));
+    ASSERT_TRUE(desktop.LeaveMonitorWorkAreas({ QRect(0, 0, 1280, 720) }));
+    const QRect work(0, 32, 1280, 688);
+    StartMain();
+    QuitWithCtrlQ();
+    StoreMainWindowPlace(QStringLiteral("300"), QStringLiteral("8"));
+    XWindow main = StartMain();
+    EXPECT_TRUE(work.contains(main.frame)) << "main window's frame at " << main.frame.y();
+    const XWindow partial = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
+    EXPECT_TRUE(work.contains(partial.frame)) << "Partial shot's frame at " << partial.frame.y();
+    desktop.ClickCloseBox(partial);
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), partial.title));
+    WaitMain();
+    QuitWithCtrlQ();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, PanelE2e,
     ::testing::Values(PanelCase { "Screen1280x720TopPanel32", "1280x720x24", Desktop::Edge::Top, 32, 1.0 },
                       PanelCase { "Screen1280x720BottomPanel44", "1280x720x24", Desktop::Edge::Bottom, 44, 1.0 },

@@ -1,7 +1,8 @@
 // The room a monitor leaves to windows, from what the window manager and the
-// docks publish: the window manager's per-monitor work areas first, else the
-// monitor less the docks' strips that lie on it, else the one work area
-// within the monitor. And such an area in the program's scaled units.
+// docks publish, with one monitor or several: never more than the monitor
+// less the docks' strips that lie on it; within that the window manager's
+// per-monitor work areas first, else the one work area where it speaks of
+// the monitor. And such an area in the program's scaled units.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +60,7 @@ struct AreaCase {
     QRect monitor;
     Reservations reservations;
     QRect expected;
+    QSize root = kRoot;
 };
 
 void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
@@ -68,7 +70,7 @@ class UsableAreaTest : public ::testing::TestWithParam<AreaCase> { };
 TEST_P(UsableAreaTest, IsTheMonitorsOwnRoom)
 {
     const AreaCase& c = GetParam();
-    EXPECT_EQ(UsableArea(c.monitor, kRoot, c.reservations), c.expected);
+    EXPECT_EQ(UsableArea(c.monitor, c.root, c.reservations), c.expected);
 }
 
 Reservations gtk(std::vector<QRect> areas, std::vector<Strut> struts = {}, std::optional<QRect> work = {})
@@ -86,6 +88,27 @@ Reservations docks(std::vector<Strut> struts, std::optional<QRect> work = {})
     r.struts = std::move(struts);
     r.workArea = work;
     return r;
+}
+
+// One 1280 x 800 monitor, the whole root, with a panel along its top or
+// bottom edge.
+const QSize kOneRoot(1280, 800);
+const QRect kOne(QPoint(0, 0), kOneRoot);
+
+Strut wholeTop(int thickness)
+{
+    Strut s;
+    s.top = thickness;
+    s.topEndX = kOneRoot.width() - 1;
+    return s;
+}
+
+Strut wholeBottom(int thickness)
+{
+    Strut s;
+    s.bottom = thickness;
+    s.bottomEndX = kOneRoot.width() - 1;
+    return s;
 }
 
 Reservations onlyWorkArea(QRect work)
@@ -154,7 +177,34 @@ INSTANTIATE_TEST_SUITE_P(
                    QRect(1024, 24, 1920, 1056) },
         AreaCase { "WorkAreaOffTheMonitor", kSmall, onlyWorkArea(QRect(1024, 0, 1920, 1080)), kSmall },
         // Nothing said: the whole monitor.
-        AreaCase { "NothingPublished", kLarge, Reservations {}, kLarge }),
+        AreaCase { "NothingPublished", kLarge, Reservations {}, kLarge },
+
+        // Areas a window manager that has gone left behind, naming both
+        // monitors whole: a panel of today's takes its strip all the same.
+        AreaCase { "LeftBehindAreasUnderAPanel", kSmall, gtk({ kSmall, kLarge }, { topPanel(kSmall, 24) }),
+                   QRect(0, 24, 1024, 576) },
+        AreaCase { "LeftBehindAreasOfTheOtherMonitor", kLarge, gtk({ kSmall, kLarge }, { topPanel(kSmall, 24) }),
+                   kLarge },
+        AreaCase { "LeftBehindAreasUnderPanelsOnBoth", kLarge,
+                   gtk({ kSmall, kLarge }, { topPanel(kSmall, 24), bottomPanel(kLarge, 40) }),
+                   QRect(1024, 0, 1920, 1040) },
+        // An area wholly under a panel leaves what the panel leaves.
+        AreaCase { "AreaWhollyUnderAPanel", kSmall, gtk({ QRect(0, 0, 1024, 24) }, { topPanel(kSmall, 24) }),
+                   QRect(0, 24, 1024, 576) },
+
+        // One monitor: the same rules.
+        AreaCase { "OneMonitorWindowManagersArea", kOne, gtk({ QRect(0, 30, 1280, 770) }), QRect(0, 30, 1280, 770),
+                   kOneRoot },
+        AreaCase { "OneMonitorLeftBehindAreaUnderAPanel", kOne, gtk({ kOne }, { wholeTop(30) }),
+                   QRect(0, 30, 1280, 770), kOneRoot },
+        AreaCase { "OneMonitorLeftBehindWorkAreaOverAPanel", kOne, docks({ wholeBottom(40) }, kOne),
+                   QRect(0, 0, 1280, 760), kOneRoot },
+        // The window manager may keep more than the panels for itself.
+        AreaCase { "OneMonitorWorkAreaWithinThePanels", kOne, docks({ wholeTop(30) }, QRect(10, 30, 1260, 770)),
+                   QRect(10, 30, 1260, 770), kOneRoot },
+        AreaCase { "OneMonitorOnlyTheWorkArea", kOne, onlyWorkArea(QRect(0, 0, 1280, 760)), QRect(0, 0, 1280, 760),
+                   kOneRoot },
+        AreaCase { "OneMonitorOnlyAPanel", kOne, docks({ wholeTop(30) }), QRect(0, 30, 1280, 770), kOneRoot }),
     [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
 
 TEST(StrutTest, PartialStrutsAreTakenAsTheyAreAndOlderOnesSpanTheWholeEdge)
