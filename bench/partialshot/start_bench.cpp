@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchProgram.h"
 #include "core/Startup.h"
 #include "framework/Application.h"
@@ -67,21 +68,6 @@ QImage screenContent(const QSize& size, bool noise)
     for (int i = 0; i < 30; ++i)
         painter.drawText(60, 700 + i * 12, QStringLiteral("Quorvane capture bench: a line of plain text on the screen, number %1").arg(i));
     return picture;
-}
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchProgram.h"
 #include "RootBackground.h"
 #include "core/ScriptWrappers.h"
@@ -35,21 +36,6 @@
 #include "quickshot/Window1c.h"
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Quick shot opened until it shows on the screen; its time in ms.
 double opening()

@@ -16,18 +16,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "RootBackground.h"
-
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-}
 
 int main(int argc, char** argv)
 {

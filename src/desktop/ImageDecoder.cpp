@@ -2,6 +2,7 @@
 
 #include "desktop/Jpeg2000Decoder.h"
 #include "desktop/JpegScans.h"
+#include "desktop/JpegSegments.h"
 #include "desktop/MagickCoders.h"
 #include "desktop/PictureHeader.h"
 #include "desktop/PictureLimits.h"
@@ -463,34 +464,11 @@ QSize gifHeaderSize(const PictureSource& source)
 // segments before it by their lengths.
 QSize jpegHeaderSize(const PictureSource& source)
 {
-    qint64 at = 2;
-    while (at + 2 <= source.Size()) {
-        const QByteArray marker = source.ReadAt(at, 2);
-        if (marker.size() != 2 || uchar(marker[0]) != 0xff)
-            return QSize();
-        const uchar kind = uchar(marker[1]);
-        if (kind == 0xff) { // a fill byte
-            ++at;
-            continue;
-        }
-        if (kind == 0x01 || (kind >= 0xd0 && kind <= 0xd7)) { // no segment
-            at += 2;
-            continue;
-        }
-        if (kind == 0xd9 || kind == 0xda) // the end, or a scan before any frame
-            return QSize();
-        const QByteArray segment = source.ReadAt(at + 2, 7);
-        if (segment.size() < 2)
-            return QSize();
-        const qint64 length = bigEndianAt(segment, 0, 2);
-        const bool frame = kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc;
-        if (frame)
-            return segment.size() == 7 ? clampedSize(bigEndianAt(segment, 5, 2), bigEndianAt(segment, 3, 2)) : QSize();
-        if (length < 2)
-            return QSize();
-        at += 2 + length;
-    }
-    return QSize();
+    const std::optional<JpegSegment> frame = FirstJpegSegment(source);
+    if (!frame || !frame->IsFrame())
+        return QSize();
+    const QByteArray header = source.ReadAt(frame->at + 2, 7);
+    return header.size() == 7 ? clampedSize(bigEndianAt(header, 5, 2), bigEndianAt(header, 3, 2)) : QSize();
 }
 
 }

@@ -1,5 +1,7 @@
 #include "desktop/PictureOrientation.h"
 
+#include "desktop/JpegSegments.h"
+
 #include <QTransform>
 #include <cstring>
 #include <optional>
@@ -116,32 +118,15 @@ quint32 bigEndian(const QByteArray& bytes, int at, int length)
 // The first EXIF block's, among the segments before the first frame.
 int ofJpeg(const PictureSource& source)
 {
-    qint64 at = 2;
-    while (at + 4 <= source.Size()) {
-        const QByteArray marker = source.ReadAt(at, 4);
-        if (marker.size() != 4 || uchar(marker[0]) != 0xff)
-            return 1;
-        const uchar kind = uchar(marker[1]);
-        if (kind == 0xff) { // a fill byte
-            ++at;
-            continue;
-        }
-        if (kind == 0x01 || (kind >= 0xd0 && kind <= 0xd7)) { // no segment
-            at += 2;
-            continue;
-        }
-        // The frame, a scan or the end: no EXIF block comes first.
-        if ((kind >= 0xc0 && kind <= 0xcf && kind != 0xc4 && kind != 0xc8 && kind != 0xcc) || kind == 0xd9
-            || kind == 0xda)
-            return 1;
-        const qint64 length = bigEndian(marker, 2, 2);
-        if (length < 2)
-            return 1;
-        if (kind == 0xe1 && length >= 8 && source.ReadAt(at + 4, 6) == QByteArray("Exif\0\0", 6))
-            return ofExif(source, at + 10, length - 8);
-        at += 2 + length;
-    }
-    return 1;
+    const auto exif = [&source](const JpegSegment& segment) {
+        return segment.kind == 0xe1 && segment.length >= 8
+            && source.ReadAt(segment.at + 4, 6) == QByteArray("Exif\0\0", 6);
+    };
+    // The walk ends at the frame, a scan or the end: no EXIF block came first.
+    const std::optional<JpegSegment> segment = FirstJpegSegment(source, exif);
+    if (!segment || segment->kind != 0xe1)
+        return 1;
+    return ofExif(source, segment->at + 10, segment->length - 8);
 }
 
 // The eXIf chunk's, which comes before the picture's data (as browsers

@@ -16,60 +16,16 @@
 #include "core/Startup.h"
 #include "framework/InstanceLock.h"
 #include "framework/SingleInstance.h"
+#include "support/AnotherUsersLock.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 mode_t ModeOf(const QString& path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
-
-// A process of user nobody that opens the folder and takes its lock, as
-// another local user could while the folder was open to others, and keeps
-// both until it is killed. Only plain system calls in the child.
-class AnotherUsersLock {
-public:
-    explicit AnotherUsersLock(const QByteArray& folder)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            char answer = 'n';
-            if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
-                const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                    answer = 'y';
-            }
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~AnotherUsersLock()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    AnotherUsersLock(const AnotherUsersLock&) = delete;
-    AnotherUsersLock& operator=(const AnotherUsersLock&) = delete;
-    bool Locked() const { return m_locked; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_locked = false;
-};
 
 // Whether user nobody can open the folder now: "opened", or why not.
 QByteArray WhatNobodyGets(const QByteArray& folder)
@@ -80,7 +36,7 @@ QByteArray WhatNobodyGets(const QByteArray& folder)
     const pid_t pid = ::fork();
     if (pid == 0) {
         char said = 'x';
-        if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+        if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
             const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
             said = fd >= 0 ? 'o' : errno == EACCES ? 'a' : 'e';
         }

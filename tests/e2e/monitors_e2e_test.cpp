@@ -68,24 +68,29 @@ protected:
         desktop.ClickCloseBox(w);
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), w.title));
     }
+
+    // A place stored with the title bar under the small monitor's panel: the
+    // start brings the window just below it, and Partial shot opened from
+    // there stands within the room the panel leaves (taller than that room,
+    // it takes it and scrolls). The main window once Partial shot closed.
+    XWindow StartUnderThePanelAndOpenPartialShot()
+    {
+        const XWindow main = StartAt(QStringLiteral("200"), QStringLiteral("10"));
+        EXPECT_TRUE(Within(main, SmallUsable()));
+        EXPECT_NEAR(main.frame.top(), kPanel, Slack());
+        const XWindow partial = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"), Scale());
+        EXPECT_TRUE(Within(partial, SmallUsable()));
+        CloseWindow(partial);
+        return WaitMain();
+    }
 };
 
 TEST_P(MonitorsE2e, WindowsOnTheSmallMonitorStandBelowItsPanel)
 {
     ASSERT_TRUE(desktop.ReservePanelOn(kSmall, Desktop::Edge::Top, kPanel)) << "the panel was not taken in";
 
-    // A place stored with the title bar under the panel: the start brings the
-    // window just below it.
-    XWindow main = StartAt(QStringLiteral("200"), QStringLiteral("10"));
-    EXPECT_TRUE(Within(main, SmallUsable()));
-    EXPECT_NEAR(main.frame.top(), kPanel, Slack());
-
-    // Each window opened from there: within the room the panel leaves (the
-    // capture windows, taller than that room, take it and scroll).
-    const XWindow partial = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"), Scale());
-    EXPECT_TRUE(Within(partial, SmallUsable()));
-    CloseWindow(partial);
-    main = WaitMain();
+    // Each window opened from below the panel: within the room it leaves.
+    XWindow main = StartUnderThePanelAndOpenPartialShot();
     EXPECT_TRUE(Within(main, SmallUsable()));
 
     const XWindow quick = OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"), Scale());
@@ -125,13 +130,7 @@ TEST_P(MonitorsE2e, WorkAreasLeftBehindPutNoWindowUnderThePanel)
     ASSERT_TRUE(desktop.ReservePanelOn(kSmall, Desktop::Edge::Top, kPanel)) << "the panel was not taken in";
     ASSERT_TRUE(desktop.LeaveMonitorWorkAreas({ kSmall, kLarge }));
 
-    XWindow main = StartAt(QStringLiteral("200"), QStringLiteral("10"));
-    EXPECT_TRUE(Within(main, SmallUsable()));
-    EXPECT_NEAR(main.frame.top(), kPanel, Slack());
-    const XWindow partial = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"), Scale());
-    EXPECT_TRUE(Within(partial, SmallUsable()));
-    CloseWindow(partial);
-    WaitMain();
+    StartUnderThePanelAndOpenPartialShot();
     QuitWithCtrlQ();
 }
 

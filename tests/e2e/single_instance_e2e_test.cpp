@@ -21,6 +21,7 @@
 
 #include "framework/InstanceLock.h"
 #include "framework/SingleInstance.h"
+#include "support/AnotherUsersLock.h"
 #include "support/TestFiles.h"
 
 using e2e::XWindow;
@@ -237,25 +238,8 @@ TEST_F(SingleInstanceE2e, AnotherUsersLockOnTheDataFolderKeepsNobodyOut)
     // Home folders others may pass through, as on many systems.
     for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
         ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t other = ::fork();
-    if (other == 0) {
-        char answer = 'n';
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                answer = 'y';
-        }
-        [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char answer = 'n';
-    EXPECT_EQ(::read(ready[0], &answer, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(answer, 'y') << "the other user holds no lock";
+    const AnotherUsersLock other(folder);
+    EXPECT_TRUE(other.Locked()) << "the other user holds no lock";
 
     const XWindow main = StartMain();
     EXPECT_EQ(main.client.width(), kMainWidth);
@@ -264,8 +248,6 @@ TEST_F(SingleInstanceE2e, AnotherUsersLockOnTheDataFolderKeepsNobodyOut)
     EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
     ExpectASecondLaunchReachesTheProgram(main);
     QuitWithCtrlQ();
-    ::kill(other, SIGKILL);
-    ::waitpid(other, nullptr, 0);
 }
 
 // The lock is held but nobody answers (a program stopped here, or running

@@ -14,6 +14,7 @@
 
 #include "framework/Screen.h"
 #include "framework/X11Monitors.h"
+#include "support/XcbProperties.h"
 
 namespace {
 
@@ -47,18 +48,10 @@ protected:
     }
 
     void sync() const { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-    xcb_atom_t atom(const char* name) const
-    {
-        xcb_intern_atom_reply_t* reply
-            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) const { return InternAtom(c, name); }
     void set(xcb_window_t window, const char* property, xcb_atom_t type, const std::vector<uint32_t>& values) const
     {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32, uint32_t(values.size()),
-                            values.data());
+        SetProperty32(c, window, property, type, values);
         sync();
     }
     // A panel's window: a dock with a partial strut, listed as managed.
