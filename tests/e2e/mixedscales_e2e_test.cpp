@@ -81,27 +81,22 @@ TEST_F(MixedScalesE2e, TheMainWindowMovedToTheOtherScaleKeepsItsSizeInItsUnits)
     ASSERT_TRUE(kRight.contains(main.frame)) << main.frame.x() << "," << main.frame.y();
     EXPECT_TRUE(SizedFor(main, kMainWidth, 1.0));
 
-    desktop.DragTitleBar(main, -1900, 100);
-    main = SettledOn(main, kLeft, kMainWidth, 2.0);
-    EXPECT_TRUE(SizedFor(main, kMainWidth, 2.0));
-    EXPECT_TRUE(DrawnWhole(main));
-    // Its third picture button, where a scale of 2 puts it, opens Quick shot.
-    const XWindow quick = OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"), 2.0);
-    EXPECT_TRUE(quick.viewable);
-    desktop.ClickCloseBox(quick);
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), quick.title));
-    main = WaitMain();
-
-    // And back to the right monitor.
-    desktop.DragTitleBar(main, 1700, 0);
-    main = SettledOn(main, kRight, kMainWidth, 1.0);
-    EXPECT_TRUE(SizedFor(main, kMainWidth, 1.0));
-    EXPECT_TRUE(DrawnWhole(main));
-    const XWindow quickAgain = OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"), 1.0);
-    EXPECT_TRUE(quickAgain.viewable);
-    desktop.ClickCloseBox(quickAgain);
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), quickAgain.title));
-    WaitMain();
+    // Dragged onto a monitor, it takes its size in that monitor's units and
+    // is drawn whole; its third picture button, where the scale puts it,
+    // opens Quick shot.
+    const auto dragOnto = [&](int dx, int dy, const QRect& monitor, double scale) {
+        desktop.DragTitleBar(main, dx, dy);
+        main = SettledOn(main, monitor, kMainWidth, scale);
+        EXPECT_TRUE(SizedFor(main, kMainWidth, scale));
+        EXPECT_TRUE(DrawnWhole(main));
+        const XWindow quick = OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"), scale);
+        EXPECT_TRUE(quick.viewable);
+        desktop.ClickCloseBox(quick);
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), quick.title));
+        main = WaitMain();
+    };
+    dragOnto(-1900, 100, kLeft, 2.0);
+    dragOnto(1700, 0, kRight, 1.0); // and back
     QuitWithCtrlQ();
 }
 
