@@ -83,6 +83,15 @@ const Signature* formatOf(const QByteArray& head, const QString& extension)
     return nullptr;
 }
 
+// The extension of a file's name (after its last "."), which formatOf
+// consults for the formats without a signature.
+QString extensionOf(const FolderItem& file)
+{
+    const QString name = file.Name();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
 QSize sizeOf(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width <= INT_MAX && height <= INT_MAX ? QSize(int(width), int(height)) : QSize();
@@ -378,10 +387,7 @@ Result ImageDecoder::Read(const FolderItem& file, const QSize& atLeast, const st
     const qint64 headLength = source.ReadAt(0, head, kSignatureBytes);
     if (headLength < 0)
         return refused(Status::Unreadable);
-    const QString name = file.Name();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const Signature* signature
-        = formatOf(QByteArray(head, qsizetype(headLength)), dot < 0 ? QString() : name.mid(dot + 1));
+    const Signature* signature = formatOf(QByteArray(head, qsizetype(headLength)), extensionOf(file));
     if (!signature)
         return refused(Status::NotAPicture);
     if (size > PictureLimits::MaxFileBytes)
@@ -408,10 +414,7 @@ bool ImageDecoder::StoredTurned(const FolderItem& file)
     if (openRegularFile(file, &fd, &size) != Status::Read)
         return false;
     const PictureSource source = PictureSource::File(fd->get(), size);
-    const QString name = file.Name();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const Signature* signature
-        = formatOf(source.ReadAt(0, kSignatureBytes), dot < 0 ? QString() : name.mid(dot + 1));
+    const Signature* signature = formatOf(source.ReadAt(0, kSignatureBytes), extensionOf(file));
     return signature && PictureOrientation::Of(source, signature->coder) != 1;
 }
 
@@ -480,10 +483,7 @@ QSize ImageDecoder::HeaderSize(const FolderItem& file)
     if (openRegularFile(file, &fd, &size) != Status::Read)
         return QSize();
     const PictureSource source = PictureSource::File(fd->get(), size);
-    const QString name = file.Name();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const Signature* signature
-        = formatOf(source.ReadAt(0, kSignatureBytes), dot < 0 ? QString() : name.mid(dot + 1));
+    const Signature* signature = formatOf(source.ReadAt(0, kSignatureBytes), extensionOf(file));
     if (!signature)
         return QSize();
     if (signature->kind == Kind::QtReadable && std::strcmp(signature->coder, "bmp") != 0) {

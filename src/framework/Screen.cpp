@@ -15,6 +15,16 @@
 
 namespace {
 
+// A screen's area in the display's pixels: each monitor keeps its top-left
+// corner in both counts and scales what lies right of and below it.
+QRect nativeArea(const QScreen& screen)
+{
+    const QRect logical = screen.geometry();
+    const double factor = screen.devicePixelRatio();
+    return QRect(logical.topLeft(),
+                 QSize(int(std::lround(logical.width() * factor)), int(std::lround(logical.height() * factor))));
+}
+
 // The toolkit's screens, which on X11 are RandR's monitors, with what the
 // toolkit does not tell of them taken from what the X server said, kept in
 // one place (KnownDisplay): each monitor's size in the display's pixels, and
@@ -38,7 +48,7 @@ public:
         // One rule with one monitor or several: the toolkit's own answer is
         // the window manager's one work area, or the whole monitor when
         // there are several.
-        const QRect monitor = deviceRect(*s, display->Monitors()).value_or(unscaled(*s));
+        const QRect monitor = deviceRect(*s, display->Monitors()).value_or(nativeArea(*s));
         const QRect usable = UsableArea(monitor, display->RootSize(), display->Reserved());
         return ScaledFromDevice(usable, s->geometry().topLeft(), s->devicePixelRatio());
     }
@@ -51,7 +61,9 @@ public:
             if (const std::optional<QRect> monitor = deviceRect(*s, display->Monitors()))
                 return *monitor;
         }
-        return unscaled(*s);
+        // Where the server lists no monitors, the toolkit's own scaling,
+        // undone.
+        return nativeArea(*s);
     }
 
 private:
@@ -70,14 +82,6 @@ private:
     {
         const QList<QScreen*> list = screens();
         return index >= 0 && index < list.size() ? list.at(index) : nullptr;
-    }
-    // A screen's area in the display's pixels by the toolkit's own scaling,
-    // undone: where the server lists no monitors.
-    static QRect unscaled(const QScreen& screen)
-    {
-        const QRect g = screen.geometry();
-        const qreal ratio = screen.devicePixelRatio();
-        return QRect(g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
     }
     // The monitor behind a screen: the toolkit names its screen after it, and
     // a screen's top-left corner is the monitor's, scaled or not.
@@ -180,20 +184,6 @@ QPoint FitWithin(const QRect& frame, const QRect& area)
 {
     return QPoint(int(fitSpan(frame.x(), frame.width(), area.x(), area.width())),
                   int(fitSpan(frame.y(), frame.height(), area.y(), area.height())));
-}
-
-namespace {
-
-// A screen's area in the display's pixels: each monitor keeps its top-left
-// corner in both counts and scales what lies right of and below it.
-QRect nativeArea(const QScreen& screen)
-{
-    const QRect logical = screen.geometry();
-    const double factor = screen.devicePixelRatio();
-    return QRect(logical.topLeft(),
-                 QSize(int(std::lround(logical.width() * factor)), int(std::lround(logical.height() * factor))));
-}
-
 }
 
 std::optional<QPoint> ScaledWindowPlace(QWindow* window)
