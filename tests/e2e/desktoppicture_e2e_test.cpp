@@ -410,6 +410,52 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToBothOfGnomesPic
     CloseQuickShotExpectingGnomePictures(users);
 }
 
+// XFCE's settings in its own xfconf daemon, which the test's session bus
+// starts: the program is killed while a slot's picture is shown, and the
+// user then sets a picture on one workspace only, as XFCE's settings dialog
+// does. The next Quick shot closes back to the user's own picture on the
+// other workspace, and the one the user changed keeps the user's choice.
+TEST_F(DesktopPictureTest, AfterAKillAPictureTheUserSetOnOneXfceWorkspaceStays)
+{
+    ASSERT_TRUE(StartSessionBus());
+    quorvane.SetEnv(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
+    const auto xfconf = [&](const QStringList& args) {
+        return quorvane.RunAsUser(QStringLiteral("xfconf-query"), QStringList { QStringLiteral("-c"), QStringLiteral("xfce4-desktop") } + args);
+    };
+    const auto property = [](int workspace) {
+        return QStringLiteral("/backdrop/screen0/monitorVirtual-1/workspace%1/last-image").arg(workspace);
+    };
+    const auto pictures = [&] {
+        return std::pair { QString::fromUtf8(xfconf({ QStringLiteral("-p"), property(0) }).out).trimmed(),
+                           QString::fromUtf8(xfconf({ QStringLiteral("-p"), property(1) }).out).trimmed() };
+    };
+    for (int workspace : { 0, 1 }) {
+        const QString own = Picture(QStringLiteral("workspace %1.png").arg(workspace), QColor(0, 0, 100 + 100 * workspace));
+        ASSERT_EQ(xfconf({ QStringLiteral("-p"), property(workspace), QStringLiteral("-n"), QStringLiteral("-t"),
+                           QStringLiteral("string"), QStringLiteral("-s"), own })
+                      .exitCode,
+                  0);
+    }
+    const std::pair<QString, QString> users = pictures();
+
+    const QString slot = Picture(QStringLiteral("slot picture.png"), Qt::red);
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return pictures() == std::pair { slot, slot }; }))
+        << pictures().first.toStdString() << " " << pictures().second.toStdString();
+    quorvane.Kill();
+
+    const QString chosen = Picture(QStringLiteral("chosen since.png"), Qt::white);
+    ASSERT_EQ(xfconf({ QStringLiteral("-p"), property(1), QStringLiteral("-s"), chosen }).exitCode, 0);
+    OpenQuickShot();
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return pictures() == std::pair { users.first, chosen }; }))
+        << pictures().first.toStdString() << " " << pictures().second.toStdString();
+    QuitWithCtrlQ();
+}
+
 // Plasma's own shell: slot pictures whose names a URL or a script would
 // misread are each painted, and closing Quick shot paints the user's own
 // picture again, the layout's lines as they were (the picture named by a
