@@ -112,15 +112,7 @@ Desktop::Desktop(const QString& screen, const std::vector<Monitor>& monitors, Wi
         ADD_FAILURE() << "Xvfb did not start";
         return;
     }
-    if (!monitors.empty() && !defineMonitors(monitors)) {
-        StopProcess(m_xvfb);
-        m_display.clear();
-        return;
-    }
-    if (!startWindowManager(windowManager)) {
-        ADD_FAILURE() << m_wm.program().toStdString() << " did not start on " << m_display.toStdString();
-        m_display.clear();
-    }
+    setUp([&] { return monitors.empty() || defineMonitors(monitors); }, windowManager);
 }
 
 Desktop::Desktop(const Outputs& outputs, WindowManager windowManager)
@@ -132,7 +124,12 @@ Desktop::Desktop(const Outputs& outputs, WindowManager windowManager)
         ADD_FAILURE() << "Xorg with the dummy driver did not start";
         return;
     }
-    if (!switchOnOutputs(outputs.outputs)) {
+    setUp([&] { return switchOnOutputs(outputs.outputs); }, windowManager);
+}
+
+void Desktop::setUp(const std::function<bool()>& setMonitors, WindowManager windowManager)
+{
+    if (!setMonitors()) {
         StopProcess(m_xvfb);
         m_display.clear();
         return;

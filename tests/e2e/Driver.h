@@ -232,6 +232,9 @@ public:
     bool PaintRootPattern(const QString& folder) const;
 
 private:
+    // Once the server runs: its monitors set, then the window manager
+    // started; the display cleared (not Ready()) when either fails.
+    void setUp(const std::function<bool()>& setMonitors, WindowManager windowManager);
     bool defineMonitors(const std::vector<Monitor>& monitors);
     bool switchOnOutputs(const std::vector<Monitor>& outputs);
     // The monitors the server lists (xrandr --listmonitors's first line).

@@ -6,6 +6,9 @@
 // at the next start.
 #include "e2e/Driver.h"
 
+#include <utility>
+#include <vector>
+
 using e2e::ContentPoint;
 using e2e::XWindow;
 
@@ -89,32 +92,41 @@ protected:
     }
 };
 
-TEST_F(GoneMonitorE2e, TheMainWindowShownAgainAfterItsMonitorWasSwitchedOffStandsOnThePrimary)
+// The changes made to DUMMY1 while Preferences stands on it, each one xrandr's
+// arguments and the count of monitors after it.
+struct MonitorChanges {
+    const char* name;
+    std::vector<std::pair<QStringList, int>> steps;
+};
+void PrintTo(const MonitorChanges& c, std::ostream* os) { *os << c.name; }
+
+class MonitorChangedE2e : public GoneMonitorE2e, public ::testing::WithParamInterface<MonitorChanges> { };
+
+TEST_P(MonitorChangedE2e, TheMainWindowShownAgainAfterPreferencesStandsOnThePrimary)
 {
     StartOnTheSecond();
     const XWindow prefs = OpenPreferences();
     EXPECT_TRUE(kSecond.contains(prefs.frame));
 
-    ASSERT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off") }, 1));
+    for (const auto& [args, monitors] : GetParam().steps) {
+        ASSERT_TRUE(desktop.Xrandr(args, monitors)) << args.join(QLatin1Char(' ')).toStdString();
+        e2e::Pause(500); // as a user takes in the change before the next
+    }
     const XWindow main = MovePreferencesAndClose(prefs.id);
     EXPECT_TRUE(WhollyOnThePrimary(main));
     QuitWithCtrlQ();
 }
 
-TEST_F(GoneMonitorE2e, TheMainWindowShownAgainAfterItsMonitorWasMovedBelowAndSwitchedOffStandsOnThePrimary)
-{
-    StartOnTheSecond();
-    const XWindow prefs = OpenPreferences();
+const QStringList kOff { QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off") };
 
-    ASSERT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--pos"),
-                                 QStringLiteral("0x1080") },
-                               2));
-    e2e::Pause(500); // the window manager and the program take the move in
-    ASSERT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off") }, 1));
-    const XWindow main = MovePreferencesAndClose(prefs.id);
-    EXPECT_TRUE(WhollyOnThePrimary(main));
-    QuitWithCtrlQ();
-}
+INSTANTIATE_TEST_SUITE_P(Cases, MonitorChangedE2e,
+    ::testing::Values(MonitorChanges { "SwitchedOff", { { kOff, 1 } } },
+                      MonitorChanges { "MovedBelowThenSwitchedOff",
+                                       { { { QStringLiteral("--output"), QStringLiteral("DUMMY1"),
+                                             QStringLiteral("--pos"), QStringLiteral("0x1080") },
+                                           2 },
+                                         { kOff, 1 } } }),
+    [](const ::testing::TestParamInfo<MonitorChanges>& info) { return std::string(info.param.name); });
 
 // The place kept for the next start lies on the monitor that has gone.
 TEST_F(GoneMonitorE2e, TheMainWindowKeptOnAMonitorSwitchedOffSinceStartsOnThePrimary)
@@ -124,7 +136,7 @@ TEST_F(GoneMonitorE2e, TheMainWindowKeptOnAMonitorSwitchedOffSinceStartsOnThePri
     const QStringList stored = StoredMainWindowPlace();
     ASSERT_GE(stored.value(0).toInt(), kSecond.left()) << stored.join(QLatin1Char(',')).toStdString();
 
-    ASSERT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off") }, 1));
+    ASSERT_TRUE(desktop.Xrandr(kOff, 1));
     EXPECT_TRUE(WhollyOnThePrimary(StartMain()));
     QuitWithCtrlQ();
 }
