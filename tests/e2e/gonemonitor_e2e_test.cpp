@@ -3,7 +3,7 @@
 // stands on DUMMY1 when that monitor is switched off (or first moved, then
 // switched off) while the program runs: the window comes back wholly on the
 // primary monitor, whether it is shown again after Preferences or restored
-// at the next start.
+// at the next start, and Preferences opened at its place stands there too.
 #include "e2e/Driver.h"
 
 #include <utility>
@@ -139,6 +139,17 @@ TEST_F(GoneMonitorE2e, TheMainWindowKeptOnAMonitorSwitchedOffSinceStartsOnThePri
     ASSERT_TRUE(desktop.Xrandr(kOff, 1));
     EXPECT_TRUE(WhollyOnThePrimary(StartMain()));
     QuitWithCtrlQ();
+}
+
+// Preferences opens at the main window's kept place, which lies where the
+// gone monitor was (or as little of it on the primary as the window
+// manager leaves).
+TEST_F(GoneMonitorE2e, PreferencesOpenedAfterTheMainWindowsMonitorWentStandsOnThePrimary)
+{
+    StartOnTheSecond();
+    ASSERT_TRUE(desktop.Xrandr(kOff, 1));
+    e2e::Pause(500);
+    EXPECT_TRUE(WhollyOnThePrimary(OpenPreferences()));
 }
 
 } // namespace
