@@ -169,6 +169,17 @@ Screen Screen::Holding(const QRect& rect)
     return Screen(best);
 }
 
+bool Screen::AnyHolds(const QRect& rect)
+{
+    ScreenSource& source = Seam<ScreenSource>::get();
+    const int count = source.Count();
+    for (int i = 0; i < count; ++i) {
+        if (source.Geometry(i).intersects(rect))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 qint64 fitSpan(qint64 start, qint64 size, qint64 areaStart, qint64 areaSize)

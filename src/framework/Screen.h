@@ -56,6 +56,8 @@ public:
     // The screen a rectangle (global pixels) stands on: the one that holds
     // the largest part of it; when it lies on none, the one nearest to it.
     static Screen Holding(const QRect& rect);
+    // Whether any screen holds some part of a rectangle (global pixels).
+    static bool AnyHolds(const QRect& rect);
 
 private:
     const QRect& geometry() const;

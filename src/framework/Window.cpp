@@ -460,6 +460,14 @@ void Window::Show()
     m_visible = true;
     if (!m_opened || m_closing || Application::DisplayGone())
         return; // shown once opened
+    // A hidden window keeps its place, and the monitor it stood on may have
+    // been switched off or moved meanwhile: where no monitor holds any of
+    // it, it would come back out of sight (or as little of it as the window
+    // manager leaves on view). It is brought wholly onto the nearest monitor
+    // instead, as a place kept from a start-up is. A window that still
+    // stands on a monitor, even in part, keeps its place.
+    if (!isVisible() && !Screen::AnyHolds(frameOnDisplay()))
+        FitOnScreen();
     applyGeometry();
     if (m_frame != Frame::Document && !isVisible()) {
         // A dialog stays in front of the window it was opened over.

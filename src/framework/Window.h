@@ -116,7 +116,10 @@ public:
     // built decides whether it is shown once opened.
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
-    // Shows the window and brings it to the front; never re-opens it.
+    // Shows the window and brings it to the front; never re-opens it. A
+    // hidden window shown where no screen holds any part of it (its monitor
+    // has gone or moved meanwhile) is fitted on the screen first
+    // (FitOnScreen); elsewhere it keeps its place.
     void Show();
     void Hide();
     // Closes the window: Event_Close runs once, the implicit instance is

@@ -112,7 +112,24 @@ Desktop::Desktop(const QString& screen, const std::vector<Monitor>& monitors, Wi
         ADD_FAILURE() << "Xvfb did not start";
         return;
     }
-    if (!monitors.empty() && !defineMonitors(monitors)) {
+    setUp([&] { return monitors.empty() || defineMonitors(monitors); }, windowManager);
+}
+
+Desktop::Desktop(const Outputs& outputs, WindowManager windowManager)
+    : m_serverFolder(std::make_unique<QTemporaryDir>())
+{
+    if (m_serverFolder->isValid())
+        m_display = StartXorgDummy(m_xvfb, m_serverFolder->path());
+    if (m_display.isEmpty()) {
+        ADD_FAILURE() << "Xorg with the dummy driver did not start";
+        return;
+    }
+    setUp([&] { return switchOnOutputs(outputs.outputs); }, windowManager);
+}
+
+void Desktop::setUp(const std::function<bool()>& setMonitors, WindowManager windowManager)
+{
+    if (!setMonitors()) {
         StopProcess(m_xvfb);
         m_display.clear();
         return;
@@ -121,6 +138,41 @@ Desktop::Desktop(const QString& screen, const std::vector<Monitor>& monitors, Wi
         ADD_FAILURE() << m_wm.program().toStdString() << " did not start on " << m_display.toStdString();
         m_display.clear();
     }
+}
+
+bool Desktop::switchOnOutputs(const std::vector<Monitor>& outputs)
+{
+    QStringList args;
+    for (const Monitor& m : outputs) {
+        const QString mode = QStringLiteral("%1x%2").arg(m.rect.width()).arg(m.rect.height());
+        // An output other than the first lists no mode until given one
+        // (the first has them all, and refuses one it has).
+        if (m.name != QLatin1String("DUMMY0"))
+            Run(QStringLiteral("xrandr"), { QStringLiteral("--addmode"), m.name, mode });
+        args << QStringLiteral("--output") << m.name << QStringLiteral("--mode") << mode << QStringLiteral("--pos")
+             << QStringLiteral("%1x%2").arg(m.rect.x()).arg(m.rect.y());
+        if (m.primary)
+            args << QStringLiteral("--primary");
+    }
+    if (!Xrandr(args, int(outputs.size()))) {
+        ADD_FAILURE() << "the outputs were not set: "
+                      << Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out.toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool Desktop::Xrandr(const QStringList& args, int monitors) const
+{
+    return Run(QStringLiteral("xrandr"), args).exitCode == 0 && WaitUntil([&] { return monitorCount() == monitors; });
+}
+
+int Desktop::monitorCount() const
+{
+    const QByteArray listed = Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out;
+    if (!listed.startsWith("Monitors: "))
+        return -1;
+    return listed.mid(10, listed.indexOf('\n') - 10).toInt();
 }
 
 bool Desktop::defineMonitors(const std::vector<Monitor>& monitors)

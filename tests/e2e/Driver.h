@@ -81,6 +81,13 @@ struct Monitor {
     bool primary = false;
 };
 
+// The monitors of a desktop on Xorg's dummy driver: its outputs (DUMMY0
+// ... DUMMY15), each switched on with the mode of its rect's size (one of
+// the server's standard modes: 1920x1080, 1024x768 ...) at its rect's place.
+struct Outputs {
+    std::vector<Monitor> outputs;
+};
+
 // An X server of its own (Xvfb) with openbox (or another window manager)
 // managing its windows.
 class Desktop {
@@ -92,6 +99,12 @@ public:
     // starts. Not Ready() when the server did not take them.
     Desktop(const QString& screen, const std::vector<Monitor>& monitors,
             WindowManager windowManager = WindowManager::Openbox);
+    // On Xorg's dummy driver instead of Xvfb, whose monitors never change:
+    // its outputs are RandR's own, which Xrandr switches off or moves while
+    // programs run, as a user does a graphics card's. The outputs are set
+    // before the window manager starts. Not Ready() when the server did not
+    // start or take them.
+    explicit Desktop(const Outputs& outputs, WindowManager windowManager = WindowManager::Openbox);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -103,6 +116,10 @@ public:
 
     // Runs a command on this desktop and waits for it.
     CommandResult Run(const QString& program, const QStringList& args, int timeoutMs = 15000) const;
+    // Changes the monitors with xrandr (--output DUMMY1 --off ...) and waits
+    // until the server lists monitors of them. False when xrandr failed or
+    // the count did not come.
+    bool Xrandr(const QStringList& args, int monitors) const;
 
     // Real input.
     void Key(const QString& keys) const;        // "ctrl+q", "Return", "alt+F4"
@@ -215,7 +232,13 @@ public:
     bool PaintRootPattern(const QString& folder) const;
 
 private:
+    // Once the server runs: its monitors set, then the window manager
+    // started; the display cleared (not Ready()) when either fails.
+    void setUp(const std::function<bool()>& setMonitors, WindowManager windowManager);
     bool defineMonitors(const std::vector<Monitor>& monitors);
+    bool switchOnOutputs(const std::vector<Monitor>& outputs);
+    // The monitors the server lists (xrandr --listmonitors's first line).
+    int monitorCount() const;
     bool startWindowManager(WindowManager windowManager);
     // The panel's own connection, opened once the desktop is ready; nullptr
     // when there is one already or it cannot be opened.
@@ -224,7 +247,8 @@ private:
     // window manager took it in.
     bool mapPanelUntil(uint32_t panel, const std::function<bool()>& takenIn);
 
-    QProcess m_xvfb;
+    QProcess m_xvfb; // the X server: Xvfb, or Xorg with the dummy driver
+    std::unique_ptr<QTemporaryDir> m_serverFolder; // Xorg's configuration and log
     QProcess m_wm;
     std::unique_ptr<PrivateSessionBus> m_bus; // the desktops' own window managers'
     QString m_display;
@@ -367,6 +391,8 @@ protected:
     explicit ProgramTest(e2e::WindowManager windowManager) : desktop(windowManager) { }
     // On a screen shown on several monitors.
     ProgramTest(const QString& screen, const std::vector<e2e::Monitor>& monitors) : desktop(screen, monitors) { }
+    // On Xorg's dummy driver with these outputs.
+    explicit ProgramTest(const e2e::Outputs& outputs) : desktop(outputs) { }
 
     e2e::Desktop desktop;
     e2e::UserHome home;

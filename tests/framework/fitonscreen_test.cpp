@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <limits>
+#include <optional>
 
 #include "framework/MenuBar.h"
 #include "framework/MenuItem.h"
@@ -57,15 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitWithinTest,
 
 // ---- the screen a window stands on -----------------------------------------
 
-// The main screen with a panel, and a larger one to its right.
+// The main screen with a panel, and a larger one to its right, which a test
+// may move or switch off (none).
 class TwoScreens : public ScreenSource {
 public:
     TwoScreens() : m_scope(this) { }
-    int Count() override { return 2; }
-    QRect Geometry(int index) override { return index == 0 ? QRect(0, 0, 1280, 800) : QRect(1280, 0, 1920, 1080); }
+    std::optional<QRect> second = QRect(1280, 0, 1920, 1080);
+    int Count() override { return second ? 2 : 1; }
+    QRect Geometry(int index) override { return index == 0 ? QRect(0, 0, 1280, 800) : second.value_or(QRect()); }
     QRect AvailableGeometry(int index) override
     {
-        return index == 0 ? QRect(0, 27, 1280, 773) : QRect(1280, 0, 1920, 1080);
+        return index == 0 ? QRect(0, 27, 1280, 773) : second.value_or(QRect());
     }
 
 private:
@@ -216,6 +219,47 @@ TEST_F(FitOnScreenTest, WithoutTheDecorationKnownTheWindowItselfIsFitted)
     w.FitOnScreen();
     EXPECT_EQ(w.geometry().bottom(), kArea.bottom());
 }
+
+// ---- a window shown again --------------------------------------------------------
+
+struct ShownAgainCase {
+    const char* name;
+    QPoint place;                     // where it stood when hidden (Left, Top)
+    std::optional<QRect> secondThen;  // the second screen when it is shown again
+    QPoint shownAt;
+};
+void PrintTo(const ShownAgainCase& c, std::ostream* os) { *os << c.name; }
+
+class ShownAgainTest : public FitOnScreenTest, public ::testing::WithParamInterface<ShownAgainCase> { };
+
+// The window 290 x 300, with the decoration of 1, 20, 1, 1: hidden on the
+// second screen, shown again once that screen has gone or moved.
+TEST_P(ShownAgainTest, AWindowNoScreenHoldsComesOntoTheNearestOneOthersKeepTheirPlace)
+{
+    const ShownAgainCase& c = GetParam();
+    FittedWindow& w = FittedWindow::instance();
+    w.SetSize(290, 300);
+    w.SetLeft(c.place.x());
+    w.SetTop(c.place.y());
+    w.Hide();
+    screens.second = c.secondThen;
+    const int movesBefore = w.moves;
+    w.Show();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(QPoint(w.Left(), w.Top()), c.shownAt);
+    EXPECT_EQ(w.geometry().topLeft(), c.shownAt);
+    EXPECT_EQ(w.moves > movesBefore, c.shownAt != c.place);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownAgainTest,
+    ::testing::Values(
+        // Brought in just enough: its frame's right edge at the main screen's.
+        ShownAgainCase { "SecondSwitchedOff", QPoint(2500, 200), std::nullopt, QPoint(1279 - 290, 200) },
+        // Onto the moved screen, nearer than the main one: at its top.
+        ShownAgainCase { "SecondMovedBelow", QPoint(2500, 200), QRect(0, 800, 1920, 1080), QPoint(1920 - 291, 820) },
+        ShownAgainCase { "PartlyOnTheMainScreen", QPoint(1200, 200), std::nullopt, QPoint(1200, 200) },
+        ShownAgainCase { "SecondStillThere", QPoint(2500, 200), QRect(1280, 0, 1920, 1080), QPoint(2500, 200) }),
+    [](const ::testing::TestParamInfo<ShownAgainCase>& info) { return std::string(info.param.name); });
 
 // ---- a window larger than the area ----------------------------------------------
 
