@@ -2,7 +2,6 @@
 // alone: the folders it makes are 0700, the files it writes 0600 (the PNG
 // copy of a picture from the user's private folder among them), and a state
 // folder an earlier version left open is made private when the tool starts.
-#include <Magick++.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "PrivateFiles.h"
+#include "support/PictureFiles.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -95,16 +95,8 @@ protected:
     }
     int Run(const QString& program, const QStringList& arguments) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& name : env.keys()) {
-            if (name.startsWith(QLatin1String("XDG_")) || name.startsWith(QLatin1String("DBUS_")))
-                env.remove(name);
-        }
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("DISPLAY"), x.Display());
-        env.insert(QStringLiteral("HOME"), Home());
         QProcess process;
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(TestEnvironment::bareXSession(x.Display(), Home()));
         process.start(program, arguments);
         if (!process.waitForStarted(5000) || !process.waitForFinished(30000)) {
             process.kill();
@@ -121,12 +113,8 @@ protected:
         const QString folder = Home() + QStringLiteral("/private");
         EXPECT_TRUE(QDir().mkpath(folder));
         EXPECT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        Magick::Image tiff(Magick::Geometry(160, 100), Magick::Color("cyan"));
-        tiff.magick("TIFF");
-        Magick::Blob blob;
-        tiff.write(&blob);
         const QString path = folder + QStringLiteral("/holiday.tif");
-        WriteTestFile(path, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+        WriteMagickPicture(path, "TIFF", Qt::cyan, QSize(160, 100));
         return path;
     }
 
