@@ -104,15 +104,17 @@ Desktop::Desktop(const QString& screen) : Desktop(screen, {}) { }
 
 Desktop::Desktop(WindowManager windowManager, const QString& screen) : Desktop(screen, {}, windowManager) { }
 
-Desktop::Desktop(const QString& screen, const std::vector<Monitor>& monitors, WindowManager windowManager)
+Desktop::Desktop(const QString& screen, const std::vector<Monitor>& monitors, WindowManager windowManager, XServer server)
 {
-    m_display = StartXvfb(m_xvfb, screen,
-        { QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
+    const bool xorg = server == XServer::XorgDummy;
+    m_display = xorg ? StartXorgDummy(m_xvfb, screen, m_serverFiles.path())
+                     : StartXvfb(m_xvfb, screen,
+                           { QStringLiteral("+extension"), QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("RANDR") });
     if (m_display.isEmpty()) {
-        ADD_FAILURE() << "Xvfb did not start";
+        ADD_FAILURE() << (xorg ? "Xorg" : "Xvfb") << " did not start";
         return;
     }
-    if (!monitors.empty() && !defineMonitors(monitors)) {
+    if (!monitors.empty() && !(xorg ? connectOutputs(monitors) : defineMonitors(monitors))) {
         StopProcess(m_xvfb);
         m_display.clear();
         return;
@@ -148,6 +150,31 @@ bool Desktop::defineMonitors(const std::vector<Monitor>& monitors)
     const QString listed = QString::fromUtf8(Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out);
     if (!listed.startsWith(QStringLiteral("Monitors: %1\n").arg(monitors.size()))) {
         ADD_FAILURE() << "the monitors were not set: " << listed.toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool Desktop::connectOutputs(const std::vector<Monitor>& monitors)
+{
+    // Each monitor's size as a mode of its own (a dummy output takes any
+    // timing), given to its output at its place.
+    for (const Monitor& m : monitors) {
+        const int w = m.rect.width(), h = m.rect.height();
+        const QString mode = QStringLiteral("%1x%2_test").arg(w).arg(h);
+        Run(QStringLiteral("xrandr"), { QStringLiteral("--newmode"), mode, QString::number(double((w + 32) * (h + 3) * 60) / 1e6, 'f', 2),
+                                        QString::number(w), QString::number(w + 8), QString::number(w + 16), QString::number(w + 32),
+                                        QString::number(h), QString::number(h + 1), QString::number(h + 2), QString::number(h + 3) });
+        Run(QStringLiteral("xrandr"), { QStringLiteral("--addmode"), m.name, mode });
+        QStringList args { QStringLiteral("--output"), m.name, QStringLiteral("--mode"), mode, QStringLiteral("--pos"),
+                           QStringLiteral("%1x%2").arg(m.rect.x()).arg(m.rect.y()) };
+        if (m.primary)
+            args << QStringLiteral("--primary");
+        Run(QStringLiteral("xrandr"), args);
+    }
+    const QString listed = QString::fromUtf8(Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out);
+    if (!listed.startsWith(QStringLiteral("Monitors: %1\n").arg(monitors.size()))) {
+        ADD_FAILURE() << "the outputs were not connected: " << listed.toStdString();
         return false;
     }
     return true;

@@ -81,6 +81,11 @@ struct Monitor {
     bool primary = false;
 };
 
+// The X server a desktop runs on: Xvfb; or Xorg with its dummy video
+// driver, whose monitors are RandR outputs, as a real graphics card's are
+// (programs of Qt 5, Plasma's shell among them, see only those).
+enum class XServer { Xvfb, XorgDummy };
+
 // An X server of its own (Xvfb) with openbox (or another window manager)
 // managing its windows.
 class Desktop {
@@ -89,9 +94,11 @@ public:
     explicit Desktop(WindowManager windowManager, const QString& screen = QStringLiteral("1280x800x24"));
     // The X screen shown on several monitors (RandR's monitors, as
     // `xrandr --setmonitor` defines them), set before the window manager
-    // starts. Not Ready() when the server did not take them.
+    // starts. Not Ready() when the server did not take them. On Xorg's
+    // dummy driver the monitors are its outputs, named DUMMY0, DUMMY1 ...
+    // in order.
     Desktop(const QString& screen, const std::vector<Monitor>& monitors,
-            WindowManager windowManager = WindowManager::Openbox);
+            WindowManager windowManager = WindowManager::Openbox, XServer server = XServer::Xvfb);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -216,6 +223,7 @@ public:
 
 private:
     bool defineMonitors(const std::vector<Monitor>& monitors);
+    bool connectOutputs(const std::vector<Monitor>& monitors);
     bool startWindowManager(WindowManager windowManager);
     // The panel's own connection, opened once the desktop is ready; nullptr
     // when there is one already or it cannot be opened.
@@ -224,7 +232,8 @@ private:
     // window manager took it in.
     bool mapPanelUntil(uint32_t panel, const std::function<bool()>& takenIn);
 
-    QProcess m_xvfb;
+    QProcess m_xvfb; // the X server, Xvfb or Xorg
+    QTemporaryDir m_serverFiles; // Xorg's configuration and log
     QProcess m_wm;
     std::unique_ptr<PrivateSessionBus> m_bus; // the desktops' own window managers'
     QString m_display;
@@ -366,7 +375,11 @@ protected:
     // Under another window manager.
     explicit ProgramTest(e2e::WindowManager windowManager) : desktop(windowManager) { }
     // On a screen shown on several monitors.
-    ProgramTest(const QString& screen, const std::vector<e2e::Monitor>& monitors) : desktop(screen, monitors) { }
+    ProgramTest(const QString& screen, const std::vector<e2e::Monitor>& monitors,
+                e2e::XServer server = e2e::XServer::Xvfb)
+        : desktop(screen, monitors, e2e::WindowManager::Openbox, server)
+    {
+    }
 
     e2e::Desktop desktop;
     e2e::UserHome home;

@@ -20,5 +20,13 @@ QByteArray FirstLine(QProcess& process, int timeoutMs = 10000);
 // (":N"), or empty when it did not start (xvfb is then stopped).
 QString StartXvfb(QProcess& xvfb, const QString& screen, const QStringList& more = {});
 
+// Starts Xorg with its dummy video driver in xorg, as StartXvfb starts
+// Xvfb, with a screen of that size ("2560x800x24") and the driver's RandR
+// outputs DUMMY0, DUMMY1 ... (none connected yet): the screens a program of
+// Qt 5 (Plasma's shell) takes from RandR's outputs, where it sees none of
+// the monitors `xrandr --setmonitor` defines. Its configuration and log are
+// kept in folder. Returns the display, or empty when it did not start.
+QString StartXorgDummy(QProcess& xorg, const QString& screen, const QString& folder);
+
 // Ends a process: asked first, killed when it has not ended after graceMs.
 void StopProcess(QProcess& process, int graceMs = 2000);
