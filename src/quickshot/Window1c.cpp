@@ -252,7 +252,7 @@ void Window1c::Event_Open()
     if (n >= 1 && n <= QuickPictures::SlotCount) {
         const QString path = existingPicture(n - 1);
         if (!path.isEmpty()) {
-            QuickPict1({ path });
+            showSlotPicture(path);
             PathFieldC0.SetText(path);
             PathFieldC1.SetText(path);
             PathFieldC1.SetHelpTag(path);
@@ -268,8 +268,13 @@ void Window1c::Event_Open()
 
 void Window1c::Event_Close()
 {
+    // Once a slot's picture was shown, the desktop is handed back even when
+    // the file of the opening has gone since (deleted, renamed, its drive
+    // unmounted): the tool puts back the setting it kept for that path, and
+    // the slot's picture never stays. Otherwise the picture of the opening
+    // comes back only while it is there.
     const QString source = SourceField0.Text();
-    if (existingPath(source))
+    if (m_slotShown ? !source.isEmpty() : existingPath(source))
         QuickPict1({ source });
     HandBackAndClose(*this);
 }
@@ -345,6 +350,12 @@ QString Window1c::existingPicture(int slot) const
     return existingPath(path) ? path : QString();
 }
 
+void Window1c::showSlotPicture(const QString& path)
+{
+    QuickPict1({ path });
+    m_slotShown = true;
+}
+
 void Window1c::PictButton1_Action(int index)
 {
     if (index >= 0 && index < ListboxC0.ListCount()) {
@@ -355,7 +366,7 @@ void Window1c::PictButton1_Action(int index)
         RadioButtonC2[index].SetValue(true);
         IndexFieldC1.SetText(Str(index));
         if (existingPath(path))
-            QuickPict1({ path });
+            showSlotPicture(path);
         else
             Beep();
     } else {

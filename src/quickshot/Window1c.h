@@ -149,10 +149,14 @@ private:
     // The path of slot i's quick picture when the slot holds one whose file
     // exists; "" otherwise.
     QString existingPicture(int slot) const;
+    // Makes a slot's picture the desktop picture (script 172).
+    void showSlotPicture(const QString& path);
 
     // The capture form (Dest1, InitialF, fName, Dest0, Format, MyFormat) and
     // the type and pointer options.
     QString PictFormat;
     CaptureForm m_form { DestField1, FileField0, FileField1 };
     QString TheCursor;
+    // A slot's picture was made the desktop picture since the opening.
+    bool m_slotShown = false;
 };

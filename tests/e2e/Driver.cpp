@@ -144,11 +144,15 @@ bool Desktop::switchOnOutputs(const std::vector<Monitor>& outputs)
 {
     QStringList args;
     for (const Monitor& m : outputs) {
-        const QString mode = QStringLiteral("%1x%2").arg(m.rect.width()).arg(m.rect.height());
-        // An output other than the first lists no mode until given one
-        // (the first has them all, and refuses one it has).
-        if (m.name != QLatin1String("DUMMY0"))
-            Run(QStringLiteral("xrandr"), { QStringLiteral("--addmode"), m.name, mode });
+        // Each size as a mode of the tests' own (a dummy output takes any
+        // timing), so that any monitor size can be given; an output lists
+        // no mode it was not given.
+        const int w = m.rect.width(), h = m.rect.height();
+        const QString mode = QStringLiteral("%1x%2_test").arg(w).arg(h);
+        Run(QStringLiteral("xrandr"), { QStringLiteral("--newmode"), mode, QString::number(double((w + 32) * (h + 3) * 60) / 1e6, 'f', 2),
+                                        QString::number(w), QString::number(w + 8), QString::number(w + 16), QString::number(w + 32),
+                                        QString::number(h), QString::number(h + 1), QString::number(h + 2), QString::number(h + 3) });
+        Run(QStringLiteral("xrandr"), { QStringLiteral("--addmode"), m.name, mode });
         args << QStringLiteral("--output") << m.name << QStringLiteral("--mode") << mode << QStringLiteral("--pos")
              << QStringLiteral("%1x%2").arg(m.rect.x()).arg(m.rect.y());
         if (m.primary)

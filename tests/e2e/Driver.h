@@ -82,8 +82,9 @@ struct Monitor {
 };
 
 // The monitors of a desktop on Xorg's dummy driver: its outputs (DUMMY0
-// ... DUMMY15), each switched on with the mode of its rect's size (one of
-// the server's standard modes: 1920x1080, 1024x768 ...) at its rect's place.
+// ... DUMMY15), each switched on with a mode of its rect's size at its
+// rect's place. Programs of Qt 5 (Plasma's shell among them) see only such
+// outputs as screens, never the monitors `xrandr --setmonitor` defines.
 struct Outputs {
     std::vector<Monitor> outputs;
 };

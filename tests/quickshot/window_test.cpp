@@ -347,9 +347,48 @@ TEST_F(QuickWindowTest, QuittingWithTheWindowOpenPutsBackTheDesktopPicture)
     EXPECT_EQ(DesktopPicturesSet(), QStringList { original });
 }
 
-TEST_F(QuickWindowTest, ARememberedPictureThatIsGoneIsNotPutBack)
+TEST_F(QuickWindowTest, APictureOfTheOpeningThatIsGoneIsHandedBackOnlyOverASlotsPicture)
 {
-    desktop.scripts.results[171] = "alias /nowhere/gone.png";
+    // The user's own file is deleted while the window is open. Once a
+    // slot's picture was shown, closing still hands the desktop back (the
+    // tool puts back the setting it kept); with none shown, the desktop is
+    // left alone.
+    enum class Shown { Nothing, ByClick, ByAutoSelect, MissingSlotFile };
+    struct Case { const char* name; Shown shown; bool handedBack; };
+    const Case cases[] = {
+        { "no slot shown", Shown::Nothing, false },
+        { "a slot clicked", Shown::ByClick, true },
+        { "a slot shown by auto-select", Shown::ByAutoSelect, true },
+        { "a slot whose file is gone clicked", Shown::MissingSlotFile, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString own = MakePicture("own.png");
+        desktop.scripts.results[171] = "alias " + own;
+        StartApp();
+        if (c.shown == Shown::ByAutoSelect)
+            App::instance().MyText31 = QStringLiteral("1");
+        Window1c& quick = Open({ Qt::red });
+        if (c.shown == Shown::MissingSlotFile)
+            QFile::remove(paths[0]);
+        if (c.shown == Shown::ByClick || c.shown == Shown::MissingSlotFile)
+            quick.PictButton1[0].Push();
+        ASSERT_TRUE(QFile::remove(own));
+        desktop.scripts.runs.clear();
+        quick.Close();
+        ProcessEvents();
+        EXPECT_EQ(DesktopPicturesSet(), c.handedBack ? QStringList { own } : QStringList {});
+        EXPECT_FALSE(Window1c::HasInstance());
+        StopApp();
+        RemoveDataFolder();
+        paths.clear();
+    }
+}
+
+TEST_F(QuickWindowTest, WithoutAPictureOfTheOpeningNothingIsHandedBack)
+{
+    // The tool could not tell the desktop picture: nothing to put back.
+    desktop.scripts.results[171] = "";
     Window1c& quick = Open({ Qt::red });
     quick.PictButton1[0].Push();
     desktop.scripts.runs.clear();

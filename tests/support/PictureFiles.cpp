@@ -1,12 +1,15 @@
 #include "support/PictureFiles.h"
 
 #include <Magick++.h>
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <mutex>
+
+#include "support/TestFiles.h"
 
 QByteArray CaptureTypeSignature(const QString& type)
 {
@@ -76,4 +79,14 @@ QImage PdfEmbeddedPicture(const QString& pdfPath, QString* why)
     if (picture.isNull())
         return failed(QStringLiteral("the picture taken out cannot be read"));
     return picture;
+}
+
+void WriteMagickPicture(const QString& path, const char* coder, const QColor& colour, QSize size)
+{
+    Magick::Image image(Magick::Geometry(size_t(size.width()), size_t(size.height())),
+                        Magick::Color(QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).toStdString()));
+    image.magick(coder);
+    Magick::Blob blob;
+    image.write(&blob);
+    WriteTestFile(path, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
 }

@@ -15,7 +15,13 @@ QByteArray CaptureTypeSignature(const QString& type);
 // bytes are no picture.
 QSize PictureFileSize(const QByteArray& bytes);
 
+class QColor;
 class QImage;
+
+// Writes a picture of one colour and that size at path in an ImageMagick
+// coder's format ("TIFF", "EXR"); a file that cannot be written fails the
+// running test.
+void WriteMagickPicture(const QString& path, const char* coder, const QColor& colour, QSize size);
 
 // The one picture a PDF file embeds, as an independent reader (poppler's
 // pdfimages) takes it out, sample for sample; a null picture when the file

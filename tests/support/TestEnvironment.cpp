@@ -14,6 +14,19 @@ void setEnv(const char* name, const QString& value)
 
 namespace TestEnvironment {
 
+QProcessEnvironment bareXSession(const QString& display, const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys()) {
+        if (name.startsWith(QLatin1String("XDG_")) || name.startsWith(QLatin1String("DBUS_")))
+            env.remove(name);
+    }
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("HOME"), home);
+    return env;
+}
+
 void isolate(const QString& root)
 {
     g_root = root;

@@ -1,9 +1,11 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QByteArray FileBytes(const QString& path)
@@ -53,4 +55,19 @@ QList<QStringList> RecordedRuns(const QString& log)
         runs << arguments;
     }
     return runs;
+}
+
+QStringList OpenToGroupOrOthers(const QString& root)
+{
+    QStringList open;
+    const auto check = [&](const QString& path) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISLNK(info.st_mode) && (info.st_mode & 077) != 0)
+            open << path + QStringLiteral(" 0") + QString::number(info.st_mode & 07777, 8);
+    };
+    check(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        check(it.next());
+    return open;
 }

@@ -26,3 +26,8 @@ bool LockedForOthers(const QString& path);
 // every one ended by a NUL byte, the run ended by a \001 byte. Empty when
 // the log cannot be read.
 QList<QStringList> RecordedRuns(const QString& log);
+
+// The files and folders at root and below it (links not followed) that
+// group or others may read, write or enter, each with its mode in octal
+// ("path 0644"); empty when there are none, or nothing is at root.
+QStringList OpenToGroupOrOthers(const QString& root);

@@ -135,14 +135,7 @@ TEST_F(PictureCopiesTest, SettingWhatIsNotARegularFileFailsAtOnce)
 {
     PrivateXServer x;
     ASSERT_TRUE(x.Valid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : env.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")) || name.startsWith(QLatin1String("DBUS_")))
-            env.remove(name);
-    }
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    QProcessEnvironment env = TestEnvironment::bareXSession(x.Display(), dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
     const QImage before = x.Grab();
     ASSERT_FALSE(before.isNull());

@@ -383,6 +383,40 @@ TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
     }
 }
 
+// The user's own picture file goes (deleted, renamed) while a slot's
+// picture is shown: 172 with what 171 reported still puts every key back as
+// it was, and the slot's picture stays in none.
+TEST_F(GSettingsDesktopTest, EveryKeyComesBackWhenTheUsersFileWentWhileASlotWasShown)
+{
+    StartBus();
+    const struct {
+        const char* desktop;
+        const char* schema;
+        QStringList keys;
+        bool uri;
+    } desktops[] = {
+        { "GNOME", "org.gnome.desktop.background", { "picture-uri", "picture-uri-dark" }, true },
+        { "X-Cinnamon", "org.cinnamon.desktop.background", { "picture-uri" }, true },
+        { "MATE", "org.mate.background", { "picture-filename" }, false },
+    };
+    const QString slot = Picture("slot.png", Qt::red);
+    for (const auto& d : desktops) {
+        SCOPED_TRACE(d.desktop);
+        m_desktop = d.desktop;
+        const QString own = Picture("user's own.png", Qt::white);
+        for (const QString& key : d.keys)
+            Set(d.schema, key, literal(d.uri ? uriOf(own) : own));
+        const QStringList keys = d.keys + QStringList { "picture-options" };
+        const std::map<QString, QString> before = Values(d.schema, keys);
+
+        EXPECT_EQ(Reported(), own);
+        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+        ASSERT_TRUE(QFile::remove(own));
+        EXPECT_EQ(Script(172, { own }).exitCode, 0);
+        EXPECT_EQ(Values(d.schema, keys), before);
+    }
+}
+
 // ---- XFCE ------------------------------------------------------------------------
 
 class XfceDesktopTest : public DesktopPictureScriptsTest {
@@ -446,6 +480,23 @@ TEST_F(XfceDesktopTest, TwoMonitorsShowEachNameOnEveryWorkspaceAndGetTheirOwnPic
         Set(Property("DP-1", 0, "last-image"), "string", picture);
         EXPECT_EQ(Reported().toStdString(), picture.toStdString());
     }
+}
+
+TEST_F(XfceDesktopTest, EveryPropertyComesBackWhenTheUsersFileWentWhileASlotWasShown)
+{
+    StartBus();
+    m_desktop = "XFCE";
+    const QString own = Picture("user's own.png", Qt::white);
+    const QString image = Property("DP-1", 0, "last-image"), style = Property("DP-1", 0, "image-style");
+    Set(image, "string", own);
+    Set(style, "int", "0");
+
+    EXPECT_EQ(Reported(), own);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(own));
+    EXPECT_EQ(Script(172, { own }).exitCode, 0);
+    EXPECT_EQ(Get(image), own);
+    EXPECT_EQ(Get(style), "0");
 }
 
 // The program ended with a slot's picture shown; the user then set a
@@ -580,6 +631,25 @@ TEST_F(FehDesktopTest, TheUsersFehBackgroundComesBackAndItsRecordIsLeftAlone)
         ASSERT_EQ(Command("feh", { "--bg-fill", picture }).exitCode, 0);
         EXPECT_EQ(Reported().toStdString(), picture.toStdString());
     }
+}
+
+// The user's picture file goes while a slot's picture is shown: what the
+// screen showed comes back all the same, and feh's record is left alone.
+TEST_F(FehDesktopTest, WhatTheScreenShowedComesBackWhenTheUsersFileWentWhileASlotWasShown)
+{
+    const QString user = Picture("user's own.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const QByteArray record = FileBytes(Fehbg());
+    const QImage before = m_x->Grab();
+    ASSERT_FALSE(before.isNull());
+
+    EXPECT_EQ(Reported(), user);
+    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::red));
+    ASSERT_TRUE(QFile::remove(user));
+    EXPECT_EQ(Script(172, { user }).exitCode, 0);
+    EXPECT_EQ(m_x->Grab(), before);
+    EXPECT_EQ(FileBytes(Fehbg()), record);
 }
 
 TEST_F(FehDesktopTest, EveryKindOfPictureIsShownThroughACopyAndReadAsItself)

@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "FehBackground.h"
+#include "PrivateFiles.h"
 #include "RootBackground.h"
 #include "desktop/ImageEncoder.h"
 
@@ -121,7 +122,7 @@ QJsonObject FehBackend::Keep(const QJsonObject& setting)
         return plain().setting;
     const QImage pixels = root.BackgroundPicture();
     const QString file = pixelsFile();
-    if (file.isEmpty() || pixels.isNull() || !QDir().mkpath(m_stateFolder))
+    if (file.isEmpty() || pixels.isNull() || !PrivateFiles::MakeFolders(m_stateFolder))
         return otherwise;
     // Written while the picture is shown (feh and the reading of what it
     // painted take as long), whole or not at all: a file of earlier pixels
@@ -132,7 +133,9 @@ QJsonObject FehBackend::Keep(const QJsonObject& setting)
         // quarter of a second at zlib's usual level.
         ImageEncoder::Options fast;
         fast.pngForSpeed = true;
-        return ImageEncoder::Save(pixels, file, ImageEncoder::Format::Png, fast);
+        QByteArray png;
+        return ImageEncoder::Encode(pixels, ImageEncoder::Format::Png, fast, &png)
+            && PrivateFiles::Write(file, [&](QIODevice& out) { return out.write(png) == png.size(); });
     });
     QJsonObject kept = withArguments({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file });
     kept.insert(QStringLiteral("otherwise"), otherwise);

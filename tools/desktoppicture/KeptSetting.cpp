@@ -1,9 +1,9 @@
 #include "KeptSetting.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
+
+#include "PrivateFiles.h"
 
 QString KeptSetting::File(const QString& stateFolder) { return stateFolder + QStringLiteral("/desktop-setting.json"); }
 
@@ -23,12 +23,12 @@ std::optional<KeptSetting> KeptSetting::Load(const QString& stateFolder)
 
 bool KeptSetting::Save(const QString& stateFolder) const
 {
-    if (stateFolder.isEmpty() || !QDir().mkpath(stateFolder))
+    if (stateFolder.isEmpty() || !PrivateFiles::MakeFolders(stateFolder))
         return false;
     const QJsonObject o { { QStringLiteral("desktop"), desktop }, { QStringLiteral("picture"), picture },
         { QStringLiteral("setting"), setting }, { QStringLiteral("shown"), shown } };
-    QSaveFile file(File(stateFolder));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(o).toJson()) >= 0 && file.commit();
+    const QByteArray text = QJsonDocument(o).toJson();
+    return PrivateFiles::Write(File(stateFolder), [&](QIODevice& out) { return out.write(text) == text.size(); });
 }
 
 QString KeptSetting::Text(const QString& stateFolder)

@@ -5,12 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <functional>
 
 #include "desktop/DecodingChild.h"
 #include "desktop/ImageDecoder.h"
 #include "desktop/ImageEncoder.h"
+#include "PrivateFiles.h"
 
 namespace {
 
@@ -21,12 +20,6 @@ bool desktopsRead(const QByteArray& head)
 {
     return head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8\xff") || head.startsWith("GIF87a")
         || head.startsWith("GIF89a") || head.startsWith("BM");
-}
-
-bool writeAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
-{
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && write(out) && out.commit();
 }
 
 }
@@ -63,14 +56,18 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     // Decoded in a child process of its own, within the program's limits
     // of memory and time; the copy is written here.
     const ImageDecoder::Result read = DecodingChild::Read(*file);
-    if (read.status != ImageDecoder::Status::Read || !QDir().mkpath(m_folder))
+    if (read.status != ImageDecoder::Status::Read || !PrivateFiles::MakeFolders(m_folder))
         return path;
     // Written for speed: a copy of the largest picture takes seconds at
     // zlib's usual level, and a desktop reads it once.
     ImageEncoder::Options fast;
     fast.pngForSpeed = true;
-    const bool written = writeAtomically(copy + kPathSuffix, [&](QIODevice& out) { return out.write(QFile::encodeName(path)) >= 0; })
-        && ImageEncoder::Save(read.image, copy, ImageEncoder::Format::Png, fast);
+    const QByteArray original = QFile::encodeName(path);
+    QByteArray png;
+    const bool written
+        = PrivateFiles::Write(copy + kPathSuffix, [&](QIODevice& out) { return out.write(original) == original.size(); })
+        && ImageEncoder::Encode(read.image, ImageEncoder::Format::Png, fast, &png)
+        && PrivateFiles::Write(copy, [&](QIODevice& out) { return out.write(png) == png.size(); });
     return written ? copy : path;
 }
 

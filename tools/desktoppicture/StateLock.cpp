@@ -1,15 +1,16 @@
 #include "StateLock.h"
 
-#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "PrivateFiles.h"
+
 StateLock::StateLock(const QString& stateFolder)
 {
-    if (stateFolder.isEmpty() || !QDir().mkpath(stateFolder))
+    if (stateFolder.isEmpty() || !PrivateFiles::MakeStateFolder(stateFolder))
         return;
     const QByteArray path = QFile::encodeName(stateFolder + QStringLiteral("/desktop-setting.lock"));
     m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
