@@ -631,7 +631,7 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
     const qint64 took = clock.elapsed();
     m_plasma->Continue();
     EXPECT_TRUE(gone);
-    EXPECT_LT(took, 5000);
+    EXPECT_LT(took, 5000) << took;
     e2e::Pause(6000);
     EXPECT_EQ(PlasmaWallpapers(), users);
     QuitWithCtrlQ();

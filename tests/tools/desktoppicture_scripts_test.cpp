@@ -1075,7 +1075,7 @@ TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine
     const Outcome back = Script(172, { reported });
     const qint64 took = clock.elapsed();
     m_shell->Continue();
-    EXPECT_LT(took, 5000);
+    EXPECT_LT(took, 5000) << took;
     EXPECT_EQ(back.exitCode, 1) << back.err.toStdString();
     EXPECT_EQ(WallpaperLines(), users);
     QThread::msleep(6000);
