@@ -29,14 +29,6 @@ protected:
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
-    int QuickPictures() const
-    {
-        DatabasePtr data = home.OpenDatabase(QStringLiteral("Data"));
-        if (!data)
-            return -1;
-        RecordSetPtr rows = data->SQLSelect(QStringLiteral("SELECT count(*) FROM Quick"));
-        return rows && !rows->Eof() ? rows->IdxField(1)->StringValue().toInt() : -1;
-    }
     // Drags url from a window of the drag source onto the import window's
     // drop area.
     void DragOntoTheImportWindow(const QByteArray& url)
