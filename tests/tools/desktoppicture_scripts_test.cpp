@@ -385,12 +385,14 @@ TEST_F(GSettingsDesktopTest, CinnamonAndMateShowEachNameAndGetTheirSettingBack)
 
 // A path where there is no file (not the one 171 reported) is never
 // reported as shown, on any desktop; the desktop's setting stays as it is.
+// The one 171 reported is put back, file or no file.
 TEST_F(DesktopPictureScriptsTest, APathWithoutAFileIsNeverReportedAsShown)
 {
     StartBus();
     StartX();
     const QString nowhere = m_dir.filePath("pictures/nowhere.png");
     const QString user = Picture("user's own.png", Qt::blue);
+    const QString slot = Picture("slot.png", Qt::red);
     // Each desktop: the user's picture set with its own command, and its
     // setting as that desktop's command prints it (feh: the screen's pixel).
     struct Desktop {
@@ -420,6 +422,13 @@ TEST_F(DesktopPictureScriptsTest, APathWithoutAFileIsNeverReportedAsShown)
         const Outcome set = Script(172, { nowhere });
         EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
         EXPECT_EQ(desktop.setting(), before);
+        // The path 171 reported is put back from what was kept, even once
+        // its file has gone.
+        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+        ASSERT_TRUE(QFile::remove(user));
+        EXPECT_EQ(Script(172, { user }).exitCode, 0);
+        EXPECT_EQ(desktop.setting(), before);
+        Picture("user's own.png", Qt::blue);
     }
 }
 
