@@ -29,8 +29,8 @@ const QString kBlur = QStringLiteral("Blur");
 constexpr int kSaveWaitMs = 5000;
 
 // How long the shell may take to answer a script. It answers within
-// milliseconds; a shell that is stopped or hung never does, and the bus
-// would wait 25 seconds for it, with the program that asked frozen.
+// milliseconds; a shell that is stopped or hung never does, and the
+// program that asked (Quick shot closing) waits as long as the tool does.
 constexpr int kAnswerWaitMs = 2500;
 
 QString configFolder()
@@ -289,9 +289,10 @@ QString PlasmaBackend::RestoreScript(const QJsonObject& setting, const QStringLi
     // when its Blur value changes. On the desktops of unloadable, Blur is
     // turned over and back after the image is written: once the script has
     // ended, the wallpaper finds the image unloadable and paints Plasma's
-    // own picture. All in this one script, which leaves Blur as it was: a
-    // shell that runs it late, or not at all, never keeps a value the user
-    // did not have in place of the user's.
+    // own picture. All in this one script, which leaves Blur as it was (a
+    // layout without a Blur value gets Plasma's default written, which
+    // PutBack removes again): a shell that runs it late, or not at all,
+    // never keeps a value in place of the user's.
     return QStringLiteral(
                "var saved = %1;\n"
                "var unloadable = %2;\n"
