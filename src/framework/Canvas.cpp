@@ -2,10 +2,12 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <sys/stat.h>
 
 #include "framework/Application.h"
 #include "framework/FileType.h"
@@ -23,37 +25,27 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { PaintBackdrop(this, m_canvas->Backdrop()); }
 
-    QStringList acceptedPaths(const QMimeData* data) const
-    {
-        QStringList paths;
-        if (!data || !data->hasUrls())
-            return paths;
-        for (const QUrl& url : data->urls()) {
-            if (url.isLocalFile() && m_canvas->Accepts(url.toLocalFile()))
-                paths << url.toLocalFile();
-        }
-        return paths;
-    }
+    static QList<QUrl> urls(const QMimeData* data) { return data && data->hasUrls() ? data->urls() : QList<QUrl>(); }
 
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (!acceptedPaths(event->mimeData()).isEmpty())
+        if (!m_canvas->AcceptedOf(urls(event->mimeData())).isEmpty())
             event->acceptProposedAction();
     }
 
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (!acceptedPaths(event->mimeData()).isEmpty())
+        if (!m_canvas->AcceptedOf(urls(event->mimeData())).isEmpty())
             event->acceptProposedAction();
     }
 
     void dropEvent(QDropEvent* event) override
     {
-        const QStringList paths = acceptedPaths(event->mimeData());
-        if (paths.isEmpty())
+        const QList<QUrl> dropped = urls(event->mimeData());
+        if (m_canvas->AcceptedOf(dropped).isEmpty())
             return;
         event->acceptProposedAction();
-        m_canvas->Drop(paths);
+        m_canvas->DropUrls(dropped);
     }
 
 private:
@@ -98,16 +90,44 @@ void Canvas::AcceptFileDrop(const QString& typeName)
 
 bool Canvas::Accepts(const QString& path) const
 {
+    const QFileInfo info(path);
+    return info.exists() && accepts(info.isDir(), info.suffix());
+}
+
+bool Canvas::accepts(bool folder, const QString& suffix) const
+{
     if (m_acceptedTypes.isEmpty())
         return false;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
-    if (info.isDir())
+    if (folder)
         return true; // the handler decides what a folder means
     const QStringList extensions = FileType::ExtensionsOf(m_acceptedTypes.join(QLatin1Char(';')));
-    return extensions.contains(info.suffix().toLower());
+    return extensions.contains(suffix.toLower());
 }
+
+QStringList Canvas::AcceptedOf(const QList<QUrl>& urls) const
+{
+    QStringList accepted;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        // The name's own bytes: the URL keeps what is not UTF-8
+        // percent-encoded, where its text would have U+FFFD instead.
+        const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const QString path = QFile::decodeName(name);
+        if (QFile::encodeName(path) == name) {
+            if (Accepts(path))
+                accepted << path;
+            continue;
+        }
+        // A name no text holds: its text would name another file, or none.
+        struct stat info;
+        if (::stat(name.constData(), &info) == 0 && accepts(S_ISDIR(info.st_mode), QFileInfo(path).suffix()))
+            accepted << QString();
+    }
+    return accepted;
+}
+
+void Canvas::DropUrls(const QList<QUrl>& urls) { deliver(AcceptedOf(urls)); }
 
 void Canvas::Drop(const QStringList& paths)
 {
@@ -116,6 +136,11 @@ void Canvas::Drop(const QStringList& paths)
         if (Accepts(p))
             accepted << p;
     }
+    deliver(accepted);
+}
+
+void Canvas::deliver(const QStringList& accepted)
+{
     if (accepted.isEmpty() || !DropObject)
         return;
     DragItem item(accepted);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 #include "framework/Control.h"
 #include "framework/FolderItem.h"
@@ -13,7 +15,9 @@ public:
     explicit DragItem(QStringList paths) : m_paths(std::move(paths)) { }
     // Whether the current item is a file or folder.
     bool FolderItemAvailable() const { return m_current < m_paths.size(); }
-    // The current item's file item (none when not available).
+    // The current item's file item; none when not available, and none for
+    // a file or folder whose name no text holds (bytes that are not valid
+    // in the file names' encoding, UTF-8): the program cannot name it.
     FolderItemPtr FolderItem() const;
     // Moves to the next item; false when there is none.
     bool NextItem();
@@ -47,8 +51,17 @@ public:
     // Delivers a drop of these paths as the user's drop would (keeps only
     // the accepted ones; nothing happens when none is accepted).
     void Drop(const QStringList& paths);
+    // The same for what a drag carries, file URLs, which name files by
+    // their bytes: a file whose name no text holds is delivered as an item
+    // without a file item.
+    void DropUrls(const QList<QUrl>& urls);
+    // The paths of the accepted ones ("" for a name no text holds).
+    QStringList AcceptedOf(const QList<QUrl>& urls) const;
 
 private:
+    bool accepts(bool folder, const QString& suffix) const;
+    void deliver(const QStringList& accepted);
+
     PicturePtr m_backdrop;
     QStringList m_acceptedTypes;
 };

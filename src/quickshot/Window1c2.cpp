@@ -83,8 +83,12 @@ void Window1c2::Canvas1_DropObject(DragItem& item, int action)
     if (!item.FolderItemAvailable())
         return;
     const FolderItemPtr file = item.FolderItem();
-    if (!file)
+    if (!file) {
+        // A file whose name the program cannot hold (not valid UTF-8): it
+        // could never be found by its name again, so it is not imported.
+        NotFound();
         return;
+    }
     if (file->Directory()) {
         Beep();
         return;
@@ -110,8 +114,7 @@ void Window1c2::ImportQuickPicture(const FolderItem& file)
     QString error;
     switch (QuickPictures::Import(file, &error)) {
     case QuickPictures::ImportOutcome::NotAPicture:
-        MsgBox(QStringLiteral("An error occured") + EndOfLine + EndOfLine
-               + QStringLiteral("The file could not be found."));
+        NotFound();
         return;
     case QuickPictures::ImportOutcome::ThumbnailNotWritten:
         MsgBox(QStringLiteral("An error occured") + EndOfLine + EndOfLine
@@ -127,6 +130,11 @@ void Window1c2::ImportQuickPicture(const FolderItem& file)
     }
     Window1c::instance().UpdateButton1.Push();
     Close();
+}
+
+void Window1c2::NotFound()
+{
+    MsgBox(QStringLiteral("An error occured") + EndOfLine + EndOfLine + QStringLiteral("The file could not be found."));
 }
 
 void Window1c2::Event_Open()

@@ -55,4 +55,6 @@ protected:
 
 private:
     void _CreateControls0();
+    // The import's message for a file it cannot read.
+    void NotFound();
 };

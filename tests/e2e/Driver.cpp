@@ -1051,6 +1051,15 @@ bool ProgramTest::ImportQuickPicture(const QString& path)
     return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
 }
 
+int ProgramTest::QuickPictures() const
+{
+    DatabasePtr data = home.OpenDatabase(QStringLiteral("Data"));
+    if (!data)
+        return -1;
+    RecordSetPtr rows = data->SQLSelect(QStringLiteral("SELECT count(*) FROM Quick"));
+    return rows && !rows->Eof() ? rows->IdxField(1)->StringValue().toInt() : -1;
+}
+
 QString ProgramTest::DesktopPicture() const
 {
     QString reply = QString::fromUtf8(quorvane.RunScript(171).out);

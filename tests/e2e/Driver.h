@@ -430,6 +430,8 @@ protected:
     // File > Open..., then File > Import... in the import window, the file's
     // path typed into the file dialog. True once the import window closed.
     bool ImportQuickPicture(const QString& path);
+    // How many quick pictures the data file holds (-1 when it cannot be read).
+    int QuickPictures() const;
     // The desktop picture as script 171 reads it back (its reply without the
     // line end).
     QString DesktopPicture() const;

@@ -7,6 +7,7 @@
 // checked, and keeps its layout file in the test's home.
 #include "e2e/DesktopPictureTest.h"
 
+#include <QElapsedTimer>
 #include <csignal>
 
 #include "RootBackground.h"
@@ -379,6 +380,39 @@ TEST_F(DesktopPictureTest, PlasmaStartedAfterItsShellDiedPaintsTheUsersOwn)
     ASSERT_TRUE(StartPlasmaShell()) << "Plasma's shell did not start again";
     EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
     EXPECT_EQ(PlasmaWallpapers(), users);
+}
+
+// The user's picture set with Plasma's own command, then its file deleted;
+// Plasma's shell stopped (hung) while a slot's picture is shown: Quick shot
+// closes within seconds, not after the bus's long wait, and once the shell
+// runs again the layout still holds the user's line.
+TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTheUsersLine)
+{
+    ASSERT_TRUE(StartPlasmaWith(std::nullopt));
+    const QString own = Picture(QStringLiteral("beach.png"), Qt::blue);
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own }).exitCode, 0);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return PlasmaWallpapers().find("beach.png") != std::string::npos; })) << PlasmaWallpapers();
+    const std::string users = PlasmaWallpapers();
+    const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
+    ASSERT_TRUE(QFile::remove(own));
+
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(slot));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
+
+    m_plasma->Stop();
+    QElapsedTimer clock;
+    clock.start();
+    desktop.Key(QStringLiteral("ctrl+w"));
+    const bool gone = desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 30000);
+    const qint64 took = clock.elapsed();
+    m_plasma->Continue();
+    EXPECT_TRUE(gone);
+    EXPECT_LT(took, 5000) << took;
+    e2e::Pause(6000);
+    EXPECT_EQ(PlasmaWallpapers(), users);
+    QuitWithCtrlQ();
 }
 
 TEST_F(DesktopPictureTest, EndingTheProgramWithSigtermPaintsTheUsersBackgroundAgain)

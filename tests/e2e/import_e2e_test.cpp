@@ -86,15 +86,6 @@ protected:
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
         QuitWithCtrlQ();
     }
-
-    int QuickPictures() const
-    {
-        DatabasePtr data = home.OpenDatabase(QStringLiteral("Data"));
-        if (!data)
-            return -1;
-        RecordSetPtr rows = data->SQLSelect(QStringLiteral("SELECT count(*) FROM Quick"));
-        return rows && !rows->Eof() ? rows->IdxField(1)->StringValue().toInt() : -1;
-    }
 };
 
 TEST_F(ImportTest, ANamedPipeGetsTheMessageAtOnceAndTheProgramGoesOn)

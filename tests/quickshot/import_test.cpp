@@ -7,7 +7,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <QUrl>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/App.h"
 #include "core/BundleResources.h"
@@ -107,6 +110,34 @@ TEST_F(ImportWindowTest, ADroppedFileThatIsNoPictureIsReportedAndWritesNothing)
     EXPECT_TRUE(QuickRows().isEmpty());
     EXPECT_FALSE(QFile::exists(DataFilePath("Temp0.jpg")));
     EXPECT_TRUE(Window1c2::HasInstance());
+}
+
+// A picture whose file name is not valid UTF-8 (byte 0xff), dragged in: its
+// text would have U+FFFD for that byte and name another file (here one that
+// exists, a picture too) or none. It is refused with the import's message;
+// neither picture is imported.
+TEST_F(ImportWindowTest, ADroppedPictureWhoseNameIsNotUtf8IsReportedAndWritesNothing)
+{
+    Window1c2& import = OpenImport();
+    QFile png(MakePicture("any.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray bytes = png.readAll();
+    const QByteArray raw = QFile::encodeName(PictureFolder()) + "/slot\xff.png";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+    MakePicture(QString::fromUtf8("slot\xef\xbf\xbd.png"));
+    const QUrl dropped = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+    ASSERT_NE(QFile::encodeName(dropped.toLocalFile()), raw);
+
+    import.Canvas1.DropUrls({ dropped });
+    EXPECT_EQ(dialogs.messages, QStringList { kUnreadable });
+    EXPECT_TRUE(QuickRows().isEmpty());
+    EXPECT_TRUE(Window1c2::HasInstance());
+    // A name that is valid UTF-8 comes by its URL as by its path.
+    import.Canvas1.DropUrls({ QUrl::fromLocalFile(MakePicture(QString::fromUtf8("\xc3\xa9t\xc3\xa9 100%.png"))) });
+    EXPECT_EQ(QuickRows().size(), 1);
 }
 
 TEST_F(ImportWindowTest, FileImportOffersThePictureTypesFromTheDefaultOpenFolder)

@@ -91,6 +91,7 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
 PlasmaShell::~PlasmaShell()
 {
     QDBusConnection::disconnectFromBus(m_connection);
+    Continue();
     StopProcess(m_process, 5000);
     // Asked to end first; what is left a few seconds later is killed.
     for (int signal : { SIGTERM, SIGKILL }) {
@@ -110,6 +111,18 @@ void PlasmaShell::Kill()
 {
     m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+void PlasmaShell::Stop()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void PlasmaShell::Continue()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 std::optional<QString> PlasmaShell::Evaluate(const QString& script) const

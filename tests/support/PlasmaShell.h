@@ -28,6 +28,10 @@ public:
     // Ends the shell at once, as a crash does; the services it started
     // stay, as in a session whose shell died.
     void Kill();
+    // Stops the shell (SIGSTOP), as a hung shell: it takes calls but
+    // answers none; Continue lets it run again, to answer them late.
+    void Stop();
+    void Continue();
     // Runs a script in the shell (evaluateScript) and returns what it
     // printed; none when the shell does not answer or the script failed.
     std::optional<QString> Evaluate(const QString& script) const;

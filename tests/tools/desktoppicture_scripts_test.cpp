@@ -417,6 +417,55 @@ TEST_F(GSettingsDesktopTest, EveryKeyComesBackWhenTheUsersFileWentWhileASlotWasS
     }
 }
 
+// A path where there is no file (not the one 171 reported) is never
+// reported as shown, on any desktop; the desktop's setting stays as it is.
+// The one 171 reported is put back, file or no file.
+TEST_F(DesktopPictureScriptsTest, APathWithoutAFileIsNeverReportedAsShown)
+{
+    StartBus();
+    StartX();
+    const QString nowhere = m_dir.filePath("pictures/nowhere.png");
+    const QString user = Picture("user's own.png", Qt::blue);
+    const QString slot = Picture("slot.png", Qt::red);
+    // Each desktop: the user's picture set with its own command, and its
+    // setting as that desktop's command prints it (feh: the screen's pixel).
+    struct Desktop {
+        QString name;
+        std::function<void()> set;
+        std::function<QString()> setting;
+    };
+    const QString gnome = "org.gnome.desktop.background";
+    const QString xfceImage = "/backdrop/screen0/monitor0/workspace0/last-image";
+    const Desktop desktops[] = {
+        { "GNOME", [&] { Command("gsettings", { "set", gnome, "picture-uri", literal(uriOf(user)) }); },
+            [&] { return Command("gsettings", { "list-recursively", gnome }).out; } },
+        { "XFCE", [&] { Command("xfconf-query", { "-c", "xfce4-desktop", "-p", xfceImage, "-n", "-t", "string", "-s", user }); },
+            [&] { return Command("xfconf-query", { "-c", "xfce4-desktop", "-lv" }).out; } },
+        { "", [&] { Command("feh", { "--bg-fill", user }); },
+            [&] {
+                const QImage screen = m_x->Grab();
+                return QString::number(screen.pixel(screen.width() / 2, screen.height() / 2), 16);
+            } },
+    };
+    for (const Desktop& desktop : desktops) {
+        SCOPED_TRACE(desktop.name.toStdString());
+        m_desktop = desktop.name;
+        desktop.set();
+        const QString before = desktop.setting();
+        EXPECT_EQ(Reported(), user);
+        const Outcome set = Script(172, { nowhere });
+        EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
+        EXPECT_EQ(desktop.setting(), before);
+        // The path 171 reported is put back from what was kept, even once
+        // its file has gone.
+        EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+        ASSERT_TRUE(QFile::remove(user));
+        EXPECT_EQ(Script(172, { user }).exitCode, 0);
+        EXPECT_EQ(desktop.setting(), before);
+        Picture("user's own.png", Qt::blue);
+    }
+}
+
 // ---- XFCE ------------------------------------------------------------------------
 
 class XfceDesktopTest : public DesktopPictureScriptsTest {
@@ -1075,6 +1124,43 @@ TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
     EXPECT_EQ(WallpaperLines(), users);
     // The next run finds the user's own.
     EXPECT_EQ(Reported(), user);
+}
+
+// The user's picture set with Plasma's own command, then its file deleted;
+// Plasma's shell stopped (hung) while a slot's picture is shown: putting
+// the user's setting back returns within seconds, and once the shell runs
+// again (and runs what it was sent) the layout keeps the user's line, and
+// Plasma paints no slot's picture. A path where there is no file is never
+// reported as shown.
+TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine)
+{
+    StartPlasmaWith(std::nullopt);
+    const QString user = Picture("beach.png", Qt::blue);
+    ASSERT_EQ(Command("plasma-apply-wallpaperimage", { user }).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find("beach.png") != std::string::npos; })) << WallpaperLines();
+    const std::string users = WallpaperLines();
+
+    EXPECT_EQ(Script(172, { m_dir.filePath("pictures/nowhere.png") }).exitCode, 1);
+    EXPECT_EQ(WallpaperLines(), users);
+
+    ASSERT_TRUE(QFile::remove(user));
+    const QString reported = Reported();
+    ASSERT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    ASSERT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+
+    m_shell->Stop();
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome back = Script(172, { reported });
+    const qint64 took = clock.elapsed();
+    m_shell->Continue();
+    EXPECT_LT(took, 5000) << took;
+    EXPECT_EQ(back.exitCode, 1) << back.err.toStdString();
+    EXPECT_EQ(WallpaperLines(), users);
+    QThread::msleep(6000);
+    EXPECT_EQ(WallpaperLines(), users);
+    const QColor painted = Settled();
+    EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
 }
 
 // The session ended with a slot's picture shown: no bus, no shell. The

@@ -182,8 +182,12 @@ TEST(PlasmaBackendTest, TheScriptsCarryPicturesAndSettingsAsData)
     const QJsonArray desktops = {
         saved("1", "org.kde.image", QString::fromUtf8("file:///p/'\";\n\xe2\x80\xa8.png")),
         saved("20", "org.kde.slideshow", QJsonValue()),
+        saved("21", "org.kde.image", QStringLiteral("/p/%1 %2 100%.png")),
     };
     EXPECT_EQ(literal(PlasmaBackend::RestoreScript({ { "desktops", desktops } }), "saved"), desktops);
+    const QString both = PlasmaBackend::RestoreScript({ { "desktops", desktops } }, { "1", "21" });
+    EXPECT_EQ(literal(both, "saved"), desktops);
+    EXPECT_EQ(literal(both, "unloadable"), QJsonArray({ "1", "21" }));
 }
 
 }

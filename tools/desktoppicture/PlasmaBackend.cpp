@@ -22,10 +22,16 @@ namespace {
 
 const QString kImagePlugin = QStringLiteral("org.kde.image");
 const QString kLayout = QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc");
+const QString kBlur = QStringLiteral("Blur");
 
 // How long Plasma may take to save what a script set (it saves at once,
 // within milliseconds, when its scripts write a value).
 constexpr int kSaveWaitMs = 5000;
+
+// How long the shell may take to answer a script. It answers within
+// milliseconds; a shell that is stopped or hung never does, and the
+// program that asked (Quick shot closing) waits as long as the tool does.
+constexpr int kAnswerWaitMs = 2500;
 
 QString configFolder()
 {
@@ -51,6 +57,12 @@ std::optional<PlasmaConfig> readConfig(const QString& name)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return PlasmaConfig::Parse(file.readAll());
+}
+
+// The layout's group of a desktop's image wallpaper settings.
+QStringList imageGroup(const QString& id)
+{
+    return { QStringLiteral("Containments"), id, QStringLiteral("Wallpaper"), kImagePlugin, QStringLiteral("General") };
 }
 
 // The local file an image value names (a file URL or a path), as Plasma's
@@ -93,7 +105,8 @@ QString scriptLiteral(const QJsonValue& value)
 // Runs a script in Plasma's shell; the ids of the desktops it changed (what
 // it printed), none when the shell is not there or the script failed.
 // absent then tells the shell not being there (no bus, nobody owning the
-// shell's name, no answer) from a script the shell refused.
+// shell's name, no answer in time) from a script the shell refused. A
+// shell that did not answer in time may still run the script later.
 std::optional<QStringList> evaluate(const QString& script, bool* absent = nullptr)
 {
     if (absent)
@@ -104,7 +117,7 @@ std::optional<QStringList> evaluate(const QString& script, bool* absent = nullpt
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call.setArguments({ script });
-    const QDBusMessage reply = bus->call(call, QDBus::Block, 20000);
+    const QDBusMessage reply = bus->call(call, QDBus::Block, kAnswerWaitMs);
     if (reply.type() == QDBusMessage::ErrorMessage && absent) {
         const QDBusError::ErrorType error = QDBusError(reply).type();
         *absent = error == QDBusError::ServiceUnknown || error == QDBusError::NoReply || error == QDBusError::Timeout
@@ -208,7 +221,7 @@ bool putBackInLayout(const QMap<QString, QJsonObject>& saved)
 // The desktops of a setting whose image Plasma cannot load: a file that is
 // gone, or a URL naming none. Given such a value, Plasma's image wallpaper
 // keeps painting what it painted before, the tool's picture.
-QStringList unloadable(const QMap<QString, QJsonObject>& saved)
+QStringList unloadableIds(const QMap<QString, QJsonObject>& saved)
 {
     QStringList ids;
     for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
@@ -220,24 +233,6 @@ QStringList unloadable(const QMap<QString, QJsonObject>& saved)
             ids << it.key();
     }
     return ids;
-}
-
-// Gives the image wallpaper of the desktops ids an empty image: Plasma
-// paints its own picture for it, dropping the one it painted.
-QString dropScript(const QStringList& ids)
-{
-    return QStringLiteral(
-               "var ids = %1;\n"
-               "var all = desktops();\n"
-               "for (var i = 0; i < all.length; ++i) {\n"
-               "    if (ids.indexOf(String(all[i].id)) < 0 || all[i].wallpaperPlugin !== \"org.kde.image\")\n"
-               "        continue;\n"
-               "    all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-               "    all[i].writeConfig(\"Image\", \"\");\n"
-               "    all[i].currentConfigGroup = [];\n"
-               "}\n"
-               "print(\"[]\");\n")
-        .arg(scriptLiteral(QJsonArray::fromStringList(ids)));
 }
 
 }
@@ -285,12 +280,22 @@ QString PlasmaBackend::ShowScript(const QString& path)
         .arg(scriptLiteral(FileUri::FromPath(path)));
 }
 
-QString PlasmaBackend::RestoreScript(const QJsonObject& setting)
+QString PlasmaBackend::RestoreScript(const QJsonObject& setting, const QStringList& unloadable)
 {
     // A desktop that had no Image value gets an empty one, which Plasma
     // shows as it shows none; PutBack then removes it from the layout.
+    // Given an image it cannot load, Plasma's image wallpaper keeps the
+    // picture it paints and looks no further; it looks at its image again
+    // when its Blur value changes. On the desktops of unloadable, Blur is
+    // turned over and back after the image is written: once the script has
+    // ended, the wallpaper finds the image unloadable and paints Plasma's
+    // own picture. All in this one script, which leaves Blur as it was (a
+    // layout without a Blur value gets Plasma's default written, which
+    // PutBack removes again): a shell that runs it late, or not at all,
+    // never keeps a value in place of the user's.
     return QStringLiteral(
                "var saved = %1;\n"
+               "var unloadable = %2;\n"
                "var all = desktops();\n"
                "var changed = [];\n"
                "for (var i = 0; i < all.length; ++i) {\n"
@@ -299,6 +304,11 @@ QString PlasmaBackend::RestoreScript(const QJsonObject& setting)
                "            continue;\n"
                "        all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
                "        all[i].writeConfig(\"Image\", saved[k].image === null ? \"\" : saved[k].image);\n"
+               "        if (unloadable.indexOf(saved[k].id) >= 0 && all[i].wallpaperPlugin === \"org.kde.image\") {\n"
+               "            var blur = all[i].readConfig(\"Blur\", false);\n"
+               "            all[i].writeConfig(\"Blur\", !blur);\n"
+               "            all[i].writeConfig(\"Blur\", blur);\n"
+               "        }\n"
                "        all[i].wallpaperPlugin = saved[k].plugin;\n"
                "        all[i].currentConfigGroup = [];\n"
                "        all[i].writeConfig(\"wallpaperplugin\", saved[k].plugin);\n"
@@ -308,7 +318,7 @@ QString PlasmaBackend::RestoreScript(const QJsonObject& setting)
                "if (changed.length === 0)\n"
                "    throw new Error(\"none of the desktops is there\");\n"
                "print(JSON.stringify(changed));\n")
-        .arg(scriptLiteral(setting.value(QStringLiteral("desktops")).toArray()));
+        .arg(scriptLiteral(setting.value(QStringLiteral("desktops")).toArray()), scriptLiteral(QJsonArray::fromStringList(unloadable)));
 }
 
 bool PlasmaBackend::Show(const QString& file)
@@ -330,32 +340,41 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     QMap<QString, QJsonObject> saved;
     for (const QJsonValue& d : desktops)
         saved.insert(d.toObject().value(QStringLiteral("id")).toString(), d.toObject());
-    // An image Plasma cannot load would leave the tool's picture painted:
-    // the desktop is given an empty one first, in a script of its own, so
-    // that Plasma has dropped the picture before it is given the value.
+    // Blur, which the script turns over and back, is written into the
+    // layout: where the layout had no Blur value, it is removed again.
+    const QStringList unloadable = unloadableIds(saved);
+    QStringList withoutBlur;
+    if (const std::optional<PlasmaConfig> before = readConfig(kLayout)) {
+        for (const QString& id : unloadable) {
+            if (!before->HasKey(imageGroup(id), kBlur))
+                withoutBlur << id;
+        }
+    }
+    // One script: the shell runs all of it or none of it, however late.
     bool absent = false;
-    const QStringList drop = unloadable(saved);
-    std::optional<QStringList> changed;
-    if (drop.isEmpty() || evaluate(dropScript(drop), &absent) || !absent)
-        changed = evaluate(RestoreScript(setting), &absent);
+    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, unloadable), &absent);
     if (!changed) {
-        // The shell is gone (it crashed, or the session ended): its layout
-        // gets the setting, so that its next start shows the user's own.
-        // The picture is still not shown, and that is what is reported.
+        // The shell is gone (it crashed, or the session ended) or does not
+        // answer (stopped, hung): its layout gets the setting, so that its
+        // next start shows the user's own. A shell that runs the script
+        // late saves the same setting. The picture is not shown now, and
+        // that is what is reported.
         if (absent && putBackInLayout(saved))
-            std::fprintf(stderr, "desktoppicture: Plasma's shell is not running; its layout has the setting back for its next start\n");
+            std::fprintf(stderr, "desktoppicture: Plasma's shell is not running or does not answer; its layout has the setting back for its next start\n");
         return false;
     }
     waitForLayout(*changed, [&](const PlasmaDesktop& d) {
         const QJsonObject s = saved.value(d.id);
         return d.plugin == s.value(QStringLiteral("plugin")).toString() && d.image == s.value(QStringLiteral("image")).toString();
     });
-    // Only once Plasma has saved the empty value: a value it saves later
-    // would come back.
+    // Only once Plasma has saved the empty value and Blur: a value it saves
+    // later would come back.
     const QString layout = configFile(kLayout);
     for (const QString& id : *changed) {
         if (saved.value(id).value(QStringLiteral("image")).isNull())
             writeLayoutValue(layout, id, true, QStringLiteral("Image"), std::nullopt);
+        if (withoutBlur.contains(id))
+            writeLayoutValue(layout, id, true, kBlur, std::nullopt);
     }
     return true;
 }

@@ -23,11 +23,15 @@
 // remove one. Plasma shows an empty value as it shows none.
 //
 // A desktop whose Image value Plasma cannot load (its file gone, or a URL
-// naming none) is first given an empty value: Plasma would otherwise keep
-// painting the tool's picture. When the shell is not running (it crashed,
-// or the session ended), the setting is written into the layout file
-// itself, so that the shell's next start shows the user's own; the picture
-// is then still reported as not set.
+// naming none) gets its Blur value turned over and back after its Image
+// value, in the same script: Plasma would otherwise keep painting the
+// tool's picture, rather than its own. Every call to the
+// shell waits a few seconds at most. When the shell is not running (it
+// crashed, or the session ended) or does not answer in time (stopped,
+// hung), the setting is written into the layout file itself, so that the
+// shell's next start shows the user's own; the picture is then reported as
+// not set. A shell that answers late runs the whole script, and so saves
+// the user's setting too.
 class PlasmaBackend : public DesktopBackend {
 public:
     QString Name() const override { return QStringLiteral("plasma"); }
@@ -39,5 +43,7 @@ public:
     // desktop, and the one that puts the desktops of a setting back. Each
     // prints the ids of the desktops it changed, as a JSON array.
     static QString ShowScript(const QString& path);
-    static QString RestoreScript(const QJsonObject& setting);
+    // On the desktops of unloadable, whose image Plasma cannot load, the
+    // wallpaper is made to look at its image again.
+    static QString RestoreScript(const QJsonObject& setting, const QStringList& unloadable = {});
 };

@@ -4,7 +4,9 @@
 //   desktoppicture get        prints "alias " and the absolute path of the
 //                             desktop picture, then a line end
 //   desktoppicture set PATH   makes the picture at the absolute path PATH
-//                             the desktop picture, and returns once it is set
+//                             the desktop picture, and returns once it is set;
+//                             fails for a PATH where there is no file (but
+//                             see below for the path "get" reported)
 //
 // "get" keeps the desktop's whole picture setting in the state folder,
 // beside the path it reports: "set" with that very path puts the setting
@@ -142,6 +144,10 @@ int set(const QString& stateFolder, const QString& path)
         }
     } else if (!stateFolder.isEmpty() && path == KeptSetting::File(stateFolder)) {
         return fail(1, "the kept setting belongs to another desktop");
+    } else if (!QFileInfo::exists(path)) {
+        // Some desktops take a name that leads nowhere and paint nothing
+        // (or keep painting what they painted): the program is told.
+        return fail(1, "the picture file does not exist");
     } else {
         shown = copies.Showable(path, backend->TakesName(path));
         if (shown.isEmpty())
