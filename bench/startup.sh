@@ -11,6 +11,13 @@
 #      being mapped, in interleaved rounds of QUORVANE_BENCH_RUNS (default
 #      9): the anchor; Quorvane's second start (its data files exist); its
 #      first start (a fresh HOME each time, so it creates the data files);
+#  (c) a second launch while the program runs: the time from the launch's
+#      process start to the running program's window being on top again
+#      (from under a window over the whole screen), in interleaved rounds
+#      of QUORVANE_BENCH_LAUNCH_RUNS (default 15), each launch ending with
+#      0: the anchor built with the least one-program check a Qt program
+#      needs (bench/minimal as quorvane_bench_single: it asks the running
+#      one over a QLocalSocket), against Quorvane;
 #  (b) idle cost over QUORVANE_BENCH_IDLE seconds (default 10), after a
 #      second of settling, QUORVANE_BENCH_IDLE_RUNS times (default 3) in
 #      turns: CPU time of all threads (from /proc/PID/task/*/schedstat) as
@@ -20,13 +27,15 @@
 #      (`--timers`: the wake-ups those timers need) and for Quorvane (main
 #      window shown, Preferences hidden).
 # It prints medians with ranges and the ratios against the targets: second
-# start at most 2.5x the anchor, first start at most 3x, resident memory at
+# start at most 2.5x the anchor, first start at most 3x, a second launch
+# while it runs at most 1.2x the one-program anchor, resident memory at
 # most 1.3x, idle CPU at most 0.25% of a core, wake-ups no more than the
 # anchor with the same timers (10% slack for scheduling noise).
 # QUORVANE_BENCH_BEFORE=PATH names another build's bundle/bin/quorvane (an
 # earlier version): it is measured in the same rounds and reported beside.
 # Build first:  cmake --build BUILD_DIR --target quorvane quorvane_bundle \
-#               quorvane_bench_minimal quorvane_bench_mapwatch
+#               quorvane_bench_minimal quorvane_bench_mapwatch \
+#               quorvane_bench_single quorvane_bench_raisewatch
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,11 +43,14 @@ build=$(cd "${1:-$root/build}" && pwd)
 quorvane=$build/bundle/bin/quorvane
 minimal=$build/bench/quorvane_bench_minimal
 mapwatch=$build/bench/quorvane_bench_mapwatch
+single=$build/bench/quorvane_bench_single
+raisewatch=$build/bench/quorvane_bench_raisewatch
+launch_runs=${QUORVANE_BENCH_LAUNCH_RUNS:-15}
 runs=${QUORVANE_BENCH_RUNS:-9}
 idle=${QUORVANE_BENCH_IDLE:-10}
 idle_runs=${QUORVANE_BENCH_IDLE_RUNS:-3}
 before=${QUORVANE_BENCH_BEFORE:-}
-for f in "$quorvane" "$minimal" "$mapwatch" ${before:+"$before"}; do
+for f in "$quorvane" "$minimal" "$mapwatch" "$single" "$raisewatch" ${before:+"$before"}; do
   [[ -x $f ]] || { echo "missing $f: build the bench targets first" >&2; exit 2; }
 done
 
@@ -89,6 +101,22 @@ time_once() {
   local pid ms
   read -r pid ms < <(launch "$@")
   stop "$pid"
+  echo "$ms"
+}
+
+# second_launch OWNER_PID PROGRAM [ARGS...]: prints the milliseconds until
+# the window of the running OWNER_PID is on top again after PROGRAM was
+# started; fails unless that launch ended with 0.
+second_launch() {
+  local owner=$1 out ms status
+  shift
+  out=$("$raisewatch" "$owner" 10000 "$@" 2>>"$tmp/programs.log") || true
+  read -r ms status <<<"$out"
+  if [[ $ms == timeout || -z $ms || $status != 0 ]]; then
+    echo "a second launch of $1 did not bring $owner forward and end with 0 ($out)" >&2
+    tail -n 20 "$tmp/programs.log" >&2
+    exit 1
+  fi
   echo "$ms"
 }
 
@@ -150,6 +178,30 @@ for i in $(seq 1 "$runs"); do
   fi
 done
 
+# The owners run side by side, each in its own home; the launches take
+# turns.
+use_home second
+read -r s_owner _ < <(launch Minimal "$single")
+read -r q_owner _ < <(launch Quorvane "$quorvane")
+running=("$s_owner" "$q_owner")
+if [[ -n $before ]]; then
+  use_home before
+  read -r b_owner _ < <(launch Quorvane "$before")
+  running+=("$b_owner")
+fi
+anchor_again=(); again=(); b_again=()
+for i in $(seq 1 "$launch_runs"); do
+  use_home second
+  anchor_again+=("$(second_launch "$s_owner" "$single")")
+  again+=("$(second_launch "$q_owner" "$quorvane")")
+  if [[ -n $before ]]; then
+    use_home before
+    b_again+=("$(second_launch "$b_owner" "$before")")
+  fi
+done
+for p in "${running[@]}"; do stop "$p"; done
+running=()
+
 use_home second
 b_cpu=(); b_wake=(); b_rss=(); a_cpu=(); a_wake=(); a_rss=(); t_cpu=(); t_wake=(); q_cpu=(); q_wake=(); q_rss=()
 for _ in $(seq 1 "$idle_runs"); do
@@ -166,6 +218,8 @@ done
 read -r am amin amax < <(summary "${anchor[@]}")
 read -r sm smin smax < <(summary "${second[@]}")
 read -r fm fmin fmax < <(summary "${first[@]}")
+read -r lam lamin lamax < <(summary "${anchor_again[@]}")
+read -r lm lmin lmax < <(summary "${again[@]}")
 read -r acm acmin acmax < <(summary "${a_cpu[@]}")
 read -r awm awmin awmax < <(summary "${a_wake[@]}")
 read -r arm armin armax < <(summary "${a_rss[@]}")
@@ -186,6 +240,13 @@ if [[ -n $before ]]; then
   printf '  before, second start   %7.1f  (%g-%g)  %sx the anchor\n' "$bsm" "$bsmin" "$bsmax" "$(ratio "$bsm" "$am")"
   printf '  before, first start    %7.1f  (%g-%g)  %sx the anchor\n' "$bfm" "$bfmin" "$bfmax" "$(ratio "$bfm" "$am")"
 fi
+echo "second launch -> running window on top, ms"
+printf '  one-program anchor     %7.1f  (%g-%g)  all: %s\n' "$lam" "$lamin" "$lamax" "${anchor_again[*]}"
+printf '  Quorvane               %7.1f  (%g-%g)  all: %s\n' "$lm" "$lmin" "$lmax" "${again[*]}"
+if [[ -n $before ]]; then
+  read -r blm blmin blmax < <(summary "${b_again[@]}")
+  printf '  before                 %7.1f  (%g-%g)  %sx the anchor\n' "$blm" "$blmin" "$blmax" "$(ratio "$blm" "$lam")"
+fi
 echo "idle, ${idle} s              CPU % of a core      wake-ups/s         resident kB"
 printf '  anchor                 %.3f (%g-%g)   %5.1f (%g-%g)   %d (%g-%g)\n' \
   "$acm" "$acmin" "$acmax" "$awm" "$awmin" "$awmax" "$arm" "$armin" "$armax"
@@ -200,11 +261,12 @@ if [[ -n $before ]]; then
     "$bcm" "$bcmin" "$bcmax" "$bwm" "$bwmin" "$bwmax" "$brm" "$brmin" "$brmax" "$(ratio "$brm" "$arm")"
 fi
 
-s=$(ratio "$sm" "$am"); f=$(ratio "$fm" "$am"); r=$(ratio "$qrm" "$arm")
+s=$(ratio "$sm" "$am"); f=$(ratio "$fm" "$am"); l=$(ratio "$lm" "$lam"); r=$(ratio "$qrm" "$arm")
 wake_limit=$(awk -v t="$twm" 'BEGIN { printf "%.1f", t * 1.1 }')
 echo
 echo "second start: ${s}x the anchor (target <= 2.5x) $(verdict "$s" 2.5)"
 echo "first start: ${f}x the anchor (target <= 3x) $(verdict "$f" 3)"
+echo "second launch while it runs: ${l}x the one-program anchor (target <= 1.2x) $(verdict "$l" 1.2)"
 echo "resident memory: ${r}x the anchor (target <= 1.3x) $(verdict "$r" 1.3)"
 echo "idle CPU: ${qcm}% of a core (target <= 0.25%) $(verdict "$qcm" 0.25)"
 echo "idle wake-ups: ${qwm}/s, the same timers need ${twm}/s (target <= ${wake_limit}) $(verdict "$qwm" "$wake_limit")"

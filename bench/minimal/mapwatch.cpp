@@ -8,27 +8,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <poll.h>
 #include <set>
 #include <string>
-#include <unistd.h>
+
+#include "XWatch.h"
 
 namespace {
-
-double nowMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1.0e6;
-}
-
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 std::string windowTitle(Display* dpy, Window w)
 {
@@ -52,12 +40,6 @@ std::string windowTitle(Display* dpy, Window w)
     return title;
 }
 
-bool isViewable(Display* dpy, Window w)
-{
-    XWindowAttributes attributes {};
-    return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -68,35 +50,17 @@ int main(int argc, char** argv)
     }
     const std::string wanted = argv[1];
     const double timeout = std::atof(argv[2]);
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        std::fprintf(stderr, "mapwatch: cannot open the display\n");
+    Display* dpy = openDisplay("mapwatch");
+    if (!dpy)
         return 2;
-    }
-    XSetErrorHandler(ignoreErrors);
     Window root = DefaultRootWindow(dpy);
     XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
 
     const double start = nowMs();
-    pid_t pid = fork();
+    const pid_t pid = startProgram(dpy, argv + 3, "mapwatch");
     if (pid < 0)
         return 2;
-    if (pid == 0) {
-        // Only drop the socket: closing the display here would speak on the
-        // parent's connection.
-        close(ConnectionNumber(dpy));
-        setsid();
-        // The program's output must not hold the caller's pipe open.
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, STDOUT_FILENO);
-            close(devnull);
-        }
-        execvp(argv[3], argv + 3);
-        std::fprintf(stderr, "mapwatch: cannot run %s: %s\n", argv[3], std::strerror(errno));
-        _exit(127);
-    }
 
     std::set<Window> watched;
     const int fd = ConnectionNumber(dpy);

@@ -10,17 +10,42 @@
 //                                     nothing: one of 100 ms, three of
 //                                     250 ms and one of 500 ms (Qt's default
 //                                     timers): the wake-ups timers need
+//
+// Built a second time as quorvane_bench_single (QUORVANE_BENCH_SINGLE), the
+// yardstick for a second launch while Quorvane runs: one program per user,
+// with the least a Qt program needs for it. A launch first asks a running
+// one, over a QLocalSocket in $XDG_RUNTIME_DIR, to come forward and ends
+// with 0 when it says yes; else it listens there and shows its window.
+// (Only that build loads Qt's network library.)
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#ifdef QUORVANE_BENCH_SINGLE
+#include <QLocalServer>
+#include <QLocalSocket>
+#endif
 #include <cstring>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+#ifdef QUORVANE_BENCH_SINGLE
+    const QString address = qEnvironmentVariable("XDG_RUNTIME_DIR", QStringLiteral("/tmp"))
+        + QStringLiteral("/quorvane-bench-single");
+    {
+        QLocalSocket running;
+        running.connectToServer(address);
+        if (running.waitForConnected(1000)) {
+            running.write("forward\n");
+            running.waitForBytesWritten(1000);
+            while (!running.canReadLine() && running.waitForReadyRead(1000)) { }
+            return running.readLine() == "yes\n" ? 0 : 1;
+        }
+    }
+#endif
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Minimal"));
     for (const char* title : { "File", "Edit", "Help" }) {
@@ -34,6 +59,27 @@ int main(int argc, char** argv)
     window.setCentralWidget(content);
     window.show();
 
+#ifdef QUORVANE_BENCH_SINGLE
+    QLocalServer server;
+    {
+        QLocalServer::removeServer(address);
+        if (!server.listen(address))
+            return 1;
+        QObject::connect(&server, &QLocalServer::newConnection, [&server, &window] {
+            while (QLocalSocket* launch = server.nextPendingConnection()) {
+                QObject::connect(launch, &QLocalSocket::disconnected, launch, &QObject::deleteLater);
+                QObject::connect(launch, &QLocalSocket::readyRead, [launch, &window] {
+                    if (!launch->canReadLine() || launch->readLine() != "forward\n")
+                        return;
+                    launch->write("yes\n");
+                    launch->flush();
+                    window.raise();
+                    window.activateWindow();
+                });
+            }
+        });
+    }
+#endif
     if (argc > 1 && std::strcmp(argv[1], "--timers") == 0) {
         for (int period : { 100, 250, 250, 250, 500 }) {
             auto* timer = new QTimer(&window);

@@ -102,10 +102,17 @@ SingleInstance::Outcome _ClaimDataFolder()
     // Private, as its files and its lock are the user's alone: made so,
     // and made so again where an earlier version made it open to others.
     folder->MakePrivateFolder();
-    return SingleInstance::Claim(QStringLiteral("quorvane"), folder->AbsolutePath(), [] {
-        if (Application* app = Application::Instance())
-            app->ComeForward();
-    });
+    const SingleInstance::Outcome outcome
+        = SingleInstance::Claim(QStringLiteral("quorvane"), folder->AbsolutePath(), [] {
+              if (Application* app = Application::Instance())
+                  app->ComeForward();
+          });
+    // Its files too, where an earlier version, a copy or a restore left
+    // them readable by others; by a launch that may use them, not by one
+    // that only brings the running program forward.
+    if (outcome == SingleInstance::Outcome::Owner || outcome == SingleInstance::Outcome::Unchecked)
+        folder->MakeContentsPrivate();
+    return outcome;
 }
 
 int _Main()

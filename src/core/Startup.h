@@ -39,6 +39,8 @@ void _EndApplication();
 
 // One program per user: claims the data folder (made when missing, and
 // made private to the user when it is the user's own) before
-// anything in it is read or written. As its owner, this process brings its
+// anything in it is read or written, and so are the files in it where
+// this process may use them (it owns the folder, or nothing can be
+// checked). As its owner, this process brings its
 // front window forward when another launch asks.
 SingleInstance::Outcome _ClaimDataFolder();

@@ -488,10 +488,30 @@ bool Database::open(const QString& path, bool create)
     if (existed && info.size() == 0)
         return fail(SQLITE_NOTADB, QStringLiteral("file is not a database"));
 
-    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
+    if (!existed) {
+        // Made here, private to the user: the engine would make it with its
+        // default mode (readable by others), and gives its journals the
+        // file's own mode.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            return fail(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: ")
+                                             + QString::fromLocal8Bit(std::strerror(error)));
+        }
+        const bool made = ::fchmod(fd, 0600) == 0;
+        ::close(fd);
+        if (!made) {
+            removeWithCompanions(path);
+            return fail(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
+        }
+    }
+    const int flags = SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         failFromEngine();
         Close();
+        if (!existed)
+            removeWithCompanions(path);
         return false;
     }
     // Another reader or writer of the file (a backup tool, a copy of the

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QUrl>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +166,75 @@ bool FolderItem::MakePrivateFolder()
     ::close(fd);
     m_lastError = error;
     return error == 0;
+}
+
+bool FolderItem::MakeContentsPrivate()
+{
+    const int folder
+        = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (folder < 0) {
+        m_lastError = errno == ELOOP ? ENOTDIR : errno;
+        return false;
+    }
+    struct stat info;
+    const int infoError = ::fstat(folder, &info) != 0 ? errno : info.st_uid != ::geteuid() ? EPERM : 0;
+    if (infoError) {
+        m_lastError = infoError; // another user's is left as it is
+        ::close(folder);
+        return false;
+    }
+    // The listing reads its own descriptor of the folder.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        m_lastError = errno;
+        if (listed >= 0)
+            ::close(listed);
+        ::close(folder);
+        return false;
+    }
+    int error = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat there;
+        if (::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_uid != ::geteuid()
+            || (there.st_mode & 077) == 0 || !(S_ISREG(there.st_mode) || S_ISDIR(there.st_mode)))
+            continue;
+        // The file itself, opened without following a link and without
+        // waiting on anything put at its name since it was looked at; its
+        // mode changed on that descriptor once it is seen to be the user's.
+        const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0)
+            error = errno;
+        else if (opened.st_uid == ::geteuid() && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))
+                 && (opened.st_mode & 077) != 0 && ::fchmod(fd, opened.st_mode & 07700) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    ::closedir(entries);
+    ::close(folder);
+    m_lastError = error;
+    return error == 0;
+}
+
+bool FolderItem::CreatePrivateFile()
+{
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        m_lastError = errno;
+        return false;
+    }
+    ::close(fd);
+    m_lastError = 0;
+    return true;
 }
 
 bool FolderItem::Launch(bool activate) const

@@ -50,8 +50,20 @@ public:
     // elsewhere, is left as it is (it was put there on purpose). True when
     // the folder is there and private afterwards.
     bool MakePrivateFolder();
-    // 0 after a successful Delete/CreateAsFolder/MakePrivateFolder, otherwise the errno value
-    // of the failure (ENOENT when the item does not exist).
+    // Takes the group's and others' access away from every file and folder
+    // of the user's own directly in this folder, a folder of the user's own
+    // (what an earlier version, a copy or a restore left open). Never
+    // follows a link; anything else (another user's, a link, a pipe, a
+    // socket) is left as it is. True when nothing that is the user's
+    // stays open to others; LastErrorCode tells the last failure.
+    bool MakeContentsPrivate();
+    // Creates this file empty and private to the user (0600), never through
+    // a link and never over anything that stands at its name. False (with
+    // LastErrorCode set) when it was not created.
+    bool CreatePrivateFile();
+    // 0 after a successful Delete/CreateAsFolder/MakePrivateFolder/
+    // MakeContentsPrivate/CreatePrivateFile, otherwise the errno value of
+    // the failure (ENOENT when the item does not exist).
     int LastErrorCode() const { return m_lastError; }
 
     // Opens the item. A folder, or a file that is not executable, is opened

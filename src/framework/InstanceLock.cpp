@@ -151,6 +151,37 @@ bool heldByOthersOnly(int fd)
     return true;
 }
 
+// What keeps the lock file's lock from this process (fd being the file):
+// a lock that a program of this user's may hold, one that only others can
+// hold, or none any more.
+enum class FileLockHolder { Perhaps, OthersOnly, Nobody };
+
+// A program's lock on its lock file is always a write lock over the whole
+// file (its open file description's), which leaves room for no lock of
+// anybody else's on any part of the file. The lock that is in the way, as
+// the kernel names it (one of them, when there are several), tells then
+// without a look at the kernel's list of locks: a read lock (another user
+// who opened the file while it was readable and holds a shared lockf or an
+// open file description's read lock on it), or a lock over a part of the
+// file only, is none of a program's, and neither is any other lock beside
+// it. On a network file system the server's answer says the same of the
+// locks of other machines.
+FileLockHolder fileLockHolder(int fd)
+{
+    struct flock region = {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = 0;
+    region.l_len = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &region) != 0)
+        return FileLockHolder::Perhaps;
+    if (region.l_type == F_UNLCK)
+        return FileLockHolder::Nobody;
+    if (region.l_type == F_RDLCK || region.l_start != 0 || region.l_len != 0)
+        return FileLockHolder::OthersOnly;
+    return FileLockHolder::Perhaps;
+}
+
 bool validLine(const QByteArray& line)
 {
     return !line.isEmpty() && line.size() <= InstanceLock::kRecordMax && !line.contains('\n') && !line.contains('\0');
@@ -183,7 +214,7 @@ void InstanceLock::closeAll()
     m_folderLocked = false;
 }
 
-InstanceLock::State InstanceLock::TryAcquire()
+InstanceLock::State InstanceLock::TryAcquire(bool lookAtHolders)
 {
     if (m_owned)
         return State::Owned;
@@ -206,7 +237,7 @@ InstanceLock::State InstanceLock::TryAcquire()
             m_folderLocked = true;
         } else if (errno != EWOULDBLOCK) {
             folderError = errno;
-        } else if (heldByOthersOnly(m_folder)) {
+        } else if (lookAtHolders && heldByOthersOnly(m_folder)) {
             // The lock file, which only this user can open, is then the
             // check, as where the folder takes no lock.
             folderError = kHeldByOtherUsers;
@@ -288,22 +319,55 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
             }
         }
 
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || !plainFileOfOurs(opened)) {
+            ::close(fd);
+            continue;
+        }
+        // Private to the user, whatever mode a file found here had (an
+        // earlier version's, a copy's, a restored one's), before anything
+        // is written into it.
+        if ((opened.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
+
         FileState state = FileState::Locked;
         int lockError = 0;
         if (!lockWhole(fd, F_WRLCK)) {
             lockError = errno;
-            if (lockError == EAGAIN || lockError == EACCES || lockError == ESTALE) {
+            if (lockError == EAGAIN || lockError == EACCES) {
+                const FileLockHolder holder = fileLockHolder(fd);
+                if (holder == FileLockHolder::Nobody) {
+                    ::close(fd); // let go since: another try
+                    continue;
+                }
+                if (holder == FileLockHolder::OthersOnly) {
+                    // Only other users hold it, through descriptors they
+                    // opened before it was private. It never counts: the
+                    // owner of the folder's lock puts a new file, which
+                    // nobody else can open, in its place. Without the
+                    // folder's lock, no launch may take the name over (two
+                    // at the same moment would each own a file of their
+                    // own): nothing is left that can be locked here.
+                    if (!m_folderLocked) {
+                        ::close(fd);
+                        return { FileState::Unusable, -1, kHeldByOtherUsers };
+                    }
+                    removeIfMine(fd);
+                    ::close(fd);
+                    continue;
+                }
                 ::close(fd);
-                if (lockError == ESTALE)
-                    continue; // removed on the server by an owner that left
                 return { FileState::HeldByAnother, -1, 0 };
+            }
+            if (lockError == ESTALE) {
+                ::close(fd);
+                continue; // removed on the server by an owner that left
             }
             // A file system that takes no such lock: only the folder's own
             // lock can be the check, and the file is still where the record
             // goes.
             state = FileState::Unlocked;
         }
-        struct stat opened;
         struct stat now;
         if (::fstat(fd, &opened) != 0 || ::fstatat(m_folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0
             || !sameFile(opened, now) || !plainFileOfOurs(opened)) {
@@ -312,9 +376,6 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
             ::close(fd);
             continue;
         }
-        // Private to the user, whatever mode a file found here had.
-        if ((opened.st_mode & 07777) != 0600)
-            ::fchmod(fd, 0600);
         return { state, fd, lockError, made };
     }
     return { FileState::HeldByAnother, -1, 0 };

@@ -34,6 +34,15 @@
 // folder's lock that, as the kernel lists its locks, only processes of
 // other users hold does not count; the lock file's lock, which only this
 // user can take (the file is this user's and private), is then the check.
+// Reading that list costs some milliseconds, so it is read only when asked
+// for (see TryAcquire): a launch first asks the running program. The lock
+// file too may have been opened by another user while it was readable (an
+// earlier version's, a copy's, a restored one's) and be held by a read
+// lock through that descriptor: a lock on the file that cannot be a
+// program's (see fileLockHolder in the source) does not count either. The
+// owner of the folder's lock then puts a new file in its place; without
+// the folder's lock no lock can be had (Unavailable). The lock file is
+// made private (0600) whenever it is opened to be locked.
 //
 // The lock file is never followed: whatever stands at its name that is not
 // a plain file of the user's own with one name (a link, a folder, a FIFO, a
@@ -62,8 +71,11 @@ public:
 
     // Tries once, without waiting. Makes the lock file (private to the
     // user) when it is missing, and replaces what stands in its place (see
-    // above) when it holds the folder's lock.
-    State TryAcquire();
+    // above) when it holds the folder's lock. A folder's lock held by
+    // another process is another program's (HeldByAnother) unless
+    // lookAtHolders, when the kernel's list of locks is read to see whether
+    // only other users hold it.
+    State TryAcquire(bool lookAtHolders = true);
     bool Owned() const { return m_owned; }
     // The owner's side: replaces the file's record with lines (at most
     // kRecordLines, each without line end, not empty, at most kRecordMax

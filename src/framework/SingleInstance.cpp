@@ -119,8 +119,12 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
     QElapsedTimer silent; // since the owner last answered anything
     silent.start();
     bool signalsCaught = false;
+    // Whether the folder's lock is only other users' is read from the
+    // kernel's list of locks, which is slow to read: only once the owner
+    // did not answer.
+    bool lookAtHolders = false;
     for (;;) {
-        const InstanceLock::State state = lock->TryAcquire();
+        const InstanceLock::State state = lock->TryAcquire(lookAtHolders);
         if (state != InstanceLock::State::HeldByAnother) {
             // Something to finish from here on: a quit signal quits again.
             if (signalsCaught)
@@ -149,6 +153,11 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
             break;
         case InstanceChannel::Answer::NoListener:
         case InstanceChannel::Answer::NoAnswer:
+            if (!lookAtHolders) {
+                // Perhaps no program holds the lock at all: seen at once.
+                lookAtHolders = true;
+                continue;
+            }
             if (silent.elapsed() > kSilentMs)
                 return Outcome::NotAnswering;
             break;

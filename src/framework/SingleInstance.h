@@ -24,7 +24,9 @@
 // launch from su, ssh or a script). Both ends of the channel check that the
 // other is of this user.
 //
-// A launch that finds the lock held asks the owner to come forward. While
+// A launch that finds the lock held asks the owner to come forward, before
+// it looks whether the lock is a program's at all (only other users may
+// hold the folder's lock; see InstanceLock), which takes longer. While
 // the owner is quitting it waits (up to half a minute) and then owns the
 // folder itself; when nobody answers for a few seconds (the owner runs on
 // another machine that shares the folder, or it is stopped) it gives up

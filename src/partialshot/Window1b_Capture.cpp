@@ -62,10 +62,12 @@ void Window1b::OkayButton1_Action()
 
     // The last capture goes first. One that cannot be removed would pass for
     // a new one should the capture tool write nothing, so the pass ends here.
+    // Its place is taken by an empty file private to the user, whose mode
+    // the capture tool keeps: a capture of the screen is nobody else's.
     FolderItemPtr capture = captureFile();
     if (capture && capture->Exists())
         capture->Delete();
-    if (!capture || capture->Exists()) {
+    if (!capture || capture->Exists() || !capture->CreatePrivateFile()) {
         MsgBox(kNoCapture);
         return;
     }

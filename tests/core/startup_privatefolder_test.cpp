@@ -18,6 +18,7 @@
 #include "framework/SingleInstance.h"
 #include "support/AnotherUsersLock.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -90,6 +91,43 @@ TEST_F(StartupPrivateFolderTest, TheDataFolderIsMadePrivate)
     ASSERT_EQ(ModeOf(m_folder), mode_t(0755));
     ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
     EXPECT_EQ(ModeOf(m_folder), mode_t(0700)) << "an earlier version's, at start";
+}
+
+// Files an earlier version, a copy or a restore left open to others are
+// the user's alone once the program owns the folder; what a link there
+// leads to is left as it is.
+TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
+{
+    MakeOpenFolder();
+    const QString outside = m_base + QStringLiteral("/outside");
+    WriteTestFile(outside, "not the program's");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    const struct {
+        const char* name;
+        mode_t before;
+        mode_t after;
+    } files[] = {
+        { "Data", 0644, 0600 },
+        { "Preferences1", 0666, 0600 },
+        { "Preferences2", 0640, 0600 },
+        { "Temp0.jpg", 0600, 0600 },
+        { "kept", 0755, 0700 },
+    };
+    for (const auto& f : files) {
+        WriteTestFile(m_folder + u'/' + QLatin1String(f.name), "bytes");
+        ASSERT_EQ(::chmod(QFile::encodeName(m_folder + u'/' + QLatin1String(f.name)).constData(), f.before), 0);
+    }
+    ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/inside")));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder + QStringLiteral("/inside")).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(outside, m_folder + QStringLiteral("/link")));
+
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    for (const auto& f : files)
+        EXPECT_EQ(ModeOf(m_folder + u'/' + QLatin1String(f.name)), f.after) << f.name;
+    EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/inside")), mode_t(0700));
+    EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/.lock")), mode_t(0600));
+    EXPECT_EQ(ModeOf(outside), mode_t(0644)) << "followed a link";
+    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Data")), "bytes");
 }
 
 // Another user opened the folder while it was open and holds its lock; the

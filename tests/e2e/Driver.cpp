@@ -905,7 +905,7 @@ bool Program::Start()
     m_process.setWorkingDirectory(m_home.Home());
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(m_executable, {});
+    m_process.start(m_executable, m_arguments);
     if (!m_process.waitForStarted(5000))
         return false;
     m_pid = m_process.processId();

@@ -295,8 +295,12 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // What the next Start runs (Executable() until set).
-    void SetExecutable(const QString& path) { m_executable = path; }
+    // What the next Start runs (Executable() until set), with arguments.
+    void SetExecutable(const QString& path, const QStringList& arguments = {})
+    {
+        m_executable = path;
+        m_arguments = arguments;
+    }
     // Extra environment for the next Start (NAME=value).
     void SetEnv(const QString& name, const QString& value);
     // A variable the next Start leaves out of the environment.
@@ -331,6 +335,7 @@ private:
     const Desktop& m_desktop;
     const UserHome& m_home;
     QString m_executable = Executable();
+    QStringList m_arguments;
     QProcess m_process;
     QProcessEnvironment m_extra;
     QStringList m_unset;

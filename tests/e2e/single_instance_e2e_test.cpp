@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -247,6 +248,74 @@ TEST_F(SingleInstanceE2e, AnotherUsersLockOnTheDataFolderKeepsNobodyOut)
     EXPECT_EQ(::stat(folder.constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
     ExpectASecondLaunchReachesTheProgram(main);
+    QuitWithCtrlQ();
+}
+
+// The data folder as an earlier version, a copy or a restore left it:
+// the folder, its lock file and every file in it open to others, and
+// another user of this machine, who opened the lock file then, holds a
+// shared lockf on it. The program starts all the same, nothing in the data
+// folder is open to others from then on, and the program is still the
+// only one: a second launch brings it forward.
+TEST_F(SingleInstanceE2e, AnotherUsersReadLockOnAnOpenLockFileKeepsNobodyOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    StartMain();
+    QuitWithCtrlQ();
+    if (!QFileInfo::exists(LockFile()))
+        WriteTestFile(LockFile(), ""); // as a program that was killed leaves it
+    const auto entries = [&] {
+        return QDir(home.DataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(07777);
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(home.DataFolder()).constData(), 0755), 0);
+    for (const QString& name : entries())
+        ASSERT_EQ(::chmod(QFile::encodeName(home.DataFolder() + u'/' + name).constData(), 0644), 0);
+    for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    const AnotherUsersLock other(QFile::encodeName(LockFile()), AnotherUsersLock::Kind::SharedLockf);
+    ASSERT_TRUE(other.Locked()) << "the other user holds no lock";
+
+    const XWindow main = StartMain();
+    EXPECT_EQ(main.client.width(), kMainWidth);
+    EXPECT_EQ(modeOf(home.DataFolder()), mode_t(0700));
+    const QStringList names = entries();
+    EXPECT_TRUE(names.contains(QStringLiteral(".lock")) && names.contains(QStringLiteral("Data")));
+    for (const QString& name : names)
+        EXPECT_EQ(modeOf(home.DataFolder() + u'/' + name) & 077, mode_t(0))
+            << name.toStdString() << " is open to others";
+    EXPECT_TRUE(other.Running());
+    ExpectASecondLaunchReachesTheProgram(main);
+    QuitWithCtrlQ();
+}
+
+// A second launch while the program runs asks the program first: it does
+// not read the kernel's list of locks, which is slow, to learn whose lock
+// is on the data folder.
+TEST_F(SingleInstanceE2e, ASecondLaunchAsksTheProgramWithoutReadingTheKernelsListOfLocks)
+{
+    const XWindow main = StartMain();
+    ASSERT_TRUE(ActivateOtherWindow());
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is not installed";
+    const QString trace = home.Root() + QStringLiteral("/second-launch.trace");
+
+    e2e::Program second(desktop, home);
+    second.SetExecutable(strace, { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                                   QStringLiteral("trace=openat"), QStringLiteral("-o"), trace,
+                                   e2e::Program::Executable() });
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(second.WaitForExit(10000)) << "the second launch did not end by itself";
+    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == main.id; })) << "the main window is not active";
+    EXPECT_TRUE(quorvane.Running(quorvane.Pid()));
+    const QByteArray opened = FileBytes(trace);
+    EXPECT_TRUE(opened.contains("/.lock")) << "no trace of the launch";
+    EXPECT_FALSE(opened.contains("/proc/locks")) << "the launch read the kernel's list of locks";
     QuitWithCtrlQ();
 }
 

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +263,39 @@ TEST_F(DatabaseTest, ANewFileAppearsUnderItsNameOnlyWhenComplete)
     EXPECT_EQ(FolderEntries(m_dir.path()), QStringList { "Data" });
     EXPECT_TRUE(db.IsConnected());
     EXPECT_EQ(FirstRowOf(db, "SELECT x1,x2 FROM Location"), QStringList({ "1", "2" }));
+}
+
+// The files are the user's alone whatever the process's umask lets new
+// files be: the file under its temporary name, under its own, and the
+// journal the engine keeps beside it while a transaction writes.
+TEST_F(DatabaseTest, TheFileAndItsJournalArePrivate)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(0);
+    };
+    QString temporary;
+    mode_t temporaryMode = 0;
+    Database::SetCreationStepHook([&](const QString&, const char* step) {
+        if (qstrcmp(step, "header") == 0) {
+            temporary = m_dir.filePath(QStringLiteral(".Data.%1.new").arg(::getpid()));
+            temporaryMode = modeOf(temporary);
+        }
+    });
+    DatabasePtr db = createQuick();
+    Database::SetCreationStepHook(nullptr);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(temporaryMode, mode_t(0600)) << "under its temporary name";
+    EXPECT_EQ(modeOf(file("Data")->AbsolutePath()), mode_t(0600));
+
+    db->SetAutoCommit(false);
+    ASSERT_TRUE(db->SQLExecute("INSERT INTO Quick (x1) VALUES ('one')"));
+    const QString journal = file("Data")->AbsolutePath() + QStringLiteral("-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal)) << "no journal while the transaction writes";
+    EXPECT_EQ(modeOf(journal), mode_t(0600));
+    db->Commit();
+    ::umask(umaskBefore);
 }
 
 // A build that fails leaves nothing; nothing that stands under the name

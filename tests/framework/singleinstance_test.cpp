@@ -27,6 +27,7 @@
 #include "framework/QuitSignals.h"
 #include "framework/SingleInstance.h"
 #include "UiFakes.h"
+#include "support/AnotherUsersLock.h"
 #include "support/EnvGuard.h"
 #include "support/TestFiles.h"
 
@@ -190,6 +191,82 @@ TEST_F(InstanceLockTest, ALockHeldByAnotherProcessIsFreeTheMomentThatProcessIsKi
         EXPECT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
         lock.Release();
     }
+}
+
+// A lock file an earlier version left readable by others (0644), which
+// somebody opened then and holds a lock on that no program holds (a shared
+// lockf, an open file description's read lock, a lock on a part of the
+// file): it never counts. The owner of the folder's lock puts a private
+// file of its own in its place; a file nobody holds is only made private.
+TEST_F(InstanceLockTest, ALockOnTheLockFileThatNoProgramHoldsNeverCounts)
+{
+    const struct {
+        const char* what;
+        int command;   // 0: no lock
+        short type;
+        off_t length;  // 0: the whole file
+    } cases[] = {
+        { "a shared lockf", F_SETLK, F_RDLCK, 0 },
+        { "an open file description's read lock", F_OFD_SETLK, F_RDLCK, 0 },
+        { "a write lock on a part", F_SETLK, F_WRLCK, 1 },
+        { "no lock", 0, F_UNLCK, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTestFile(LockPath(), "an earlier record\n");
+        ASSERT_EQ(::chmod(LockName().constData(), 0644), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(LockName().constData(), &before), 0);
+        OtherProcess other([&] {
+            const int fd = ::open(LockName().constData(), O_RDWR);
+            struct flock region = {};
+            region.l_type = c.type;
+            region.l_whence = SEEK_SET;
+            region.l_len = c.length;
+            return fd >= 0 && (c.command == 0 || ::fcntl(fd, c.command, &region) == 0);
+        });
+        ASSERT_TRUE(other.Ready());
+
+        InstanceLock lock(LockPath());
+        EXPECT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+        struct stat after {};
+        ASSERT_EQ(::stat(LockName().constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
+        EXPECT_EQ(after.st_ino == before.st_ino, c.command == 0) << "replaced only when held";
+        // The new file is locked as an owner's is.
+        InstanceLock second(LockPath());
+        EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+        lock.Release();
+    }
+}
+
+// Another user holds the folder's lock and a read lock on the lock file,
+// both taken while they were open to others. A try that does not look at
+// the lock's holders takes the folder for another program's; one that
+// looks finds nothing that can be locked, and never takes the lock file
+// over without the folder's lock (two launches could each take it).
+TEST_F(InstanceLockTest, WithoutTheFoldersLockAnotherUsersReadLockLeavesNoCheck)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    WriteTestFile(LockPath(), "");
+    ASSERT_EQ(::chmod(LockName().constData(), 0644), 0);
+    const AnotherUsersLock folder(QFile::encodeName(m_dir.path()));
+    const AnotherUsersLock file(LockName(), AnotherUsersLock::Kind::SharedLockf);
+    ASSERT_TRUE(folder.Locked());
+    ASSERT_TRUE(file.Locked());
+    struct stat before {};
+    ASSERT_EQ(::stat(LockName().constData(), &before), 0);
+
+    InstanceLock lock(LockPath());
+    EXPECT_EQ(lock.TryAcquire(false), InstanceLock::State::HeldByAnother);
+    EXPECT_EQ(lock.TryAcquire(true), InstanceLock::State::Unavailable);
+    EXPECT_EQ(lock.Error(), "locked by another user");
+    struct stat after {};
+    ASSERT_EQ(::stat(LockName().constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
 }
 
 TEST_F(InstanceLockTest, LettingGoNeverRemovesAnotherOwnersFile)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "desktop/GraphicsExporter.h"
@@ -98,6 +99,28 @@ TEST_F(CaptureTest, TheCutLiesAtTheChosenCornerPixelForPixel)
     // The capture stays in the data folder until the next Start.
     EXPECT_TRUE(QFileInfo::exists(DataFilePath("Pict.png")));
     EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+}
+
+// The capture tool writes into the file it finds at the capture's place,
+// keeping its mode: an empty file of the program's, private to the user,
+// made anew for each capture (an earlier one open to others is gone).
+TEST_F(CaptureTest, TheCaptureTheToolWritesIsPrivateToTheUser)
+{
+    WriteTestFile(DataFilePath("Pict.png"), "an earlier capture");
+    ASSERT_EQ(::chmod(QFile::encodeName(DataFilePath("Pict.png")).constData(), 0644), 0);
+    Window1b& w = OpenForCut();
+    const auto written = shell.answer;
+    struct stat found {};
+    found.st_size = -1;
+    shell.answer = [&](const QString& line) {
+        EXPECT_EQ(::lstat(QFile::encodeName(DataFilePath("Pict.png")).constData(), &found), 0);
+        return written(line);
+    };
+    Start(w);
+    EXPECT_TRUE(S_ISREG(found.st_mode));
+    EXPECT_EQ(found.st_size, 0);
+    EXPECT_EQ(found.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(QImage(FolderFile("My picture.png")).size(), QSize(300, 200));
 }
 
 TEST_F(CaptureTest, ARectangleLargerThanTheCaptureIsCutToIt)

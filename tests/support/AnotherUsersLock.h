@@ -12,12 +12,18 @@
 // take on (as root).
 constexpr uid_t kNobodyId = 65534;
 
-// A process of user nobody that opens the folder and takes its lock, as
-// another local user could while the folder was open to others, and keeps
-// both until it is killed. Only plain system calls in the child.
+// A process of user nobody that opens a folder or a file and takes a lock
+// on it, as another local user could while it was open to others, and
+// keeps both until it is killed. Only plain system calls in the child.
 class AnotherUsersLock {
 public:
-    explicit AnotherUsersLock(const QByteArray& folder)
+    enum class Kind {
+        Folder,       // flock on a folder
+        SharedLockf,  // a POSIX read lock on a whole file (lockf's shared form)
+        OfdRead,      // an open file description's read lock on a whole file
+    };
+
+    explicit AnotherUsersLock(const QByteArray& path, Kind kind = Kind::Folder)
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -26,8 +32,15 @@ public:
         if (m_pid == 0) {
             char answer = 'n';
             if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
-                const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                const int fd = ::open(path.constData(), O_RDONLY | (kind == Kind::Folder ? O_DIRECTORY : 0));
+                struct flock whole = {};
+                whole.l_type = F_RDLCK;
+                whole.l_whence = SEEK_SET;
+                const bool locked = fd >= 0
+                    && (kind == Kind::Folder        ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                            : kind == Kind::SharedLockf ? ::fcntl(fd, F_SETLK, &whole) == 0
+                                                        : ::fcntl(fd, F_OFD_SETLK, &whole) == 0);
+                if (locked)
                     answer = 'y';
             }
             [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
@@ -49,6 +62,8 @@ public:
     AnotherUsersLock(const AnotherUsersLock&) = delete;
     AnotherUsersLock& operator=(const AnotherUsersLock&) = delete;
     bool Locked() const { return m_locked; }
+    // Whether the process still runs (and so still holds its lock).
+    bool Running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
 
 private:
     pid_t m_pid = -1;

@@ -127,8 +127,9 @@ bool replaceAtomically(const QByteArray& path, const QByteArray& target, const s
         temporary = prefix + ".screencapture-";
         for (int i = 0; i < 8; ++i)
             temporary += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        // 0666 less the umask, as for any new file.
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // 0666 less the umask, as for any new file; in place of a file, that
+        // file's mode, given below, and nothing more open before.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existing ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return failWith(error, QStringLiteral("create"), path, errno);
     }
