@@ -380,14 +380,16 @@ pid_t start(const QString& tool, const FolderItem& file, const QSize& atLeast, c
     return pid;
 }
 
+#ifdef QUORVANE_ADDRESS_SANITIZER
 // The resident memory of a running process, in bytes; 0 when unknown.
-[[maybe_unused]] qint64 residentBytes(pid_t pid)
+qint64 residentBytes(pid_t pid)
 {
     QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
 }
+#endif
 
 void sleepMs(qint64 ms)
 {

@@ -58,15 +58,7 @@ FolderItemPtr DragItem::FolderItem() const
 {
     if (!FolderItemAvailable())
         return nullptr;
-    return ::FolderItem::FromPath(m_paths.at(m_current));
-}
-
-bool DragItem::NextItem()
-{
-    if (m_current >= m_paths.size())
-        return false;
-    ++m_current;
-    return m_current < m_paths.size();
+    return ::FolderItem::FromPath(m_paths.first());
 }
 
 void Canvas::Create(::Window* window, const QString& name, int left, int top, int width, int height)

@@ -8,23 +8,20 @@
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"
 
-// What was dropped on a canvas: the dropped files and folders, in the
-// order of the drag, starting at the first.
+// What was dropped on a canvas: the dropped files and folders of accepted
+// types, in the order of the drag; the first is the item.
 class DragItem {
 public:
     explicit DragItem(QStringList paths) : m_paths(std::move(paths)) { }
-    // Whether the current item is a file or folder.
-    bool FolderItemAvailable() const { return m_current < m_paths.size(); }
-    // The current item's file item; none when not available, and none for
-    // a file or folder whose name no text holds (bytes that are not valid
-    // in the file names' encoding, UTF-8): the program cannot name it.
+    // Whether the item is a file or folder.
+    bool FolderItemAvailable() const { return !m_paths.isEmpty(); }
+    // The item's file item; none when not available, and none for a file or
+    // folder whose name no text holds (bytes that are not valid in the file
+    // names' encoding, UTF-8): the program cannot name it.
     FolderItemPtr FolderItem() const;
-    // Moves to the next item; false when there is none.
-    bool NextItem();
 
 private:
     QStringList m_paths;
-    qsizetype m_current = 0;
 };
 
 // A canvas: draws its Backdrop at (0, 0) unscaled; mouse events (see

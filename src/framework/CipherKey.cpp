@@ -107,13 +107,6 @@ void Derive(const QByteArray& passphrase, const QByteArray& salt, int iterations
     Wipe(t, sizeof t);
 }
 
-QByteArray Derive(const QByteArray& passphrase, const QByteArray& salt, int iterations, int length)
-{
-    QByteArray out(std::max(0, length), '\0');
-    Derive(passphrase, salt, iterations, reinterpret_cast<unsigned char*>(out.data()), int(out.size()));
-    return out;
-}
-
 QByteArray RawKeySpec(const Key& key, const QByteArray& salt)
 {
     static const char digits[] = "0123456789abcdef";

@@ -23,9 +23,6 @@ using Key = std::array<unsigned char, KeySize>;
 // PBKDF2-HMAC-SHA1 of passphrase and salt into out[0..length). Allocates
 // nothing and touches nothing else, so it may run on any thread.
 void Derive(const QByteArray& passphrase, const QByteArray& salt, int iterations, unsigned char* out, int length);
-// The same, as bytes (KeySize of them by default).
-QByteArray Derive(const QByteArray& passphrase, const QByteArray& salt, int iterations = Iterations,
-                  int length = KeySize);
 
 // The engine's form of a raw key with its salt: x'<key in hex><salt in hex>'.
 QByteArray RawKeySpec(const Key& key, const QByteArray& salt);

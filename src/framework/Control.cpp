@@ -195,16 +195,6 @@ void RectControl::attach(::Window* window, const QString& name, QWidget* widget,
     updateVisibility();
 }
 
-void RectControl::SetBounds(int left, int top, int width, int height)
-{
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
-    if (m_widget)
-        m_widget->setGeometry(left, top, width, height);
-}
-
 void RectControl::SetVisible(bool visible)
 {
     m_visible = visible;
@@ -304,12 +294,6 @@ void RectControl::SetTabStop(bool on)
     else
         policy = Qt::FocusPolicy(policy & ~Qt::TabFocus);
     m_widget->setFocusPolicy(policy);
-}
-
-void RectControl::SetFocus()
-{
-    if (m_widget)
-        m_widget->setFocus(Qt::OtherFocusReason);
 }
 
 void RectControl::SetMouseCursor(MouseCursor cursor)

@@ -73,7 +73,6 @@ public:
     int Top() const { return m_top; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    void SetBounds(int left, int top, int width, int height);
 
     // The control's own visibility flag (kept while its window is hidden).
     bool Visible() const { return m_visible; }
@@ -96,7 +95,6 @@ public:
     // Whether the control takes part in keyboard focus (Tab).
     bool TabStop() const { return m_tabStop; }
     void SetTabStop(bool on);
-    void SetFocus();
 
     MouseCursor Cursor() const { return m_cursor; }
     void SetMouseCursor(MouseCursor cursor);

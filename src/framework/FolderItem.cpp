@@ -259,23 +259,3 @@ PicturePtr FolderItem::OpenAsPicture() const
 {
     return Picture::Open(*this);
 }
-
-BinaryStreamPtr FolderItem::OpenAsBinaryFile(bool writable) const
-{
-    if (!QFileInfo(m_path).isFile())
-        return nullptr;
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly))
-        return nullptr;
-    return std::make_shared<BinaryStream>(std::move(file));
-}
-
-BinaryStreamPtr FolderItem::CreateBinaryFile() const
-{
-    if (QFileInfo(m_path).isDir())
-        return nullptr;
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
-        return nullptr;
-    return std::make_shared<BinaryStream>(std::move(file));
-}

@@ -6,10 +6,8 @@
 
 class FolderItem;
 class Picture;
-class BinaryStream;
 using FolderItemPtr = std::shared_ptr<FolderItem>;
 using PicturePtr = std::shared_ptr<Picture>;
-using BinaryStreamPtr = std::shared_ptr<BinaryStream>;
 
 // A file or folder, named by its absolute path; it need not exist. Framework
 // objects are reference-counted: "no item" is an empty FolderItemPtr.
@@ -79,12 +77,6 @@ public:
     // prefix in the name); no picture when it cannot be read or decoded.
     PicturePtr OpenAsPicture() const;
 
-    // Raw byte streams: an existing file opened for reading (or reading and
-    // writing), or a file created (truncated when it exists) for writing.
-    // No stream when the file cannot be opened.
-    BinaryStreamPtr OpenAsBinaryFile(bool writable = false) const;
-    BinaryStreamPtr CreateBinaryFile() const;
-
     explicit FolderItem(const QString& cleanAbsolutePath) : m_path(cleanAbsolutePath) { }
 
 private:
@@ -96,6 +88,5 @@ private:
 // item for a relative or empty path.
 FolderItemPtr GetFolderItem(const QString& path, int pathMode = 0);
 
-// The special folders and byte streams belong with folder items.
-#include "framework/BinaryStream.h"
+// The special folders belong with folder items.
 #include "framework/SpecialFolder.h"

@@ -36,5 +36,4 @@
 #include "framework/Screen.h"
 #include "framework/Mouse.h"
 #include "framework/SpecialFolder.h"
-#include "framework/BinaryStream.h"
 #include "framework/Date.h"

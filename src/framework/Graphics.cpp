@@ -4,22 +4,9 @@
 
 #include "framework/Picture.h"
 
-void Graphics::FillRect(int x, int y, int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    QPainter painter(&m_target.Pixels());
-    painter.fillRect(QRect(x, y, width, height), m_foreColor);
-}
-
 void Graphics::DrawPicture(const Picture& picture, int x, int y)
 {
     DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
-}
-
-void Graphics::DrawPicture(const Picture& picture, int x, int y, int destWidth, int destHeight)
-{
-    DrawPicture(picture, x, y, destWidth, destHeight, 0, 0, picture.Width(), picture.Height());
 }
 
 void Graphics::DrawPicture(const Picture& picture, int x, int y, int destWidth, int destHeight,

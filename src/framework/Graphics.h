@@ -11,17 +11,9 @@ class Graphics {
 public:
     explicit Graphics(Picture& target) : m_target(target) { }
 
-    // The colour FillRect uses; black at first.
-    void SetForeColor(const QColor& colour) { m_foreColor = colour; }
-
-    void FillRect(int x, int y, int width, int height);
-
     // Draws picture (with its mask, if any) with its top left at (x, y) at
     // its own size.
     void DrawPicture(const Picture& picture, int x, int y);
-    // Draws all of picture into the rectangle x, y, destWidth, destHeight,
-    // scaled (smoothly) to fit it exactly.
-    void DrawPicture(const Picture& picture, int x, int y, int destWidth, int destHeight);
     // Draws the part srcX, srcY, srcWidth, srcHeight of picture into the
     // rectangle x, y, destWidth, destHeight, scaled to fit it exactly.
     // A destination or source size of 0 or less draws nothing.
@@ -30,5 +22,4 @@ public:
 
 private:
     Picture& m_target;
-    QColor m_foreColor { Qt::black };
 };

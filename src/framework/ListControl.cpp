@@ -21,14 +21,6 @@ void ListControl::indexChosen(int index)
     fireChange();
 }
 
-void ListControl::rowRemoved(int row)
-{
-    if (row == m_index)
-        m_index = -1;
-    else if (row < m_index)
-        --m_index;
-}
-
 void ListControl::fireChange()
 {
     if (Change)

@@ -26,9 +26,6 @@ protected:
     virtual void showIndex() = 0;
     // The user chose index in the widget.
     void indexChosen(int index);
-    // Keeps the selection on its row once row has been removed (-1 when it
-    // was the selected row).
-    void rowRemoved(int row);
     // Runs change on widget with its signals blocked.
     template <class F>
     void quietly(QObject* widget, F&& change)

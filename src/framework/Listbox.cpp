@@ -58,17 +58,6 @@ void Listbox::AddRow(const QStringList& cells)
     }
 }
 
-void Listbox::RemoveRow(int row)
-{
-    if (row < 0 || row >= ListCount())
-        return;
-    m_rows.erase(m_rows.begin() + row);
-    rowRemoved(row);
-    if (QTreeWidget* tree = treeOf(Widget()))
-        quietly(tree, [tree, row] { delete tree->takeTopLevelItem(row); });
-    showIndex();
-}
-
 void Listbox::DeleteAllRows()
 {
     m_rows.clear();

@@ -9,7 +9,7 @@
 // beyond ColumnCount, which are kept but not shown. Rows keep the order in
 // which they were added (no sorting).
 //
-// - AddRow, RemoveRow and DeleteAllRows fire nothing and select nothing.
+// - AddRow and DeleteAllRows fire nothing and select nothing.
 // - SetListIndex fires Change when the selection changes; a click too.
 class Listbox : public ListControl {
 public:
@@ -23,7 +23,6 @@ public:
     void AddRow(const QString& text);
     // Adds a row holding these cells.
     void AddRow(const QStringList& cells);
-    void RemoveRow(int row);
     void DeleteAllRows();
     int ListCount() const override { return int(m_rows.size()); }
     // The index of the last row added (-1 when none was added).

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "framework/Graphics.h"
@@ -99,22 +98,6 @@ QByteArray Picture::JPEGData(int quality) const
     if (!writer.write(Image().convertToFormat(QImage::Format_RGB32)))
         return QByteArray();
     return bytes;
-}
-
-bool Picture::SaveAsJPEG(const FolderItem& file, int quality) const
-{
-    // Encode to memory first, then write the file whole or not at all.
-    const QByteArray bytes = JPEGData(quality);
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile out(file.AbsolutePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 PicturePtr Picture::Open(const FolderItem& file)

@@ -37,11 +37,8 @@ public:
     // The picture as drawn (mask applied as alpha), for handing to Qt.
     QImage Image() const;
 
-    // Writes the picture as a JPEG file; quality 0..100, or -1 for the
-    // encoder's default. The file is written whole or not at all. False when
-    // it could not be written.
-    bool SaveAsJPEG(const FolderItem& file, int quality = -1) const;
-    // The bytes of that JPEG file; empty when the picture cannot be encoded.
+    // The picture as the bytes of a JPEG file; quality 0..100, or -1 for
+    // the encoder's default. Empty when the picture cannot be encoded.
     QByteArray JPEGData(int quality = -1) const;
 
     // Reads a picture file (by content); no picture when it cannot be read.

@@ -48,11 +48,6 @@ bool DatabaseField::SetStringValue(const QString& value)
     return m_owner->setValue(m_column, QVariant(value.isNull() ? QStringLiteral("") : value));
 }
 
-bool DatabaseField::SetBinaryValue(const QByteArray& bytes)
-{
-    return m_owner->setValue(m_column, QVariant(bytes.isNull() ? QByteArray("") : bytes));
-}
-
 RecordSet::~RecordSet()
 {
     if (m_database)

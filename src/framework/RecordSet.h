@@ -27,7 +27,6 @@ public:
     // Changing a field needs Edit on the record set first; the change is
     // written by Update. Without Edit nothing changes (and false is given).
     bool SetStringValue(const QString& value);
-    bool SetBinaryValue(const QByteArray& bytes);
 
 private:
     friend class RecordSet;

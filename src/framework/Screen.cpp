@@ -136,8 +136,6 @@ const QRect& Screen::pixelGeometry() const
     return *m_pixels;
 }
 
-int Screen::ScreenCount() { return Seam<ScreenSource>::get().Count(); }
-
 Screen Screen::Holding(const QRect& rect)
 {
     ScreenSource& source = Seam<ScreenSource>::get();

@@ -36,8 +36,6 @@ public:
 
     explicit Screen(int index = 0);
 
-    static int ScreenCount();
-
     int Left() const { return geometry().x(); }
     int Top() const { return geometry().y(); }
     int Width() const { return geometry().width(); }

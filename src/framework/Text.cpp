@@ -72,11 +72,6 @@ QString Str(int value)
     return QString::number(value);
 }
 
-QString Str(long long value)
-{
-    return QString::number(value);
-}
-
 int RealToInteger(double value)
 {
     if (std::isnan(value))

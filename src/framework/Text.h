@@ -14,7 +14,6 @@ double Val(const QString& text);
 
 // Decimal digits, a minus sign when negative, no blanks.
 QString Str(int value);
-QString Str(long long value);
 
 // The one conversion from a real number to an integer used everywhere:
 // truncation toward zero, clamped to the 32-bit range; NaN gives 0.

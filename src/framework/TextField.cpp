@@ -98,12 +98,6 @@ void TextField::SetMask(const QString& mask)
     edit->setValidator(new DigitsValidator(int(digits), edit));
 }
 
-void TextField::SetReadOnly(bool on)
-{
-    if (QLineEdit* edit = editOf(Widget()))
-        edit->setReadOnly(on);
-}
-
 void TextField::SetAlignment(Align align)
 {
     m_align = align;
@@ -130,34 +124,6 @@ QString TextField::SelText() const
 {
     QLineEdit* edit = editOf(Widget());
     return edit ? edit->selectedText() : QString();
-}
-
-void TextField::SetSelStart(int start)
-{
-    QLineEdit* edit = editOf(Widget());
-    if (!edit)
-        return;
-    ++m_settingText;
-    edit->setCursorPosition(start);
-    --m_settingText;
-    m_lastSelStart = SelStart();
-    m_lastSelLength = 0;
-}
-
-void TextField::SetSelLength(int length)
-{
-    QLineEdit* edit = editOf(Widget());
-    if (!edit)
-        return;
-    const int start = SelStart();
-    ++m_settingText;
-    if (length > 0)
-        edit->setSelection(start, length);
-    else
-        edit->setCursorPosition(start);
-    --m_settingText;
-    m_lastSelStart = SelStart();
-    m_lastSelLength = SelLength();
 }
 
 bool TextField::CanPerform(EditCommand command) const

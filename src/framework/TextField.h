@@ -32,8 +32,6 @@ public:
     QString Mask() const { return m_mask; }
     void SetMask(const QString& mask);
 
-    void SetReadOnly(bool on);
-
     Align Alignment() const { return m_align; }
     void SetAlignment(Align align);
 
@@ -41,8 +39,6 @@ public:
     // Selection: start (0-based caret position) and length.
     int SelStart() const;
     int SelLength() const;
-    void SetSelStart(int start);
-    void SetSelLength(int length);
     QString SelText() const;
 
     // Whether the field allows command now: Undo and Redo when typing left

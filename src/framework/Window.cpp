@@ -350,8 +350,6 @@ void Window::SetTop(int top)
         Application::Guard([this] { Event_Moved(); });
 }
 
-void Window::SetWidth(int width) { SetSize(width, m_height); }
-
 void Window::SetSize(int width, int height)
 {
     m_width = std::max(0, width);

@@ -93,7 +93,6 @@ public:
     int Height() const { return m_height; }
     void SetLeft(int left);
     void SetTop(int top);
-    void SetWidth(int width);
     void SetSize(int width, int height);
     // Moves the window just enough that its whole frame (the window
     // manager's decoration and the window's own menu bar included) stands

@@ -59,7 +59,6 @@ public:
     // platform (Wayland, offscreen) or has no application.
     static KnownDisplay* Get();
 
-    xcb_connection_t* Connection() const { return m_connection; }
     xcb_window_t Root() const { return m_root; }
     const std::vector<DeviceMonitor>& Monitors();
     QSize RootSize();

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <map>
 
 #include "core/MenuBar1.h"
@@ -227,9 +228,8 @@ TEST_F(MenuSequenceTest, EditItemsFollowTheFocusedTextField)
 
     Window1c& quick = Window1c::instance();
     quick.PathFieldC1.SetText(QStringLiteral("/pictures/beach.jpg"));
-    quick.PathFieldC1.SetFocus();
-    quick.PathFieldC1.SetSelStart(0);
-    quick.PathFieldC1.SetSelLength(10);
+    quick.PathFieldC1.Widget()->setFocus();
+    qobject_cast<QLineEdit*>(quick.PathFieldC1.Widget())->setSelection(0, 10); // the user's drag
     Update();
     for (const char* name : { "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll" })
         EXPECT_TRUE(Item(name).Enabled()) << name;

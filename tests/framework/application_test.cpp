@@ -238,7 +238,6 @@ TEST_F(ApplicationTest, FileDialogFiltersResolveTypeNames)
 
 TEST_F(ApplicationTest, ScreenThroughTheSeam)
 {
-    EXPECT_EQ(Screen::ScreenCount(), 1);
     const Screen main(0);
     EXPECT_EQ(main.Width(), 1440);
     EXPECT_EQ(main.Height(), 900);

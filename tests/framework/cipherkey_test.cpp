@@ -16,6 +16,15 @@
 
 namespace {
 
+// The key of length bytes that the program's derivation gives.
+QByteArray derived(const QByteArray& passphrase, const QByteArray& salt, int iterations = CipherKey::Iterations,
+                   int length = CipherKey::KeySize)
+{
+    QByteArray out(length, '\0');
+    CipherKey::Derive(passphrase, salt, iterations, reinterpret_cast<unsigned char*>(out.data()), length);
+    return out;
+}
+
 struct Vector {
     QByteArray passphrase;
     QByteArray salt;
@@ -35,7 +44,7 @@ TEST(CipherKeyTest, GivesThePublishedVectors)
     };
     for (const Vector& v : vectors) {
         const int length = int(qstrlen(v.hex) / 2);
-        EXPECT_EQ(CipherKey::Derive(v.passphrase, v.salt, v.iterations, length).toHex(), QByteArray(v.hex))
+        EXPECT_EQ(derived(v.passphrase, v.salt, v.iterations, length).toHex(), QByteArray(v.hex))
             << v.passphrase.toStdString() << " " << v.iterations;
     }
 }
@@ -54,7 +63,7 @@ TEST(CipherKeyTest, EqualsTheLibrarysDerivationForTheFilesSettings)
                                          CipherKey::Iterations, CipherKey::KeySize,
                                          reinterpret_cast<unsigned char*>(expected.data())),
                   1);
-        EXPECT_EQ(CipherKey::Derive(passphrase, salt).toHex(), expected.toHex());
+        EXPECT_EQ(derived(passphrase, salt).toHex(), expected.toHex());
     }
 }
 

@@ -455,16 +455,13 @@ TEST_F(DatabaseTest, EditRules)
     EXPECT_FALSE(rs->Update());
     EXPECT_TRUE(db->Error());
 
-    // An aliased column is written to its own column; a blob is written as a blob.
+    // An aliased column is written to its own column.
     rs->Edit();
     EXPECT_TRUE(rs->Field("name")->SetStringValue("two"));
-    EXPECT_TRUE(rs->Field("x3")->SetBinaryValue(QByteArray("\x00\x01", 2)));
     EXPECT_TRUE(rs->Update());
-    RecordSetPtr check = db->SQLSelect("SELECT x1, x3, typeof(x3) FROM Quick");
+    RecordSetPtr check = db->SQLSelect("SELECT x1 FROM Quick");
     ASSERT_TRUE(check);
     EXPECT_EQ(check->IdxField(1)->StringValue(), "two");
-    EXPECT_EQ(check->IdxField(2)->BinaryValue(), QByteArray("\x00\x01", 2));
-    EXPECT_EQ(check->IdxField(3)->StringValue(), "blob");
 
     // Changes not updated are given up when moving on.
     RecordSetPtr discard = db->SQLSelect("SELECT x1 FROM Quick");

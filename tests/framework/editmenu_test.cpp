@@ -44,13 +44,12 @@ public:
     }
 };
 
-// Two text fields (Field2 read-only) and a push button; PopField pops up
+// Two text fields; PopField pops up
 // the Edit menu on a contextual click and answers false, as the Quick
 // shot window's path field does.
 class EditWindow : public ImplicitWindow<EditWindow> {
 public:
     TextField Field1;
-    TextField Field2;
     TextField PopField;
     QStringList disable;                  // disabled by the enable handler
     std::optional<bool> cutHandler;       // the EditCut handler's answer
@@ -60,8 +59,6 @@ public:
     {
         SetSize(300, 120);
         Field1.Create(this, "Field1", 10, 10, 200, 22);
-        Field2.Create(this, "Field2", 10, 40, 200, 22);
-        Field2.SetReadOnly(true);
         PopField.Create(this, "PopField", 10, 70, 200, 22);
         PopField.MouseDown = [this](int, int) {
             if (IsContextualClick())
@@ -115,13 +112,16 @@ protected:
         QTest::mouseClick(w->windowHandle(), button, modifiers, field.Widget()->mapTo(w, pos));
     }
 
-    // Gives field the focus with text and a selection (start, length).
+    // Gives field the focus with text and a selection (start, length), the
+    // selection made as the user's drag makes it.
     static void Prepare(TextField& field, const QString& text, int start, int length)
     {
         field.SetText(text);
-        field.SetFocus();
-        field.SetSelStart(start);
-        field.SetSelLength(length);
+        field.Widget()->setFocus();
+        auto* edit = qobject_cast<QLineEdit*>(field.Widget());
+        edit->setCursorPosition(start);
+        if (length > 0)
+            edit->setSelection(start, length);
     }
 
     std::set<QString> EnabledEditItems()
@@ -173,34 +173,31 @@ TEST_F(EditMenuTest, ItemsAreEnabledAsTheFocusedFieldAllows)
 {
     struct Case {
         const char* name;
-        int field; // 1 editable, 2 read-only, 0 no field focused
+        bool focused;
         QString text;
         int start, length;
         QString clipboard;
         std::set<QString> enabled;
     };
     const std::vector<Case> cases {
-        { "no field focused", 0, "text", 0, 4, "clip", {} },
-        { "empty field", 1, "", 0, 0, "", {} },
-        { "text, no selection", 1, "text", 2, 0, "", { "EditSelectAll" } },
-        { "selection", 1, "text", 1, 2, "", { "EditCut", "EditCopy", "EditClear", "EditSelectAll" } },
-        { "text on the clipboard", 1, "text", 4, 0, "clip", { "EditPaste", "EditSelectAll" } },
-        { "empty field, clipboard", 1, "", 0, 0, "clip", { "EditPaste" } },
-        { "read-only with selection", 2, "text", 0, 4, "clip", { "EditCopy", "EditSelectAll" } },
-        { "read-only, no selection", 2, "text", 1, 0, "clip", { "EditSelectAll" } },
+        { "no field focused", false, "text", 0, 4, "clip", {} },
+        { "empty field", true, "", 0, 0, "", {} },
+        { "text, no selection", true, "text", 2, 0, "", { "EditSelectAll" } },
+        { "selection", true, "text", 1, 2, "", { "EditCut", "EditCopy", "EditClear", "EditSelectAll" } },
+        { "text on the clipboard", true, "text", 4, 0, "clip", { "EditPaste", "EditSelectAll" } },
+        { "empty field, clipboard", true, "", 0, 0, "clip", { "EditPaste" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetClipboard(c.clipboard);
-        w->Field1.SetFocus();
-        if (c.field == 0) {
+        w->Field1.Widget()->setFocus();
+        if (!c.focused) {
             w->Field1.SetText(c.text);
             w->Field1.Widget()->clearFocus();
             ASSERT_EQ(w->FocusedTextField(), nullptr);
         } else {
-            TextField& field = c.field == 1 ? w->Field1 : w->Field2;
-            Prepare(field, c.text, c.start, c.length);
-            ASSERT_EQ(w->FocusedTextField(), &field);
+            Prepare(w->Field1, c.text, c.start, c.length);
+            ASSERT_EQ(w->FocusedTextField(), &w->Field1);
         }
         EXPECT_EQ(EnabledEditItems(), c.enabled);
     }
@@ -305,7 +302,7 @@ TEST_F(EditMenuTest, TheWindowsEnablingAndHandlersHaveTheLastWord)
 TEST_F(EditMenuTest, APoppedUpEditMenuActsOnTheClickedFieldAndIsTheOnlyMenu)
 {
     w->Field1.SetText("elsewhere");
-    w->Field1.SetFocus();
+    w->Field1.Widget()->setFocus();
     w->PopField.SetText("/pictures/beach.jpg");
     int ownMenus = 0;
     for (TextField* field : { &w->PopField, &w->Field1 }) {

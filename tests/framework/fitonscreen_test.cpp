@@ -389,7 +389,7 @@ TEST_F(FitOnScreenTest, TheFocusedFieldKeepsTheFocusWhenTheContentComesToScroll)
     FieldWindow& w = FieldWindow::instance();
     w.activateWindow();
     QApplication::processEvents();
-    w.Field.SetFocus();
+    w.Field.Widget()->setFocus();
     ASSERT_EQ(w.FocusedTextField(), &w.Field);
     ASSERT_EQ(QApplication::focusWidget(), w.Field.Widget());
     w.FitOnScreen();

@@ -95,36 +95,6 @@ TEST_F(FolderItemTest, ExistsDirectoryCreateAndDelete)
     EXPECT_FALSE(folder->Exists());
 }
 
-TEST_F(FolderItemTest, BinaryStreams)
-{
-    FolderItemPtr file = root()->Child("Temp1.jpg");
-    EXPECT_EQ(file->OpenAsBinaryFile(), nullptr);
-    const QByteArray bytes("\xff\xd8\x00\x01 binary", 11);
-    {
-        BinaryStreamPtr out = file->CreateBinaryFile();
-        ASSERT_TRUE(out);
-        EXPECT_TRUE(out->Write(QByteArray(100, 'z')));
-    }
-    {
-        // Creating again truncates a stale file.
-        BinaryStreamPtr out = file->CreateBinaryFile();
-        ASSERT_TRUE(out);
-        EXPECT_TRUE(out->Write(bytes));
-        out->Close();
-        EXPECT_FALSE(out->Write(bytes));
-    }
-    BinaryStreamPtr in = file->OpenAsBinaryFile(false);
-    ASSERT_TRUE(in);
-    EXPECT_EQ(in->Length(), bytes.size());
-    EXPECT_EQ(in->Read(2), bytes.left(2));
-    EXPECT_EQ(in->ReadAll(), bytes.mid(2));
-    EXPECT_TRUE(in->Eof());
-    EXPECT_FALSE(in->Write("no")) << "opened read-only";
-    in->Close();
-    EXPECT_EQ(root()->OpenAsBinaryFile(), nullptr) << "a folder is not a file";
-    EXPECT_EQ(root()->CreateBinaryFile(), nullptr);
-}
-
 TEST_F(FolderItemTest, AMissingDataFolderOfAFreshAccountIsMadePrivate)
 {
     EnvGuard guard { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME" };

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -17,17 +18,26 @@ bool near(QRgb a, QRgb b, int tolerance)
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+void fill(Picture& picture, const QRect& area, const QColor& colour)
+{
+    QPainter(&picture.Pixels()).fillRect(area, colour);
+}
+
 // A 4 x 4 picture in four 2 x 2 quadrants: red, green / blue, yellow.
 PicturePtr quadrants()
 {
     auto p = std::make_shared<Picture>(4, 4);
-    Graphics& g = p->GetGraphics();
     const QColor colours[] = { Qt::red, Qt::green, Qt::blue, Qt::yellow };
-    for (int i = 0; i < 4; ++i) {
-        g.SetForeColor(colours[i]);
-        g.FillRect((i % 2) * 2, (i / 2) * 2, 2, 2);
-    }
+    for (int i = 0; i < 4; ++i)
+        fill(*p, QRect((i % 2) * 2, (i / 2) * 2, 2, 2), colours[i]);
     return p;
+}
+
+// Writes bytes to file.
+bool write(const FolderItem& file, const QByteArray& bytes)
+{
+    QFile out(file.AbsolutePath());
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
 class PictureTest : public ::testing::Test {
@@ -70,7 +80,7 @@ TEST_F(PictureTest, DrawsAPartScaled)
     whole.GetGraphics().DrawPicture(source, 0, 0);
     EXPECT_EQ(whole.Image(), source.Image());
     Picture untouched(4, 4);
-    untouched.GetGraphics().DrawPicture(source, 0, 0, 0, 4);
+    untouched.GetGraphics().DrawPicture(source, 0, 0, 0, 4, 0, 0, 4, 4);
     untouched.GetGraphics().DrawPicture(source, 0, 0, 4, 4, 0, 0, 0, 2);
     EXPECT_EQ(untouched.Image(), Picture(4, 4).Image());
 }
@@ -79,10 +89,9 @@ TEST_F(PictureTest, ScalingKeepsTheShapeOfAThumbnail)
 {
     // 1920 x 1080 into 64 x 36 at the top of a 64 x 40 thumbnail.
     Picture big(1920, 1080);
-    big.GetGraphics().SetForeColor(Qt::black);
-    big.GetGraphics().FillRect(0, 0, 1920, 1080);
+    big.Pixels().fill(Qt::black);
     Picture thumb(64, 40);
-    thumb.GetGraphics().DrawPicture(big, 0, 0, 64, 36);
+    thumb.GetGraphics().DrawPicture(big, 0, 0, 64, 36, 0, 0, 1920, 1080);
     const QImage image = thumb.Image();
     EXPECT_EQ(image.pixel(63, 35), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(0, 36), qRgb(255, 255, 255));
@@ -92,8 +101,7 @@ TEST_F(PictureTest, ScalingKeepsTheShapeOfAThumbnail)
 TEST_F(PictureTest, TheMaskDecidesWhatIsDrawn)
 {
     Picture icon(4, 4);
-    icon.GetGraphics().SetForeColor(Qt::red);
-    icon.GetGraphics().FillRect(0, 0, 4, 4);
+    icon.Pixels().fill(Qt::red);
     EXPECT_EQ(icon.Mask(false), nullptr);
     Picture* mask = icon.Mask();
     ASSERT_NE(mask, nullptr);
@@ -102,13 +110,11 @@ TEST_F(PictureTest, TheMaskDecidesWhatIsDrawn)
 
     // The right half becomes transparent.
     Picture halfWhite(4, 4);
-    halfWhite.GetGraphics().SetForeColor(Qt::black);
-    halfWhite.GetGraphics().FillRect(0, 0, 2, 4);
+    fill(halfWhite, QRect(0, 0, 2, 4), Qt::black);
     mask->GetGraphics().DrawPicture(halfWhite, 0, 0);
 
     Picture target(4, 4);
-    target.GetGraphics().SetForeColor(Qt::blue);
-    target.GetGraphics().FillRect(0, 0, 4, 4);
+    target.Pixels().fill(Qt::blue);
     target.GetGraphics().DrawPicture(icon, 0, 0);
     EXPECT_EQ(target.Image().pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(target.Image().pixel(3, 3), qRgb(0, 0, 255));
@@ -116,21 +122,20 @@ TEST_F(PictureTest, TheMaskDecidesWhatIsDrawn)
     EXPECT_EQ(qAlpha(icon.Image().pixel(0, 0)), 255);
 }
 
-TEST_F(PictureTest, SavesAsJPEGWithQualityAndOpensAgain)
+TEST_F(PictureTest, EncodesJPEGWithQualityAndOpensAgain)
 {
     Picture noisy(64, 40);
     QImage& pixels = noisy.Pixels();
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 64; ++x)
             pixels.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x * 7 ^ y * 13) % 256));
-    ASSERT_TRUE(noisy.SaveAsJPEG(*file("low.jpg"), 10));
-    ASSERT_TRUE(noisy.SaveAsJPEG(*file("high.jpg"), 95));
-    EXPECT_LT(file("low.jpg")->Length(), file("high.jpg")->Length());
+    const QByteArray low = noisy.JPEGData(10);
+    ASSERT_FALSE(low.isEmpty());
+    EXPECT_LT(low.size(), noisy.JPEGData(95).size());
 
     Picture plain(64, 40);
-    plain.GetGraphics().SetForeColor(QColor(200, 30, 60));
-    plain.GetGraphics().FillRect(0, 0, 32, 40);
-    ASSERT_TRUE(plain.SaveAsJPEG(*file("Temp0.jpg")));
+    fill(plain, QRect(0, 0, 32, 40), QColor(200, 30, 60));
+    ASSERT_TRUE(write(*file("Temp0.jpg"), plain.JPEGData()));
     QFile f(file("Temp0.jpg")->AbsolutePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(3) == QByteArray("\xff\xd8\xff", 3));
@@ -146,20 +151,15 @@ TEST_F(PictureTest, SavesAsJPEGWithQualityAndOpensAgain)
     EXPECT_EQ(fromBytes->Width(), 64);
 }
 
-TEST_F(PictureTest, FailuresGiveNoPictureAndLeaveNoFile)
+TEST_F(PictureTest, FailuresGiveNoPicture)
 {
-    EXPECT_FALSE(Picture(8, 8).SaveAsJPEG(*file("missing")->Child("x.jpg")));
-    EXPECT_FALSE(file("missing")->Exists());
     EXPECT_EQ(file("nothing.png")->OpenAsPicture(), nullptr);
-    QFile bad(file("bad.jpg")->AbsolutePath());
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("\xff\xd8\xff\xe0 not really a picture");
-    bad.close();
+    ASSERT_TRUE(write(*file("bad.jpg"), "\xff\xd8\xff\xe0 not really a picture"));
     EXPECT_EQ(file("bad.jpg")->OpenAsPicture(), nullptr);
     EXPECT_EQ(Picture::FromData(QByteArray()), nullptr);
 
     // A name that looks like a format prefix is just a name.
-    ASSERT_TRUE(Picture(8, 8).SaveAsJPEG(*file("png:x.png")));
+    ASSERT_TRUE(write(*file("png:x.png"), Picture(8, 8).JPEGData()));
     PicturePtr p = file("png:x.png")->OpenAsPicture();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Width(), 8);

@@ -71,7 +71,6 @@ TEST(Str, WritesPlainDecimal)
     EXPECT_EQ(Str(480), "480");
     EXPECT_EQ(Str(-12), "-12");
     EXPECT_EQ(Str(INT_MIN), "-2147483648");
-    EXPECT_EQ(Str(9000000000LL), "9000000000");
     EXPECT_EQ(EndOfLine, "\n");
 }
 

@@ -70,7 +70,7 @@ class AboutPlacementTest : public MainwinFixture, public ::testing::WithParamInt
 TEST_P(AboutPlacementTest, OpensAtTheMainWindowsTopCentredOnIt)
 {
     Window1& main = StartMain();
-    main.SetWidth(GetParam().mainWidth);
+    main.SetSize(GetParam().mainWidth, main.Height());
     main.SetLeft(480);
     main.SetTop(1000);   // near the bottom of the screen: not clamped
     main._HelpAbout_Action();

@@ -122,7 +122,7 @@ TEST_F(ChecksTest, DelayClampAndArrows)
     }
     // Typing: three digits at most, and the clamp as the last one lands.
     w.EditField2a.SetText("");
-    w.EditField2a.SetFocus();
+    w.EditField2a.Widget()->setFocus();
     w.EditField2a_SelChange();
     EXPECT_EQ(w.EditField2a.Mask(), "###");
     w.EditField2a.SetText("999");

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,11 +101,13 @@ TEST_F(ScriptsTest, WithoutAnAbsoluteHomeNothingIsKeptAnywhere)
 {
     // No absolute state or home folder: the scripts keep nothing, and never
     // below the folder they happen to run in.
+    const QString picture = m_dir.filePath("a.png");
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
     for (const QString home : { "rel", "" }) {
         QProcessEnvironment env = environment();
         env.remove("XDG_STATE_HOME");
         env.insert("HOME", home);
-        EXPECT_EQ(run("172", { "/p/a.png" }, env).exitCode, 0) << home.toStdString();
+        EXPECT_EQ(run("172", { picture }, env).exitCode, 0) << home.toStdString();
         EXPECT_EQ(run("171", {}, env).result, "") << home.toStdString();
         EXPECT_NE(run("174", {}, env).exitCode, 0) << home.toStdString();
         EXPECT_EQ(run("175", {}, env).result, "false") << home.toStdString();
