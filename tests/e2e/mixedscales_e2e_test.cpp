@@ -5,7 +5,10 @@
 // of the monitor it comes to, and shows all of its content there: the
 // main window's Quick shot button, at its place, opens Quick shot. The
 // Preferences window opened on the unscaled monitor has its size there and
-// is drawn whole, to its bottom-right corner.
+// is drawn whole, to its bottom-right corner. A main window standing across
+// the boundary of the two monitors, at either pair of scales and whichever
+// monitor holds its middle, opens each picture button's window from the
+// button where it is drawn.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -15,16 +18,32 @@ using e2e::XWindow;
 
 namespace {
 
-const QRect kLeft(0, 0, 1920, 1080);     // scale 2
-const QRect kRight(1920, 0, 1280, 1024); // scale 1
+// Two monitors side by side on one X screen, each with its scale.
+struct TwoMonitors {
+    const char* screen;
+    QRect left;
+    QRect right;
+    bool leftPrimary;
+    const char* factors; // QT_SCREEN_SCALE_FACTORS
+    double rightScale;   // the right monitor's
+};
 
-class MixedScalesE2e : public ProgramTest {
+// A HiDPI laptop (scaled by 2) beside an ordinary monitor.
+const TwoMonitors kLaptopBeside { "3200x1080x24", QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), true,
+                                  "LEFT=2;RIGHT=1", 1.0 };
+// An ordinary monitor beside a large primary one scaled by 1.5.
+const TwoMonitors kBesideLarge { "4480x1440x24", QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440), false,
+                                 "LEFT=1;RIGHT=1.5", 1.5 };
+
+class TwoScales : public ProgramTest {
 protected:
-    MixedScalesE2e()
-        : ProgramTest(QStringLiteral("3200x1080x24"),
-                      { { QStringLiteral("LEFT"), kLeft, true }, { QStringLiteral("RIGHT"), kRight, false } })
+    TwoScales(const TwoMonitors& monitors, e2e::WindowManager windowManager = e2e::WindowManager::Openbox)
+        : ProgramTest(QString::fromLatin1(monitors.screen),
+                      { { QStringLiteral("LEFT"), monitors.left, monitors.leftPrimary },
+                        { QStringLiteral("RIGHT"), monitors.right, !monitors.leftPrimary } },
+                      windowManager)
     {
-        quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("LEFT=2;RIGHT=1"));
+        quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(monitors.factors));
     }
 
     // The window's own area has its content's size (and its menu bar's) in
@@ -53,6 +72,26 @@ protected:
         return w;
     }
 
+    // Drags the window by its title bar until its own area's left edge
+    // stands at left on the screen, with its size in the units of the
+    // monitor of that scale that then holds its middle. A window manager
+    // that holds a window back at a monitor's edge gets another drag.
+    XWindow MovedTo(const XWindow& moved, int left, int width, double scale)
+    {
+        XWindow w = moved;
+        const auto there = [&] {
+            const std::optional<XWindow> now = desktop.Window(moved.id);
+            if (now)
+                w = *now;
+            return now && w.client.left() == left && w.client.width() == qRound(width * scale);
+        };
+        for (int drag = 0; drag < 3 && !there(); ++drag) {
+            desktop.DragTitleBar(w, left - w.client.left(), 0);
+            e2e::WaitUntil(there, 5000);
+        }
+        return w;
+    }
+
     // Whether the window is drawn to its bottom-right corner: the last rows
     // and columns of its own area are not the black of what was never
     // painted.
@@ -69,6 +108,14 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
+};
+
+const QRect kLeft = kLaptopBeside.left;   // scale 2
+const QRect kRight = kLaptopBeside.right; // scale 1
+
+class MixedScalesE2e : public TwoScales {
+protected:
+    MixedScalesE2e() : TwoScales(kLaptopBeside) { }
 };
 
 TEST_F(MixedScalesE2e, TheMainWindowMovedToTheOtherScaleKeepsItsSizeInItsUnits)
@@ -122,5 +169,79 @@ TEST_F(MixedScalesE2e, PreferencesOpenedOnTheUnscaledMonitorIsDrawnWhole)
         QuitWithCtrlQ();
     }
 }
+
+// The main window standing across the boundary, its own area's left edge at
+// left on the screen and its middle over the monitor of scale scale.
+struct BoundaryCase {
+    const char* name;
+    const TwoMonitors* monitors;
+    int left;
+    double scale;
+};
+
+// The window managers it is seen under.
+struct ManagerCase {
+    const char* name;
+    e2e::WindowManager windowManager;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ManagerCase& c, std::ostream* os) { *os << c.name; }
+
+using AcrossParam = std::tuple<BoundaryCase, ManagerCase>;
+
+class AcrossTheBoundaryE2e : public TwoScales, public ::testing::WithParamInterface<AcrossParam> {
+protected:
+    AcrossTheBoundaryE2e() : TwoScales(*Case().monitors, std::get<1>(GetParam()).windowManager) { }
+    static const BoundaryCase& Case() { return std::get<0>(GetParam()); }
+};
+
+TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
+{
+    const TwoMonitors& monitors = *Case().monitors;
+    StartMain();
+    QuitWithCtrlQ();
+    StoreMainWindowPlace(QStringLiteral("2300"), QStringLiteral("300"));
+    XWindow main = SettledOn(StartMain(), monitors.right, kMainWidth, monitors.rightScale);
+    ASSERT_TRUE(monitors.right.contains(main.frame)) << main.frame.x() << "," << main.frame.y();
+
+    const struct {
+        int buttonLeft;
+        QString title;
+    } buttons[] = { { 20, QStringLiteral("Quorvane: Folder shot") },
+                    { 175, QStringLiteral("Quorvane: Partial shot") },
+                    { 330, QStringLiteral("Quorvane: Quick shot") } };
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(button.title.toStdString());
+        main = MovedTo(main, Case().left, kMainWidth, Case().scale);
+        ASSERT_EQ(main.client.left(), Case().left);
+        ASSERT_TRUE(SizedFor(main, kMainWidth, Case().scale));
+        ASSERT_LT(main.client.left(), monitors.right.left());
+        ASSERT_GT(main.client.right(), monitors.right.left());
+        const XWindow opened = OpenCaptureWindow(main, button.buttonLeft, button.title, Case().scale);
+        ASSERT_TRUE(opened.viewable);
+        desktop.ClickCloseBox(opened);
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
+        main = WaitMain();
+    }
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, AcrossTheBoundaryE2e,
+    ::testing::Combine(
+        ::testing::Values(
+            // 100 pixels over the left monitor, every button over the right.
+            BoundaryCase { "Right15_100OverLeft", &kBesideLarge, 1820, 1.5 },
+            // The middle 60 pixels left of the boundary (902 wide)...
+            BoundaryCase { "Left2_MiddleOnLeft", &kLaptopBeside, 1409, 2.0 },
+            // ... and 60 pixels right of it (451 wide).
+            BoundaryCase { "Left2_MiddleOnRight", &kLaptopBeside, 1755, 1.0 }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                          ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                          ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
+    [](const ::testing::TestParamInfo<AcrossParam>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 } // namespace
