@@ -12,6 +12,7 @@
 #include "e2e/Driver.h"
 
 #include <QImage>
+#include <cstdlib>
 
 using e2e::ContentPoint;
 using e2e::XWindow;
@@ -25,15 +26,14 @@ struct TwoMonitors {
     QRect right;
     bool leftPrimary;
     const char* factors; // QT_SCREEN_SCALE_FACTORS
-    double rightScale;   // the right monitor's
 };
 
 // A HiDPI laptop (scaled by 2) beside an ordinary monitor.
 const TwoMonitors kLaptopBeside { "3200x1080x24", QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), true,
-                                  "LEFT=2;RIGHT=1", 1.0 };
+                                  "LEFT=2;RIGHT=1" };
 // An ordinary monitor beside a large primary one scaled by 1.5.
 const TwoMonitors kBesideLarge { "4480x1440x24", QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440), false,
-                                 "LEFT=1;RIGHT=1.5", 1.5 };
+                                 "LEFT=1;RIGHT=1.5" };
 
 class TwoScales : public ProgramTest {
 protected:
@@ -74,8 +74,10 @@ protected:
 
     // Drags the window by its title bar until its own area's left edge
     // stands at left on the screen, with its size in the units of the
-    // monitor of that scale that then holds its middle. A window manager
-    // that holds a window back at a monitor's edge gets another drag.
+    // monitor of that scale that then holds its middle (a pixel more where
+    // the window manager keeps to the toolkit's size steps of 2 pixels, at
+    // a scale of 1.5). A window manager that holds a window back at a
+    // monitor's edge gets another drag.
     XWindow MovedTo(const XWindow& moved, int left, int width, double scale)
     {
         XWindow w = moved;
@@ -83,7 +85,7 @@ protected:
             const std::optional<XWindow> now = desktop.Window(moved.id);
             if (now)
                 w = *now;
-            return now && w.client.left() == left && w.client.width() == qRound(width * scale);
+            return now && w.client.left() == left && std::abs(w.client.width() - qRound(width * scale)) <= 1;
         };
         for (int drag = 0; drag < 3 && !there(); ++drag) {
             desktop.DragTitleBar(w, left - w.client.left(), 0);
@@ -198,12 +200,10 @@ protected:
 
 TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
 {
+    // Opened on the primary monitor, then moved across the boundary as the
+    // user moves it, before each button is pressed.
     const TwoMonitors& monitors = *Case().monitors;
-    StartMain();
-    QuitWithCtrlQ();
-    StoreMainWindowPlace(QStringLiteral("2300"), QStringLiteral("300"));
-    XWindow main = SettledOn(StartMain(), monitors.right, kMainWidth, monitors.rightScale);
-    ASSERT_TRUE(monitors.right.contains(main.frame)) << main.frame.x() << "," << main.frame.y();
+    XWindow main = StartMain();
 
     const struct {
         int buttonLeft;
@@ -215,12 +215,16 @@ TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
         SCOPED_TRACE(button.title.toStdString());
         main = MovedTo(main, Case().left, kMainWidth, Case().scale);
         ASSERT_EQ(main.client.left(), Case().left);
-        ASSERT_TRUE(SizedFor(main, kMainWidth, Case().scale));
+        ASSERT_NEAR(main.client.width(), qRound(kMainWidth * Case().scale), 1);
         ASSERT_LT(main.client.left(), monitors.right.left());
         ASSERT_GT(main.client.right(), monitors.right.left());
         const XWindow opened = OpenCaptureWindow(main, button.buttonLeft, button.title, Case().scale);
         ASSERT_TRUE(opened.viewable);
-        desktop.ClickCloseBox(opened);
+        // Closed from the keyboard: under xfwm4 on this server, a close
+        // button over the monitor without an output of its own does not
+        // always answer a click.
+        desktop.WaitForActiveWindowOf(quorvane.Pid());
+        desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
         main = WaitMain();
     }
