@@ -94,6 +94,22 @@ protected:
         return w;
     }
 
+    // The window once it has stopped moving and changing its size (a
+    // window that came to a monitor of another scale takes its size there
+    // after the window manager has placed it).
+    XWindow AtRest(const XWindow& shown) const
+    {
+        XWindow w = shown;
+        e2e::WaitUntil([&] {
+            e2e::Pause(300);
+            const std::optional<XWindow> now = desktop.Window(shown.id);
+            const bool resting = now && now->client == w.client && now->frame == w.frame;
+            w = now.value_or(w);
+            return resting;
+        });
+        return w;
+    }
+
     // Whether the window is drawn to its bottom-right corner: the last rows
     // and columns of its own area are not the black of what was never
     // painted.
@@ -218,15 +234,28 @@ TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
         ASSERT_NEAR(main.client.width(), qRound(kMainWidth * Case().scale), 1);
         ASSERT_LT(main.client.left(), monitors.right.left());
         ASSERT_GT(main.client.right(), monitors.right.left());
-        const XWindow opened = OpenCaptureWindow(main, button.buttonLeft, button.title, Case().scale);
+        const XWindow opened = AtRest(OpenCaptureWindow(main, button.buttonLeft, button.title, Case().scale));
         ASSERT_TRUE(opened.viewable);
+        // It takes the main window's place: at its height, where it fits
+        // there on the monitor it comes to (it is moved onto that one, and
+        // takes its size there).
+        const QRect& comesTo = monitors.left.contains(opened.client.center()) ? monitors.left : monitors.right;
+        if (main.client.top() + opened.client.height() <= comesTo.bottom() + 1) {
+            EXPECT_NEAR(opened.client.top(), main.client.top(), 1) << "the main window stood at " << main.client.top();
+        }
         // Closed from the keyboard: under xfwm4 on this server, a close
         // button over the monitor without an output of its own does not
         // always answer a click.
-        desktop.WaitForActiveWindowOf(quorvane.Pid());
+        e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
         desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
+        // The main window comes back where the capture window stood.
         main = WaitMain();
+        e2e::WaitUntil([&] {
+            main = desktop.Window(main.id).value_or(main);
+            return std::abs(main.client.top() - opened.client.top()) <= 1;
+        }, 3000);
+        EXPECT_NEAR(main.client.top(), opened.client.top(), 1);
     }
     QuitWithCtrlQ();
 }
