@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
     Placements, AcrossTheBoundaryE2e,
     ::testing::Combine(
         ::testing::Values(
-            // 100 pixels over the left monitor, every button over the right.
+            // 100 pixels over the left monitor (and the left end of the
+            // Folder shot button with them), its middle over the right.
             BoundaryCase { "Right15_100OverLeft", &kBesideLarge, 1820, 1.5 },
             // The middle 60 pixels left of the boundary (902 wide)...
             BoundaryCase { "Left2_MiddleOnLeft", &kLaptopBeside, 1409, 2.0 },
