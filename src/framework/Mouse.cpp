@@ -68,14 +68,16 @@ public:
             qGuiApp->removeNativeEventFilter(this);
     }
 
-    // True when the pointer may have moved since the last Rearm.
-    bool MayHaveMoved() const { return m_moved; }
+    // How many times the pointer may have moved (in relation to the screen
+    // or to one of the program's windows) since the watch began: an answer
+    // taken at one count holds while the count stays.
+    quint64 Moves() const { return m_moves; }
 
-    // Watches again from now; called just before the server is asked where
-    // the pointer is (the same connection carries both, in this order).
+    // Watches raw motion again from now, if it was switched off; called
+    // just before the server is asked where the pointer is (the same
+    // connection carries both, in this order).
     void Rearm()
     {
-        m_moved = false;
         if (!m_selected)
             select(true, false);
     }
@@ -91,14 +93,16 @@ public:
             if (generic->extension != m_opcode)
                 return false;
             if (generic->event_type == kXIRawMotion) {
-                m_moved = true;
+                ++m_moves;
                 if (m_selected)
                     select(false, false);
             } else if (generic->event_type >= kXIFirstPointerEvent && generic->event_type <= kXILastPointerEvent) {
-                m_moved = true;
+                ++m_moves;
             }
         } else if (type >= XCB_BUTTON_PRESS && type <= XCB_LEAVE_NOTIFY) {
-            m_moved = true; // the core protocol's pointer events
+            ++m_moves; // the core protocol's pointer events
+        } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+            ++m_moves; // a window of the program was placed: the pointer stands elsewhere in it
         }
         return false; // the program's windows get their events as before
     }
@@ -152,7 +156,7 @@ private:
     uint8_t m_opcode;
     xcb_window_t m_root;
     bool m_selected = false;
-    bool m_moved = true;
+    quint64 m_moves = 0;
 };
 
 // The pointer's position from the server: asked again only when it may have
@@ -164,26 +168,78 @@ public:
 
     QPoint GlobalPosition() override
     {
-        if (m_fresh)
-            return m_position;
+        if (!holds(m_global)) {
+            rearm();
+            m_global.position = QCursor::pos();
+            taken(m_global);
+        }
+        return m_global.position;
+    }
+
+    std::optional<QPoint> PositionInWindow(WId window) override
+    {
+        xcb_connection_t* connection = ApplicationX11Connection();
+        if (!connection || !window)
+            return std::nullopt;
+        if (m_inWindowOf == window && holds(m_inWindow))
+            return m_inWindowKnown ? std::optional<QPoint>(m_inWindow.position) : std::nullopt;
+        rearm();
+        // The server counts the pointer from the window's own corner: no
+        // conversion between monitors of different scales comes between.
+        xcb_query_pointer_reply_t* reply
+            = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xcb_window_t(window)), nullptr);
+        m_inWindowKnown = reply && reply->same_screen;
+        if (m_inWindowKnown)
+            m_inWindow.position = QPoint(reply->win_x, reply->win_y);
+        std::free(reply);
+        m_inWindowOf = window;
+        taken(m_inWindow);
+        return m_inWindowKnown ? std::optional<QPoint>(m_inWindow.position) : std::nullopt;
+    }
+
+private:
+    // One answer of the server, and when it was taken.
+    struct Answer {
+        bool known = false;
+        quint64 moves = 0; // the watch's count then
+        quint64 pass = 0;  // the event loop's pass then
+        QPoint position;
+    };
+
+    // Whether an answer still holds: taken in this pass of the event loop,
+    // or with the pointer at rest ever since.
+    bool holds(const Answer& answer) const
+    {
+        if (!answer.known)
+            return false;
+        if (m_passesWatched && answer.pass == m_pass)
+            return true;
+        return m_watch && answer.moves == m_watch->Moves();
+    }
+
+    // Opens the watch on first use; then watches from now on, before the
+    // server is asked.
+    void rearm()
+    {
         if (!m_watchOpened && qGuiApp && QThread::currentThread() == qGuiApp->thread()) {
             m_watchOpened = true;
             m_watch = PointerWatch::Open();
         }
-        if (!m_known || !m_watch || m_watch->MayHaveMoved()) {
-            if (m_watch)
-                m_watch->Rearm();
-            m_position = QCursor::pos();
-            m_known = true;
-        }
-        m_fresh = watchPasses();
-        return m_position;
+        if (m_watch)
+            m_watch->Rearm();
     }
 
-private:
-    // Forgets that the answer is this pass's whenever the main thread's
-    // event loop begins a new pass; false when there is no such loop to
-    // watch (then nothing is kept).
+    void taken(Answer& answer)
+    {
+        answer.known = true;
+        answer.moves = m_watch ? m_watch->Moves() : 0;
+        m_passesWatched = watchPasses();
+        answer.pass = m_pass;
+    }
+
+    // Counts the passes of the main thread's event loop (a new one whenever
+    // it blocks or wakes); false when there is no such loop to watch (then
+    // no answer is kept for the pass).
     bool watchPasses()
     {
         auto* dispatcher = QAbstractEventDispatcher::instance();
@@ -191,25 +247,29 @@ private:
             return false;
         if (dispatcher != m_dispatcher) {
             m_dispatcher = dispatcher;
-            auto forget = [this] { m_fresh = false; };
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, forget);
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, forget);
+            auto next = [this] { ++m_pass; };
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, next);
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, next);
             QObject::connect(dispatcher, &QObject::destroyed, [this] {
                 m_dispatcher = nullptr;
-                m_fresh = false;
+                m_passesWatched = false;
                 // The display connection ends with the application.
                 delete m_watch;
                 m_watch = nullptr;
                 m_watchOpened = false;
-                m_known = false;
+                m_global.known = false;
+                m_inWindow.known = false;
             });
         }
         return true;
     }
 
-    QPoint m_position;
-    bool m_known = false;
-    bool m_fresh = false;
+    Answer m_global;
+    Answer m_inWindow;
+    WId m_inWindowOf = 0;
+    bool m_inWindowKnown = false; // the server counted the pointer in that window
+    quint64 m_pass = 0;
+    bool m_passesWatched = false;
     bool m_watchOpened = false;
     PointerWatch* m_watch = nullptr;
     QAbstractEventDispatcher* m_dispatcher = nullptr;
@@ -225,3 +285,5 @@ MouseSource& Seam<MouseSource>::real()
 }
 
 QPoint MousePosition() { return Seam<MouseSource>::get().GlobalPosition(); }
+
+std::optional<QPoint> MousePositionIn(WId window) { return Seam<MouseSource>::get().PositionInWindow(window); }

@@ -197,28 +197,51 @@ QPoint FitWithin(const QRect& frame, const QRect& area)
 
 std::optional<QPoint> ScaledWindowPlace(QWindow* window)
 {
-    if (!window || !window->handle() || qFuzzyCompare(window->devicePixelRatio(), 1.0))
+    // The window's own scale does not tell: the toolkit may count it, for a
+    // while, on an unscaled monitor when it stands on a scaled one.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool scaled = std::any_of(screens.begin(), screens.end(),
+                                    [](QScreen* s) { return !qFuzzyCompare(s->devicePixelRatio(), 1.0); });
+    if (!window || !window->handle() || !scaled)
         return std::nullopt;
     xcb_connection_t* c = ApplicationX11Connection();
     if (!c)
         return std::nullopt;
     const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_window_t root = DefaultRoot(c);
-    xcb_translate_coordinates_reply_t* reply
-        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
-    if (!reply)
+    // Both questions before either answer: one round trip.
+    const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, id, DefaultRoot(c), 0, 0);
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    std::optional<QRect> device;
+    if (place && size)
+        device = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    std::free(place);
+    std::free(size);
+    if (!device)
         return std::nullopt;
-    const QPoint device(reply->dst_x, reply->dst_y);
-    std::free(reply);
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect logical = screen->geometry();
-        const double factor = screen->devicePixelRatio();
-        if (nativeArea(*screen).contains(device))
-            return logical.topLeft()
-                + QPoint(int(std::lround((device.x() - logical.x()) / factor)),
-                         int(std::lround((device.y() - logical.y()) / factor)));
-    }
-    return std::nullopt;
+    // Counted at the scale of the monitor that holds the window's middle,
+    // as the toolkit counts a place it is given: a window standing across
+    // two monitors of different scales then comes back to the same place
+    // when it is given the place read here (another window of the program
+    // handed it, or the next start). Its corner may lie on the other one.
+    const auto holding = [&](const QPoint& point) -> QScreen* {
+        for (QScreen* screen : screens) {
+            if (nativeArea(*screen).contains(point))
+                return screen;
+        }
+        return nullptr;
+    };
+    QScreen* screen = holding(device->center());
+    if (!screen)
+        screen = holding(device->topLeft());
+    if (!screen)
+        return std::nullopt;
+    const QRect logical = screen->geometry();
+    const double factor = screen->devicePixelRatio();
+    return logical.topLeft()
+        + QPoint(int(std::lround((device->x() - logical.x()) / factor)),
+                 int(std::lround((device->y() - logical.y()) / factor)));
 }
 
 bool CountedOnItsMonitor(QWindow* window)

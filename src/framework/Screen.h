@@ -72,8 +72,10 @@ private:
 // coordinates, as the X server has placed it. The toolkit's own count can be
 // off for a while when a window first shows on a scaled monitor other than
 // the one it was made on: it counts the new place on the old monitor's
-// scale. None off X11, on screens not scaled (where both counts agree), or
-// when the server does not say.
+// scale. The place is counted at the scale of the monitor that holds the
+// window's middle, as the toolkit counts a place the window is given. None
+// off X11, on screens not scaled (where both counts agree), or when the
+// server does not say.
 std::optional<QPoint> ScaledWindowPlace(QWindow* window);
 
 // Whether the toolkit counts a top-level window on the monitor where the X

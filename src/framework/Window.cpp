@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -670,13 +671,35 @@ bool Window::RunMenuHandler(const QString& itemName) { return m_menuHandlers.Run
 
 // ---- mouse, keys, activation ---------------------------------------------------
 
+std::optional<QPoint> Window::pointerInWindow() const
+{
+    // The server counts the pointer from the window's own corner, in the
+    // display's pixels, and the window is drawn at the scale of the monitor
+    // the toolkit counts it on. The pointer's global place and the window's
+    // are each converted at the scale of the monitor they lie on: across
+    // the boundary of two monitors of different scales their difference
+    // would not be the pointer's place in the window.
+    QWindow* handle = windowHandle();
+    if (!handle || !handle->handle() || !isVisible() || Application::DisplayGone())
+        return std::nullopt;
+    const std::optional<QPoint> device = MousePositionIn(handle->winId());
+    if (!device)
+        return std::nullopt;
+    const double ratio = handle->devicePixelRatio();
+    return QPoint(saturated(qint64(std::floor(device->x() / ratio))), saturated(qint64(std::floor(device->y() / ratio))));
+}
+
 int Window::MouseX() const
 {
+    if (const std::optional<QPoint> inWindow = pointerInWindow())
+        return saturated(qint64(inWindow->x()) + scrolledBy().x());
     return saturated(qint64(MousePosition().x()) - frameOnDisplay().x() + scrolledBy().x());
 }
 
 int Window::MouseY() const
 {
+    if (const std::optional<QPoint> inWindow = pointerInWindow())
+        return saturated(qint64(inWindow->y()) - menuBarHeight() + scrolledBy().y());
     return saturated(qint64(MousePosition().y()) - frameOnDisplay().y() - menuBarHeight() + scrolledBy().y());
 }
 

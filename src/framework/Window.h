@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "framework/MenuHandlers.h"
@@ -231,6 +232,10 @@ private:
     // it: Left/Top moved, where they lie beyond, into what the display can
     // hold.
     QRect frameOnDisplay() const;
+    // The pointer's place from the window's own top-left corner (its menu
+    // bar's), in the window's units, as the display server counts it; none
+    // where it does not (off X11, a window not shown).
+    std::optional<QPoint> pointerInWindow() const;
     void rebuildMenuBar();
 
     QWidget* m_content = nullptr;

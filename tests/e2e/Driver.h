@@ -396,7 +396,11 @@ protected:
     // Under another window manager.
     explicit ProgramTest(e2e::WindowManager windowManager) : desktop(windowManager) { }
     // On a screen shown on several monitors.
-    ProgramTest(const QString& screen, const std::vector<e2e::Monitor>& monitors) : desktop(screen, monitors) { }
+    ProgramTest(const QString& screen, const std::vector<e2e::Monitor>& monitors,
+                e2e::WindowManager windowManager = e2e::WindowManager::Openbox)
+        : desktop(screen, monitors, windowManager)
+    {
+    }
     // On Xorg's dummy driver with these outputs.
     explicit ProgramTest(const e2e::Outputs& outputs) : desktop(outputs) { }
 

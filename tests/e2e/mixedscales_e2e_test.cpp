@@ -5,26 +5,45 @@
 // of the monitor it comes to, and shows all of its content there: the
 // main window's Quick shot button, at its place, opens Quick shot. The
 // Preferences window opened on the unscaled monitor has its size there and
-// is drawn whole, to its bottom-right corner.
+// is drawn whole, to its bottom-right corner. A main window standing across
+// the boundary of the two monitors, at either pair of scales and whichever
+// monitor holds its middle, opens each picture button's window from the
+// button where it is drawn.
 #include "e2e/Driver.h"
 
 #include <QImage>
+#include <cstdlib>
 
 using e2e::ContentPoint;
 using e2e::XWindow;
 
 namespace {
 
-const QRect kLeft(0, 0, 1920, 1080);     // scale 2
-const QRect kRight(1920, 0, 1280, 1024); // scale 1
+// Two monitors side by side on one X screen, each with its scale.
+struct TwoMonitors {
+    const char* screen;
+    QRect left;
+    QRect right;
+    bool leftPrimary;
+    const char* factors; // QT_SCREEN_SCALE_FACTORS
+};
 
-class MixedScalesE2e : public ProgramTest {
+// A HiDPI laptop (scaled by 2) beside an ordinary monitor.
+const TwoMonitors kLaptopBeside { "3200x1080x24", QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), true,
+                                  "LEFT=2;RIGHT=1" };
+// An ordinary monitor beside a large primary one scaled by 1.5.
+const TwoMonitors kBesideLarge { "4480x1440x24", QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440), false,
+                                 "LEFT=1;RIGHT=1.5" };
+
+class TwoScales : public ProgramTest {
 protected:
-    MixedScalesE2e()
-        : ProgramTest(QStringLiteral("3200x1080x24"),
-                      { { QStringLiteral("LEFT"), kLeft, true }, { QStringLiteral("RIGHT"), kRight, false } })
+    TwoScales(const TwoMonitors& monitors, e2e::WindowManager windowManager = e2e::WindowManager::Openbox)
+        : ProgramTest(QString::fromLatin1(monitors.screen),
+                      { { QStringLiteral("LEFT"), monitors.left, monitors.leftPrimary },
+                        { QStringLiteral("RIGHT"), monitors.right, !monitors.leftPrimary } },
+                      windowManager)
     {
-        quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("LEFT=2;RIGHT=1"));
+        quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(monitors.factors));
     }
 
     // The window's own area has its content's size (and its menu bar's) in
@@ -53,6 +72,44 @@ protected:
         return w;
     }
 
+    // Drags the window by its title bar until its own area's left edge
+    // stands at left on the screen, with its size in the units of the
+    // monitor of that scale that then holds its middle (a pixel more where
+    // the window manager keeps to the toolkit's size steps of 2 pixels, at
+    // a scale of 1.5). A window manager that holds a window back at a
+    // monitor's edge gets another drag.
+    XWindow MovedTo(const XWindow& moved, int left, int width, double scale)
+    {
+        XWindow w = moved;
+        const auto there = [&] {
+            const std::optional<XWindow> now = desktop.Window(moved.id);
+            if (now)
+                w = *now;
+            return now && w.client.left() == left && std::abs(w.client.width() - qRound(width * scale)) <= 1;
+        };
+        for (int drag = 0; drag < 3 && !there(); ++drag) {
+            desktop.DragTitleBar(w, left - w.client.left(), 0);
+            e2e::WaitUntil(there, 5000);
+        }
+        return w;
+    }
+
+    // The window once it has stopped moving and changing its size (a
+    // window that came to a monitor of another scale takes its size there
+    // after the window manager has placed it).
+    XWindow AtRest(const XWindow& shown) const
+    {
+        XWindow w = shown;
+        e2e::WaitUntil([&] {
+            e2e::Pause(300);
+            const std::optional<XWindow> now = desktop.Window(shown.id);
+            const bool resting = now && now->client == w.client && now->frame == w.frame;
+            w = now.value_or(w);
+            return resting;
+        });
+        return w;
+    }
+
     // Whether the window is drawn to its bottom-right corner: the last rows
     // and columns of its own area are not the black of what was never
     // painted.
@@ -69,6 +126,14 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
+};
+
+const QRect kLeft = kLaptopBeside.left;   // scale 2
+const QRect kRight = kLaptopBeside.right; // scale 1
+
+class MixedScalesE2e : public TwoScales {
+protected:
+    MixedScalesE2e() : TwoScales(kLaptopBeside) { }
 };
 
 TEST_F(MixedScalesE2e, TheMainWindowMovedToTheOtherScaleKeepsItsSizeInItsUnits)
@@ -122,5 +187,95 @@ TEST_F(MixedScalesE2e, PreferencesOpenedOnTheUnscaledMonitorIsDrawnWhole)
         QuitWithCtrlQ();
     }
 }
+
+// The main window standing across the boundary, its own area's left edge at
+// left on the screen and its middle over the monitor of scale scale.
+struct BoundaryCase {
+    const char* name;
+    const TwoMonitors* monitors;
+    int left;
+    double scale;
+};
+
+// The window managers it is seen under.
+struct ManagerCase {
+    const char* name;
+    e2e::WindowManager windowManager;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ManagerCase& c, std::ostream* os) { *os << c.name; }
+
+using AcrossParam = std::tuple<BoundaryCase, ManagerCase>;
+
+class AcrossTheBoundaryE2e : public TwoScales, public ::testing::WithParamInterface<AcrossParam> {
+protected:
+    AcrossTheBoundaryE2e() : TwoScales(*Case().monitors, std::get<1>(GetParam()).windowManager) { }
+    static const BoundaryCase& Case() { return std::get<0>(GetParam()); }
+};
+
+TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
+{
+    // Opened on the primary monitor, then moved across the boundary as the
+    // user moves it, before each button is pressed.
+    const TwoMonitors& monitors = *Case().monitors;
+    XWindow main = StartMain();
+
+    const struct {
+        int buttonLeft;
+        QString title;
+    } buttons[] = { { 20, QStringLiteral("Quorvane: Folder shot") },
+                    { 175, QStringLiteral("Quorvane: Partial shot") },
+                    { 330, QStringLiteral("Quorvane: Quick shot") } };
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(button.title.toStdString());
+        main = MovedTo(main, Case().left, kMainWidth, Case().scale);
+        ASSERT_EQ(main.client.left(), Case().left);
+        ASSERT_NEAR(main.client.width(), qRound(kMainWidth * Case().scale), 1);
+        ASSERT_LT(main.client.left(), monitors.right.left());
+        ASSERT_GT(main.client.right(), monitors.right.left());
+        const XWindow opened = AtRest(OpenCaptureWindow(main, button.buttonLeft, button.title, Case().scale));
+        ASSERT_TRUE(opened.viewable);
+        // It takes the main window's place: at its height, where it fits
+        // there on the monitor it comes to (it is moved onto that one, and
+        // takes its size there).
+        const QRect& comesTo = monitors.left.contains(opened.client.center()) ? monitors.left : monitors.right;
+        if (main.client.top() + opened.client.height() <= comesTo.bottom() + 1) {
+            EXPECT_NEAR(opened.client.top(), main.client.top(), 1) << "the main window stood at " << main.client.top();
+        }
+        // Closed from the keyboard: under xfwm4 on this server, a close
+        // button over the monitor without an output of its own does not
+        // always answer a click.
+        e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
+        desktop.Key(QStringLiteral("alt+F4"));
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
+        // The main window comes back where the capture window stood.
+        main = WaitMain();
+        e2e::WaitUntil([&] {
+            main = desktop.Window(main.id).value_or(main);
+            return std::abs(main.client.top() - opened.client.top()) <= 1;
+        }, 3000);
+        EXPECT_NEAR(main.client.top(), opened.client.top(), 1);
+    }
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, AcrossTheBoundaryE2e,
+    ::testing::Combine(
+        ::testing::Values(
+            // 100 pixels over the left monitor (and the left end of the
+            // Folder shot button with them), its middle over the right.
+            BoundaryCase { "Right15_100OverLeft", &kBesideLarge, 1820, 1.5 },
+            // The middle 60 pixels left of the boundary (902 wide)...
+            BoundaryCase { "Left2_MiddleOnLeft", &kLaptopBeside, 1409, 2.0 },
+            // ... and 60 pixels right of it (451 wide).
+            BoundaryCase { "Left2_MiddleOnRight", &kLaptopBeside, 1755, 1.0 }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                          ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                          ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
+    [](const ::testing::TestParamInfo<AcrossParam>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 } // namespace

@@ -3,7 +3,9 @@
 // pointer may have moved: the pointer device moved (anywhere on the screen),
 // or the pointer reached or moved in one of the program's windows. A
 // pointer put elsewhere by a program (a warp), outside the program's
-// windows, is not asked for: at rest the program does not wake to ask.
+// windows, is not asked for: at rest the program does not wake to ask. The
+// pointer's place in a window is counted from the window's corner, and
+// asked again once the window has moved under a pointer at rest.
 #include <QCursor>
 #include <QProcess>
 #include <QTest>
@@ -90,6 +92,24 @@ TEST(MouseX11Test, AWarpIsSeenWhenThePointerReachesAWindowAndNotAsked)
     warp(inside);
     settle();
     EXPECT_EQ(MousePosition(), inside);
+}
+
+TEST(MouseX11Test, ThePlaceInAWindowFollowsTheWindowMovedUnderARestingPointer)
+{
+    QWidget window;
+    window.setGeometry(500, 400, 200, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    warp(window.geometry().topLeft() + QPoint(30, 40));
+    settle();
+    ASSERT_EQ(MousePositionIn(window.winId()), QPoint(30, 40));
+    EXPECT_EQ(MousePositionIn(window.winId()), QPoint(30, 40));
+
+    // Moved by the program: the pointer has not moved, its place in the
+    // window has.
+    window.move(window.pos() - QPoint(10, 5));
+    settle();
+    EXPECT_EQ(MousePositionIn(window.winId()), QPoint(40, 45));
 }
 
 }
