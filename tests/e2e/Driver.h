@@ -402,7 +402,10 @@ protected:
     {
     }
     // On Xorg's dummy driver with these outputs.
-    explicit ProgramTest(const e2e::Outputs& outputs) : desktop(outputs) { }
+    explicit ProgramTest(const e2e::Outputs& outputs, e2e::WindowManager windowManager = e2e::WindowManager::Openbox)
+        : desktop(outputs, windowManager)
+    {
+    }
 
     e2e::Desktop desktop;
     e2e::UserHome home;

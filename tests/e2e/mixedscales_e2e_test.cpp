@@ -8,10 +8,12 @@
 // is drawn whole, to its bottom-right corner. A main window standing across
 // the boundary of the two monitors, at either pair of scales and whichever
 // monitor holds its middle, opens each picture button's window from the
-// button where it is drawn.
+// button where it is drawn. A main window started with its place stored
+// on either monitor opens wholly there.
 #include "e2e/Driver.h"
 
 #include <QImage>
+#include <cmath>
 #include <cstdlib>
 
 using e2e::ContentPoint;
@@ -44,6 +46,21 @@ protected:
                       windowManager)
     {
         quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(monitors.factors));
+    }
+    // The two monitors as the outputs of a graphics card (Xorg's dummy
+    // driver), each with an output of its own: DUMMY0 on the left, DUMMY1
+    // on the right. A window manager that counts only the monitors that
+    // show an output (xfwm4) counts both.
+    struct OnOutputs { };
+    TwoScales(const TwoMonitors& monitors, e2e::WindowManager windowManager, OnOutputs)
+        : ProgramTest(e2e::Outputs { { { QStringLiteral("DUMMY0"), monitors.left, monitors.leftPrimary },
+                                       { QStringLiteral("DUMMY1"), monitors.right, !monitors.leftPrimary } } },
+                      windowManager)
+    {
+        QString factors = QString::fromLatin1(monitors.factors);
+        factors.replace(QStringLiteral("LEFT="), QStringLiteral("DUMMY0="))
+            .replace(QStringLiteral("RIGHT="), QStringLiteral("DUMMY1="));
+        quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), factors);
     }
 
     // The window's own area has its content's size (and its menu bar's) in
@@ -275,6 +292,74 @@ INSTANTIATE_TEST_SUITE_P(
                           ManagerCase { "metacity", e2e::WindowManager::Metacity },
                           ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
     [](const ::testing::TestParamInfo<AcrossParam>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+
+// The main window started with a place stored on one of the monitors: its
+// place counted in that monitor's units (at its scale from the monitor's
+// top-left corner), as the program stores the place it has at the quit.
+// The monitors are a graphics card's outputs: xfwm4 does not count a
+// monitor that shows no output (as `xrandr --setmonitor ... none` defines
+// one on Xvfb) and moves every new window standing on it, whatever program
+// it comes from, onto one it counts.
+struct StoredCase {
+    const char* name;
+    const TwoMonitors* monitors;
+    bool onLeft; // the monitor the place lies on
+    int left;
+    int top;
+    double scale;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+
+using StoredParam = std::tuple<StoredCase, ManagerCase>;
+
+class StoredPlaceAtTwoScalesE2e : public TwoScales, public ::testing::WithParamInterface<StoredParam> {
+protected:
+    StoredPlaceAtTwoScalesE2e() : TwoScales(*Case().monitors, std::get<1>(GetParam()).windowManager, OnOutputs {}) { }
+    static const StoredCase& Case() { return std::get<0>(GetParam()); }
+};
+
+TEST_P(StoredPlaceAtTwoScalesE2e, TheMainWindowOpensWhollyAtItsPlace)
+{
+    const StoredCase& c = Case();
+    const QRect monitor = c.onLeft ? c.monitors->left : c.monitors->right;
+    StartMain();
+    QuitWithCtrlQ();
+    StoreMainWindowPlace(QString::number(c.left), QString::number(c.top));
+
+    // Where the place lies on the screen, in its pixels.
+    const QPoint placed(monitor.left() + qRound((c.left - monitor.left()) * c.scale),
+                        monitor.top() + qRound((c.top - monitor.top()) * c.scale));
+    const XWindow main = AtRest(StartMain());
+    EXPECT_TRUE(monitor.contains(main.frame)) << "frame at " << main.frame.x() << "," << main.frame.y() << " "
+                                              << main.frame.width() << "x" << main.frame.height();
+    EXPECT_NEAR(main.client.width(), qRound(kMainWidth * c.scale), 1);
+    // Within a pixel, or two at a scale of 1.5, where the content's place
+    // is rounded and the window manager keeps to the toolkit's size steps
+    // of 2 pixels (the content is found from the window's bottom).
+    const int slack = qFuzzyCompare(c.scale, std::round(c.scale)) ? 1 : 2;
+    const QPoint content = ContentPoint(main, kMainContentHeight, 0, 0, c.scale);
+    EXPECT_NEAR(content.x(), placed.x(), slack);
+    EXPECT_NEAR(content.y(), placed.y(), slack);
+    // The quit stores the place it was given.
+    QuitWithCtrlQ();
+    EXPECT_EQ(StoredMainWindowPlace(), QStringList({ QString::number(c.left), QString::number(c.top) }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, StoredPlaceAtTwoScalesE2e,
+    ::testing::Combine(
+        ::testing::Values(StoredCase { "Left2_OnLeft", &kLaptopBeside, true, 150, 100, 2.0 },
+                          StoredCase { "Left2_OnRight", &kLaptopBeside, false, 2300, 300, 1.0 },
+                          StoredCase { "Right15_OnLeft", &kBesideLarge, true, 300, 200, 1.0 },
+                          StoredCase { "Right15_OnRight", &kBesideLarge, false, 2400, 300, 1.5 }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                          ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                          ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
+    [](const ::testing::TestParamInfo<StoredParam>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
