@@ -304,10 +304,15 @@ TEST_F(SingleInstanceE2e, ASecondLaunchAsksTheProgramWithoutReadingTheKernelsLis
     ASSERT_FALSE(strace.isEmpty()) << "strace is not installed";
     const QString trace = home.Root() + QStringLiteral("/second-launch.trace");
 
+    QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=openat"),
+                            QStringLiteral("-o"), trace };
+    // A sanitized build's leak check stops the world with ptrace at exit,
+    // which a traced process cannot: the traced launch goes without it.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty())
+        arguments << QStringLiteral("-E") << QStringLiteral("ASAN_OPTIONS=") + sanitizer + QStringLiteral(":detect_leaks=0");
     e2e::Program second(desktop, home);
-    second.SetExecutable(strace, { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
-                                   QStringLiteral("trace=openat"), QStringLiteral("-o"), trace,
-                                   e2e::Program::Executable() });
+    second.SetExecutable(strace, arguments << e2e::Program::Executable());
     ASSERT_TRUE(second.Start());
     EXPECT_TRUE(second.WaitForExit(10000)) << "the second launch did not end by itself";
     EXPECT_EQ(second.ExitStatus(), 0);
