@@ -119,20 +119,17 @@ QStringList Canvas::AcceptedOf(const QList<QUrl>& urls) const
     return accepted;
 }
 
-void Canvas::DropUrls(const QList<QUrl>& urls) { deliver(AcceptedOf(urls)); }
-
 void Canvas::Drop(const QStringList& paths)
 {
-    QStringList accepted;
-    for (const QString& p : paths) {
-        if (Accepts(p))
-            accepted << p;
-    }
-    deliver(accepted);
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    DropUrls(urls);
 }
 
-void Canvas::deliver(const QStringList& accepted)
+void Canvas::DropUrls(const QList<QUrl>& urls)
 {
+    const QStringList accepted = AcceptedOf(urls);
     if (accepted.isEmpty() || !DropObject)
         return;
     DragItem item(accepted);

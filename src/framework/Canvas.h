@@ -45,19 +45,18 @@ public:
     // A drop of accepted items: the items and the drag's action (1 = copy).
     std::function<void(DragItem& item, int action)> DropObject;
 
-    // Delivers a drop of these paths as the user's drop would (keeps only
-    // the accepted ones; nothing happens when none is accepted).
-    void Drop(const QStringList& paths);
-    // The same for what a drag carries, file URLs, which name files by
-    // their bytes: a file whose name no text holds is delivered as an item
-    // without a file item.
+    // Delivers a drop of what a drag carries, file URLs, as the user's drop
+    // would: keeps only the accepted ones (nothing happens when none is);
+    // URLs name files by their bytes, and a file whose name no text holds
+    // is delivered as an item without a file item.
     void DropUrls(const QList<QUrl>& urls);
+    // The same for the files at these paths.
+    void Drop(const QStringList& paths);
     // The paths of the accepted ones ("" for a name no text holds).
     QStringList AcceptedOf(const QList<QUrl>& urls) const;
 
 private:
     bool accepts(bool folder, const QString& suffix) const;
-    void deliver(const QStringList& accepted);
 
     PicturePtr m_backdrop;
     QStringList m_acceptedTypes;
