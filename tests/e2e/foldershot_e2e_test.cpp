@@ -311,7 +311,11 @@ TEST_P(FolderShotUnderWindowManager, APickedDialogIsTheWindowTheUserSees)
         ASSERT_TRUE(desktop.PickWithCaptureTool(visible.center()));
         ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(file); }));
         const QImage picture(file);
-        EXPECT_EQ(picture.size(), visible.size());
+        // Where everything stood, should another window have been picked.
+        const auto where = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+        EXPECT_EQ(picture.size(), visible.size())
+            << "dialog seen at " << where(visible) << ", now " << where(desktop.Window(dialog.id).value_or(XWindow {}).frame)
+            << "; Folder shot at " << where(desktop.Window(shot.id).value_or(XWindow {}).frame);
         EXPECT_FALSE(HasBlackEdge(picture));
         EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), seen.convertToFormat(QImage::Format_RGB32))
             << "not the window's pixels on the screen";
