@@ -135,7 +135,7 @@ QJsonObject FehBackend::Keep(const QJsonObject& setting)
         fast.pngForSpeed = true;
         QByteArray png;
         return ImageEncoder::Encode(pixels, ImageEncoder::Format::Png, fast, &png)
-            && PrivateFiles::Write(file, [&](QIODevice& out) { return out.write(png) == png.size(); });
+            && PrivateFiles::Write(file, png);
     });
     QJsonObject kept = withArguments({ QStringLiteral("--bg-tile"), QStringLiteral("--no-xinerama"), file });
     kept.insert(QStringLiteral("otherwise"), otherwise);

@@ -28,7 +28,7 @@ bool KeptSetting::Save(const QString& stateFolder) const
     const QJsonObject o { { QStringLiteral("desktop"), desktop }, { QStringLiteral("picture"), picture },
         { QStringLiteral("setting"), setting }, { QStringLiteral("shown"), shown } };
     const QByteArray text = QJsonDocument(o).toJson();
-    return PrivateFiles::Write(File(stateFolder), [&](QIODevice& out) { return out.write(text) == text.size(); });
+    return PrivateFiles::Write(File(stateFolder), text);
 }
 
 QString KeptSetting::Text(const QString& stateFolder)

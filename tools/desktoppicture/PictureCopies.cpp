@@ -65,9 +65,9 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     const QByteArray original = QFile::encodeName(path);
     QByteArray png;
     const bool written
-        = PrivateFiles::Write(copy + kPathSuffix, [&](QIODevice& out) { return out.write(original) == original.size(); })
+        = PrivateFiles::Write(copy + kPathSuffix, original)
         && ImageEncoder::Encode(read.image, ImageEncoder::Format::Png, fast, &png)
-        && PrivateFiles::Write(copy, [&](QIODevice& out) { return out.write(png) == png.size(); });
+        && PrivateFiles::Write(copy, png);
     return written ? copy : path;
 }
 

@@ -45,4 +45,9 @@ bool Write(const QString& path, const std::function<bool(QIODevice&)>& write)
     return file.open(QIODevice::WriteOnly) && ::fchmod(file.handle(), 0600) == 0 && write(file) && file.commit();
 }
 
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    return Write(path, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+}
+
 }

@@ -24,5 +24,7 @@ bool MakeStateFolder(const QString& path);
 // Writes the file at path whole or not at all, 0600 whatever the file it
 // replaces was.
 bool Write(const QString& path, const std::function<bool(QIODevice&)>& write);
+// The same with these bytes as the file's content.
+bool Write(const QString& path, const QByteArray& bytes);
 
 }
