@@ -14,6 +14,9 @@
 # listed too. The fuzz target (built by clang only) is not linked here: what
 # fuzz/ calls is to be looked up by hand. The build goes to build-unused (or
 # QUORVANE_UNUSED_DIR); -j4 unless QUORVANE_JOBS says otherwise.
+#
+# Exit status: 0 when nothing is listed, 1 when something is, 2 when the
+# build or a look-up fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${QUORVANE_UNUSED_DIR:-build-unused}"
@@ -46,10 +49,13 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DQUORVANE_TESTS=ON \
   "-DCMAKE_CXX_FLAGS=-O0 -ffunction-sections" "-DCMAKE_C_FLAGS=-O0 -ffunction-sections" \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--gc-sections" "-DCMAKE_MODULE_LINKER_FLAGS=-Wl,--gc-sections" \
   "-DCMAKE_CXX_LINKER_LAUNCHER=$PWD/$dir/linkmap.sh" "-DCMAKE_C_LINKER_LAUNCHER=$PWD/$dir/linkmap.sh" \
-  "${launcher[@]}" >/dev/null
-cmake --build "$dir" -j"$jobs" >/dev/null 2>&1 || cmake --build "$dir" -j"$jobs"
+  "${launcher[@]}" >/dev/null || exit 2
+cmake --build "$dir" -j"$jobs" >/dev/null 2>&1 || cmake --build "$dir" -j"$jobs" || exit 2
 
-python3 - "$dir" "$only" <<'EOF'
+found=$(mktemp)
+trap 'rm -f "$found"' EXIT
+
+python3 - "$dir" "$only" > "$found" <<'EOF' || exit 2
 import json, os, re, shlex, subprocess, sys
 
 build, only = sys.argv[1], re.compile(sys.argv[2])
@@ -122,8 +128,15 @@ if command -v ctags >/dev/null; then
   ctags -R --languages=C++ --langmap=C++:+.h --kinds-C++=f -x src tools 2>/dev/null \
     | awk '$4 ~ /\.h$/ && $1 !~ /^(__anon|~)/ {print $1 "\t" $4 ":" $3}' \
     | while IFS=$'\t' read -r name place; do
-        count=$(cat $files | grep -ow -- "$name" | wc -l)
-        [ "$count" -le 1 ] && printf '%s\t%s (header, named once)\n' "$place" "$name"
-      done
+        count=$(cat $files | grep -ow -- "$name" | wc -l || true)
+        if [ "$count" -le 1 ]; then
+          printf '%s\t%s (header, named once)\n' "$place" "$name"
+        fi
+      done >> "$found"
+fi
+
+cat "$found"
+if [ -s "$found" ]; then
+  exit 1
 fi
 exit 0
