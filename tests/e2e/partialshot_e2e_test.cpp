@@ -7,6 +7,7 @@
 #include <QImage>
 #include <sys/stat.h>
 
+#include "desktop/ImageFileExporter.h"
 #include "support/TestFiles.h"
 
 using e2e::XWindow;
@@ -73,6 +74,9 @@ TEST_F(PartialShotTest, TheWholeScreenInPngIsTheCaptureItself)
     const QByteArray bytes = FileBytes(saved);
     EXPECT_TRUE(bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
     EXPECT_EQ(bytes, FileBytes(capture));
+    // The tool's capture is a file the exporter takes as it is: nothing in
+    // it that a save of its picture would change.
+    EXPECT_TRUE(ImageFileExporter("PNGf").TakesAsItIs(bytes));
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat savedInfo {};
