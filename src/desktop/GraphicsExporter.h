@@ -36,7 +36,17 @@ public:
     // Writes the picture to path. True when the file was written; on false
     // no file is left behind and an existing file at path is unchanged.
     virtual bool SaveToFile(const QImage& picture, const QString& path) = 0;
-    // Why the last SaveToFile failed, in one line that names the file and
+    // True when file, the bytes of an image file, is already what SaveToFile
+    // would make of the picture it holds: the output file type, the same
+    // depth and channels (no alpha), and nothing that SaveToFile leaves out
+    // (text, colour profile, gamma, transparency), every part of it whole.
+    virtual bool TakesAsItIs(const QByteArray& file) const = 0;
+    // Writes such a file to path unchanged, without decoding or encoding the
+    // picture, as SaveToFile writes: atomically, with the mode SaveToFile
+    // gives it, and on false no file left behind and an existing one
+    // unchanged. A file the exporter does not take as it is is not written.
+    virtual bool SaveAsItIs(const QByteArray& file, const QString& path) = 0;
+    // Why the last save failed, in one line that names the file and
     // gives the system's reason where it could not be written (such as
     // "cannot write PATH: No space left on device"); empty after a success.
     virtual QString LastError() const = 0;

@@ -140,6 +140,51 @@ bool encodeMagick(const QImage& picture, ImageEncoder::Format format,
     return coders->encode(request, bytes, error);
 }
 
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// A PNG of 8-bit RGB pixels as encodePng writes an opaque picture: the
+// signature, the header, one run of picture data and the end, each chunk
+// whole and matching its checksum, nothing after it.
+bool isPlainPng(const QByteArray& bytes)
+{
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (!bytes.startsWith(QByteArray::fromRawData(kSignature, 8)))
+        return false;
+    enum class Next { Header, FirstData, DataOrEnd, Nothing } next = Next::Header;
+    qsizetype at = 8;
+    while (at < bytes.size()) {
+        if (next == Next::Nothing || bytes.size() - at < 12)
+            return false;
+        const quint32 length = bigEndian32(bytes, at);
+        if (length > 0x7fffffffu || qint64(length) > qint64(bytes.size() - at - 12))
+            return false;
+        const QByteArray type = bytes.mid(at + 4, 4);
+        const auto* typeAndData = reinterpret_cast<const Bytef*>(bytes.constData() + at + 4);
+        if (crc32(crc32(0, nullptr, 0), typeAndData, uInt(length + 4)) != bigEndian32(bytes, at + 8 + length))
+            return false;
+        if (next == Next::Header) {
+            // Width and height above 0; bit depth 8, colour type 2 (RGB);
+            // the standard compression and filters; no interlace.
+            if (type != "IHDR" || length != 13 || bigEndian32(bytes, at + 8) == 0 || bigEndian32(bytes, at + 12) == 0
+                || bytes.mid(at + 16, 5) != QByteArray("\x08\x02\x00\x00\x00", 5))
+                return false;
+            next = Next::FirstData;
+        } else if (type == "IDAT") {
+            next = Next::DataOrEnd;
+        } else if (type == "IEND" && next == Next::DataOrEnd && length == 0) {
+            next = Next::Nothing;
+        } else {
+            return false;
+        }
+        at += 12 + qsizetype(length);
+    }
+    return next == Next::Nothing;
+}
+
 } // namespace
 
 std::optional<ImageEncoder::Format> ImageEncoder::CaptureType(const QString& name)
@@ -193,6 +238,11 @@ bool ImageEncoder::Encode(const QImage& picture, Format format, const Options& o
         return false;
     }
     return encodeMagick(picture, format, options, bytes, error);
+}
+
+bool ImageEncoder::IsAsEncoded(const QByteArray& bytes, Format format)
+{
+    return format == Format::Png && isPlainPng(bytes);
 }
 
 bool ImageEncoder::WriteFile(const QString& path, const QByteArray& bytes, QString* error)

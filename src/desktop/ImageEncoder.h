@@ -42,6 +42,15 @@ public:
     static bool Encode(const QImage& picture, Format format, const Options& options,
                        QByteArray* bytes, QString* error = nullptr);
 
+    // True when bytes are a file of that format exactly as Encode makes one
+    // of an opaque picture, so that encoding the picture they hold would
+    // change nothing in it but how the picture data is packed. Known for PNG
+    // alone: 8-bit RGB, not interlaced, nothing but the header, the picture
+    // data and the end (no text, colour profile, gamma or transparency), each
+    // part whole with its checksum and nothing after the end. False for the
+    // other formats.
+    static bool IsAsEncoded(const QByteArray& bytes, Format format);
+
     // Writes bytes to path atomically. False, with a reason in *error, when
     // the file could not be written; nothing is left behind then.
     static bool WriteFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

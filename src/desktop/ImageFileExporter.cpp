@@ -71,3 +71,21 @@ bool ImageFileExporter::SaveToFile(const QImage& picture, const QString& path)
     }
     return ImageEncoder::Save(picture, path, *format, options, &m_lastError);
 }
+
+bool ImageFileExporter::TakesAsItIs(const QByteArray& file) const
+{
+    const std::optional<ImageEncoder::Format> format = formatOf(m_fileType);
+    return format && ImageEncoder::IsAsEncoded(file, *format);
+}
+
+bool ImageFileExporter::SaveAsItIs(const QByteArray& file, const QString& path)
+{
+    m_lastError.clear();
+    if (!TakesAsItIs(file)) {
+        m_lastError = QStringLiteral("the file for %1 is not a \"%2\" file as this exporter writes one")
+                          .arg(path, QString::fromLatin1(m_fileType));
+        return false;
+    }
+    // The same write as SaveToFile's: the same mode, nothing half written.
+    return ImageEncoder::WriteFile(path, file, &m_lastError);
+}

@@ -14,6 +14,8 @@ public:
     void SetOutputFileType(const QByteArray& fileType) override;
     void SetOutputFileCreator(const QByteArray& creator) override;
     bool SaveToFile(const QImage& picture, const QString& path) override;
+    bool TakesAsItIs(const QByteArray& file) const override;
+    bool SaveAsItIs(const QByteArray& file, const QString& path) override;
     QString LastError() const override { return m_lastError; }
 
     QByteArray OutputFileType() const { return m_fileType; }

@@ -2,7 +2,11 @@
 // chosen corner and exports it.
 #include "partialshot/Window1b.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <memory>
+#include <optional>
 
 #include "capture/CaptureRun.h"
 #include "capture/FieldChecks.h"
@@ -26,22 +30,46 @@ FolderItemPtr captureFile()
     return folder ? folder->Child(QStringLiteral("Pict.png")) : nullptr;
 }
 
-// Saves the picture as target through the graphics exporter of the
-// format's file type. False when it was not saved, with the exporter's
-// reason in *error when it gave one.
-bool exportPicture(Picture& picture, const ExportFormat& format, const FolderItemPtr& target, QString* error)
+// The exporter of the format's file type, set as every export sets it: the
+// quality where the format has one, the output type and the creator.
+std::unique_ptr<GraphicsExporter> exporterFor(const ExportFormat& format)
 {
     std::unique_ptr<GraphicsExporter> exporter = GraphicsExporter::ForFileType(format.fileType);
-    if (!exporter || !target)
-        return false;
+    if (!exporter)
+        return nullptr;
     if (format.quality != kNoQuality)
         exporter->SetCompressionQuality(format.quality);
     exporter->SetOutputFileType(format.fileType);
     exporter->SetOutputFileCreator(kExportFileCreator);
-    if (exporter->SaveToFile(picture.Image(), target->AbsolutePath()))
-        return true;
-    *error = exporter->LastError();
-    return false;
+    return exporter;
+}
+
+// The bytes of the capture file; none when it cannot be read.
+std::optional<QByteArray> captureBytes(const FolderItemPtr& capture)
+{
+    if (!capture || !capture->Exists())
+        return std::nullopt;
+    QFile in(capture->AbsolutePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// The width and height that a picture file's header gives, read without
+// decoding the picture; an empty size when it gives none.
+QSize headerSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QSize();
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    return size.isValid() ? size : QSize();
 }
 
 } // namespace
@@ -86,31 +114,49 @@ void Window1b::OkayButton1_Action()
     if (!CaptureWritten(RunCaptureCommand(line), kNoCapture))
         return;
 
-    capture = captureFile();
-    const PicturePtr screen = capture && capture->Exists() ? capture->OpenAsPicture() : nullptr;
-    if (!screen) {
+    const std::optional<QByteArray> captured = captureBytes(captureFile());
+    if (!captured) {
         MsgBox(kNoCapture);
         return;
     }
 
-    // The rectangle at the corner, pixel for pixel; a cut of the whole
-    // capture is the capture itself.
-    const QRect cut = CornerCut(corner, screen->Width(), screen->Height(), width, height);
-    PicturePtr picture = screen;
-    if (cut.size() != QSize(screen->Width(), screen->Height())) {
-        picture = std::make_shared<Picture>(cut.width(), cut.height());
-        picture->GetGraphics().DrawPicture(*screen, 0, 0, cut.width(), cut.height(), cut.x(), cut.y(), cut.width(),
-                                           cut.height());
+    // A cut of the whole capture, to be saved in the capture's own type
+    // with nothing the exporter would change, is the capture itself: its
+    // bytes are saved as they are, not decoded and encoded again.
+    std::unique_ptr<GraphicsExporter> exporter = exporterFor(ExportFormatTable()[size_t(format)]);
+    const QSize captureSize = headerSize(*captured);
+    const bool asItIs = exporter && !captureSize.isEmpty()
+        && CornerCut(corner, captureSize.width(), captureSize.height(), width, height).size() == captureSize
+        && exporter->TakesAsItIs(*captured);
+
+    // Otherwise the rectangle at the corner, pixel for pixel; a cut of the
+    // whole capture is the capture's picture.
+    PicturePtr picture;
+    if (!asItIs) {
+        const PicturePtr screen = Picture::FromData(*captured);
+        if (!screen) {
+            MsgBox(kNoCapture);
+            return;
+        }
+        const QRect cut = CornerCut(corner, screen->Width(), screen->Height(), width, height);
+        picture = screen;
+        if (cut.size() != QSize(screen->Width(), screen->Height())) {
+            picture = std::make_shared<Picture>(cut.width(), cut.height());
+            picture->GetGraphics().DrawPicture(*screen, 0, 0, cut.width(), cut.height(), cut.x(), cut.y(),
+                                               cut.width(), cut.height());
+        }
     }
 
     const FolderItemPtr target = form.Target(CheckBox5.Value());
-    QString error;
-    if (!exportPicture(*picture, ExportFormatTable()[size_t(format)], target, &error)) {
+    const bool saved = exporter && target
+        && (asItIs ? exporter->SaveAsItIs(*captured, target->AbsolutePath())
+                   : exporter->SaveToFile(picture->Image(), target->AbsolutePath()));
+    if (!saved) {
         // Not a finished picture: no sound, no reveal. The system's reason
         // follows, as after a capture the tool could not write.
         MsgBox(MessageWithReason(QStringLiteral("The picture could not be saved as \"")
                                      + (target ? target : form.Dest1)->AbsolutePath() + QStringLiteral("\"."),
-                                 error));
+                                 exporter && target ? exporter->LastError() : QString()));
         return;
     }
     // The reveal shows the chosen file, also after a numbered save.

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "desktop/GraphicsExporter.h"
 #include "desktop/ImageEncoder.h"
@@ -223,6 +225,142 @@ TEST(GraphicsExporter, AnUnknownOutputTypeWritesNothing)
     EXPECT_FALSE(exporter.SaveToFile(testPicture(), dir.filePath("a.png")));
     EXPECT_FALSE(exporter.LastError().isEmpty());
     EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+}
+
+// An opaque picture as the exporter writes it in PNG.
+QByteArray plainPng()
+{
+    ImageEncoder::Options options;
+    options.pngForSpeed = true;
+    QByteArray bytes;
+    EXPECT_TRUE(ImageEncoder::Encode(testPicture().convertToFormat(QImage::Format_RGB32), ImageEncoder::Format::Png,
+                                     options, &bytes));
+    return bytes;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    const char bytes[] = { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
+    return QByteArray(bytes, 4);
+}
+
+// A PNG chunk of that type and data, with its length and checksum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return bigEndian(quint32(data.size())) + body
+        + bigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+// The PNG with its header's data changed (whole, with a checksum of its own).
+QByteArray withHeader(const QByteArray& png, int offset, char value)
+{
+    QByteArray data = png.mid(16, 13);
+    data[offset] = value;
+    return png.left(8) + pngChunk("IHDR", data) + png.mid(33);
+}
+
+// The PNG with a chunk put in after the header.
+QByteArray withChunk(const QByteArray& png, const QByteArray& type, const QByteArray& data)
+{
+    return png.left(33) + pngChunk(type, data) + png.mid(33);
+}
+
+// Only a PNG as the exporter would write it, whole, is taken as it is:
+// nothing it would leave out or change, and nothing cut short or damaged.
+TEST(GraphicsExporter, TakesAsItIsOnlyAPngItWouldWriteTheSame)
+{
+    const QByteArray plain = plainPng();
+    ASSERT_TRUE(plain.startsWith(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)));
+    QByteArray damaged = plain;
+    damaged[damaged.size() - 20] = char(damaged[damaged.size() - 20] ^ 1);
+    const QByteArray iend = pngChunk("IEND", {});
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool taken;
+    } cases[] = {
+        { "as written", plain, true },
+        { "cut short", plain.left(plain.size() - 1), false },
+        { "without its end", plain.left(plain.size() - 12), false },
+        { "a checksum wrong", damaged, false },
+        { "bytes after the end", plain + "x", false },
+        { "two ends", plain + iend, false },
+        { "a text", withChunk(plain, "tEXt", QByteArray("Comment\0a screen", 16)), false },
+        { "a gamma", withChunk(plain, "gAMA", bigEndian(45455)), false },
+        { "a colour profile", withChunk(plain, "sRGB", QByteArray(1, '\0')), false },
+        { "a transparent colour", withChunk(plain, "tRNS", QByteArray(6, '\0')), false },
+        { "a resolution", withChunk(plain, "pHYs", bigEndian(3780) + bigEndian(3780) + QByteArray(1, '\1')), false },
+        { "16 bits", withHeader(plain, 8, 16), false },
+        { "with alpha", withHeader(plain, 9, 6), false },
+        { "grey", withHeader(plain, 9, 0), false },
+        { "a palette", withHeader(plain, 9, 3), false },
+        { "interlaced", withHeader(plain, 12, 1), false },
+        { "no width", withHeader(withHeader(withHeader(withHeader(plain, 0, 0), 1, 0), 2, 0), 3, 0), false },
+        { "a JPEG", QByteArray("\xFF\xD8\xFF\xE0", 4), false },
+        { "nothing", QByteArray(), false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImageEncoder::IsAsEncoded(c.file, ImageEncoder::Format::Png), c.taken) << c.what;
+        EXPECT_EQ(ImageFileExporter("PNGf").TakesAsItIs(c.file), c.taken) << c.what;
+    }
+    // The picture data in any number of runs, so long as they follow each
+    // other.
+    const quint32 dataLength = quint32(plain.mid(33, 4).toHex().toUInt(nullptr, 16));
+    ASSERT_EQ(plain.mid(37, 4), "IDAT");
+    const QByteArray data = plain.mid(41, qsizetype(dataLength));
+    ASSERT_EQ(plain.mid(41 + qsizetype(dataLength) + 4), iend);
+    const QByteArray split = plain.left(33) + pngChunk("IDAT", data.left(5)) + pngChunk("IDAT", data.mid(5)) + iend;
+    EXPECT_TRUE(ImageEncoder::IsAsEncoded(split, ImageEncoder::Format::Png));
+    const QByteArray apart = plain.left(33) + pngChunk("IDAT", data.left(5)) + pngChunk("tIME", QByteArray(7, '\1'))
+        + pngChunk("IDAT", data.mid(5)) + iend;
+    EXPECT_FALSE(ImageEncoder::IsAsEncoded(apart, ImageEncoder::Format::Png));
+    // Only an exporter of PNG takes a PNG; no format but PNG is known.
+    for (const char* type : { "BMPf", "JPEG", "8BPS", ".SGI", "TPIC" })
+        EXPECT_FALSE(ImageFileExporter(type).TakesAsItIs(plain)) << type;
+    ImageFileExporter retyped("PNGf");
+    retyped.SetOutputFileType("BMPf");
+    EXPECT_FALSE(retyped.TakesAsItIs(plain));
+    EXPECT_FALSE(ImageEncoder::IsAsEncoded(plain, ImageEncoder::Format::Tiff));
+}
+
+// Saved as it is, the file is written byte for byte, as a save writes:
+// atomically, with a save's mode; one not taken as it is is not written.
+TEST(GraphicsExporter, SavesAsItIsAsASaveWrites)
+{
+    QTemporaryDir dir;
+    const QByteArray plain = plainPng();
+    ImageFileExporter exporter("PNGf");
+    const QString path = dir.filePath("a.png");
+    const QString saved = dir.filePath("b.png");
+    ASSERT_TRUE(exporter.SaveAsItIs(plain, path)) << exporter.LastError().toStdString();
+    EXPECT_TRUE(exporter.LastError().isEmpty());
+    EXPECT_EQ(FileBytes(path), plain);
+    ASSERT_TRUE(exporter.SaveToFile(testPicture(), saved));
+    EXPECT_EQ(QFile::permissions(path), QFile::permissions(saved));
+
+    // Replacing a file keeps its mode, as a save does.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(exporter.SaveAsItIs(plain, path));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(FileBytes(path), plain);
+
+    // A file the exporter would write otherwise is refused and nothing
+    // changes.
+    const QByteArray described = withChunk(plain, "tEXt", QByteArray("Comment\0x", 9));
+    EXPECT_FALSE(exporter.SaveAsItIs(described, path));
+    EXPECT_FALSE(exporter.LastError().isEmpty());
+    EXPECT_EQ(FileBytes(path), plain);
+
+    // A folder at the target: the system's reason, nothing left.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("taken.png/inside")));
+    EXPECT_FALSE(exporter.SaveAsItIs(plain, dir.filePath("taken.png")));
+    EXPECT_TRUE(exporter.LastError().startsWith("cannot create " + dir.filePath("taken.png") + ": "))
+        << exporter.LastError().toStdString();
+    EXPECT_EQ(FolderEntries(dir.path()), (QStringList { "a.png", "b.png", "taken.png" }));
+    EXPECT_EQ(FolderEntries(dir.filePath("taken.png")), QStringList { "inside" });
 }
 
 // Failures leave nothing behind and keep what was there.

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <sys/stat.h>
 
+#include "desktop/ImageFileExporter.h"
 #include "support/TestFiles.h"
 
 using e2e::XWindow;
@@ -51,6 +53,40 @@ TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
         }
     }
     EXPECT_LT(double(difference) / (3.0 * cut.width() * cut.height()), 2.0);
+    QuitWithCtrlQ();
+}
+
+// The default cut, the whole screen in PNG, started from the keyboard: the
+// saved picture is the capture the tool wrote, byte for byte, in a file of
+// its own with the mode every saved picture gets; the capture stays in the
+// data folder, private to the user.
+TEST_F(PartialShotTest, TheWholeScreenInPngIsTheCaptureItself)
+{
+    const XWindow main = StartMain();
+    const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
+    ASSERT_TRUE(shot.viewable);
+    desktop.Key(QStringLiteral("Return")); // pushes Start, enabled or not
+
+    const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");
+    const QString capture = home.DataFolder() + QStringLiteral("/Pict.png");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(saved).size() == QSize(1280, 800); }))
+        << "no 1280 x 800 picture at " << saved.toStdString();
+    const QByteArray bytes = FileBytes(saved);
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
+    EXPECT_EQ(bytes, FileBytes(capture));
+    // The tool's capture is a file the exporter takes as it is: nothing in
+    // it that a save of its picture would change.
+    EXPECT_TRUE(ImageFileExporter("PNGf").TakesAsItIs(bytes));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat savedInfo {};
+    struct stat captureInfo {};
+    ASSERT_EQ(::lstat(QFile::encodeName(saved).constData(), &savedInfo), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(capture).constData(), &captureInfo), 0);
+    EXPECT_EQ(savedInfo.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(savedInfo.st_nlink, nlink_t(1));
+    EXPECT_NE(savedInfo.st_ino, captureInfo.st_ino);
+    EXPECT_EQ(captureInfo.st_mode & 07777, mode_t(0600));
     QuitWithCtrlQ();
 }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "core/App.h"
+#include "desktop/ImageEncoder.h"
 #include "partialshot/Window1b.h"
 #include "preferences/WindowP.h"
 #include "support/MainwinFixture.h"
@@ -52,15 +53,25 @@ protected:
         return Window1b::instance();
     }
 
+    // A picture as the capture tool writes it in PNG: through the program's
+    // encoder, packed for speed.
+    static QByteArray ToolPng(const QImage& picture)
+    {
+        ImageEncoder::Options options;
+        options.pngForSpeed = true;
+        QByteArray bytes;
+        EXPECT_TRUE(ImageEncoder::Encode(picture, ImageEncoder::Format::Png, options, &bytes));
+        return bytes;
+    }
+
     // From now on every capture command "writes" a screen picture of that
-    // size (nothing when the size is empty) as the capture file.
+    // size (nothing when the size is empty) as the capture file, in the
+    // file the program left at its place, as the tool does.
     void CaptureWrites(const QSize& screenSize)
     {
         shell.answer = [screenSize](const QString&) {
-            if (!screenSize.isEmpty()) {
-                const QImage screen = ScreenPicture(screenSize.width(), screenSize.height());
-                EXPECT_TRUE(screen.save(DataFilePath("Pict.png"), "PNG"));
-            }
+            if (!screenSize.isEmpty())
+                WriteTestFile(DataFilePath("Pict.png"), ToolPng(ScreenPicture(screenSize.width(), screenSize.height())));
             return ShellOutcome {};
         };
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <Magick++.h>
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include "desktop/GraphicsExporter.h"
+#include "desktop/ImageEncoder.h"
 #include "framework/Shell.h"
 #include "partialshot/PartialShotFixture.h"
 
@@ -190,6 +193,236 @@ TEST_F(CaptureTest, EachExportFormatWritesItsFileType)
     EXPECT_EQ(FolderEntries(folder.path()).size(), 6);
 }
 
+// A picture's pixels alone, without its colour profile.
+QImage PixelsOf(const QImage& picture)
+{
+    QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    pixels.setColorSpace(QColorSpace());
+    return pixels;
+}
+
+// The pixels of the capture's cut.
+QImage CutOf(const QByteArray& capture, const QRect& cut)
+{
+    return PixelsOf(QImage::fromData(capture, "PNG").copy(cut));
+}
+
+// What the exporter writes in PNG of the capture's cut, decoded as the
+// program decodes a picture.
+QByteArray ExportOf(const QByteArray& capture, const QRect& cut)
+{
+    QImage picture = QImage::fromData(capture, "PNG").copy(cut);
+    picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                : QImage::Format_RGB32);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("export.png");
+    EXPECT_TRUE(GraphicsExporter::ForFileType("PNGf")->SaveToFile(picture, path));
+    return FileBytes(path);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+nlink_t LinksOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0;
+}
+
+// Keeps the process's umask at a known value for a test.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) { }
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+// A PNG as Qt writes it: with the picture's resolution, and what else the
+// picture holds (texts, a colour profile).
+QByteArray QtPng(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(picture.save(&buffer, "PNG"));
+    return bytes;
+}
+
+// A cut of the whole capture in PNG, the capture's own type, is the
+// capture's own bytes, with no decode and no encode, at every corner and
+// whatever the screen's size was when the fields were checked. Any other
+// cut, type or capture (one holding what the export leaves out, or of
+// another depth) is decoded, cut and encoded. Either way the export is a
+// file of its own with an export's mode, and the capture stays as it was.
+TEST_F(CaptureTest, AWholeCaptureInItsOwnTypeIsSavedAsTheCaptureItself)
+{
+    const QImage screen = ScreenPicture(800, 600);
+    QImage described = screen;
+    described.setText("Comment", "a screen");
+    QImage profiled = screen;
+    profiled.setColorSpace(QColorSpace::SRgb);
+    QImage translucent = screen.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(10, 10, qRgba(0, 0, 0, 0));
+    QByteArray packed;
+    const struct {
+        const char* what;
+        QByteArray capture;
+        int corner;
+        const char* width;
+        const char* height;
+        int format; // radio button: 2 PNG, 1 JPEG
+        QRect cut;
+        bool asItIs;
+    } cases[] = {
+        { "the tool's, top-left", ToolPng(screen), 1, "800", "600", 2, { 0, 0, 800, 600 }, true },
+        { "the tool's, bottom-right", ToolPng(screen), 4, "800", "600", 2, { 0, 0, 800, 600 }, true },
+        { "the tool's, on a screen since shrunk", ToolPng(screen), 2, "1000", "700", 2, { 0, 0, 800, 600 }, true },
+        { "packed otherwise", ImageEncoder::Encode(screen, ImageEncoder::Format::Png, {}, &packed) ? packed : "",
+          3, "800", "600", 2, { 0, 0, 800, 600 }, true },
+        { "one column less", ToolPng(screen), 1, "799", "600", 2, { 0, 0, 799, 600 }, false },
+        { "one row less", ToolPng(screen), 4, "800", "599", 2, { 0, 1, 800, 599 }, false },
+        { "with a resolution", QtPng(screen), 1, "800", "600", 2, { 0, 0, 800, 600 }, false },
+        { "with a text", QtPng(described), 1, "800", "600", 2, { 0, 0, 800, 600 }, false },
+        { "with a colour profile", QtPng(profiled), 1, "800", "600", 2, { 0, 0, 800, 600 }, false },
+        { "with transparency", ToolPng(translucent), 1, "800", "600", 2, { 0, 0, 800, 600 }, false },
+        { "16 bits a channel", QtPng(screen.convertToFormat(QImage::Format_RGBX64)), 1, "800", "600", 2,
+          { 0, 0, 800, 600 }, false },
+    };
+    const Umask umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.answer = [&c](const QString&) {
+            WriteTestFile(DataFilePath("Pict.png"), c.capture);
+            return ShellOutcome {};
+        };
+        Window1b& w = OpenPartialShot();
+        w.PopupMenu1.SetListIndex(c.corner);
+        w.DimField1a.SetText(c.width);
+        w.DimField1b.SetText(c.height);
+        w.RadioButton1[c.format].SetValue(true);
+        Start(w);
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        const QString exported = FolderFile("My picture.png");
+        const QByteArray bytes = FileBytes(exported);
+        if (c.asItIs)
+            EXPECT_EQ(bytes, c.capture);
+        else
+            EXPECT_EQ(bytes, ExportOf(c.capture, c.cut));
+        EXPECT_EQ(PixelsOf(QImage::fromData(bytes, "PNG")), CutOf(c.capture, c.cut));
+        EXPECT_EQ(ModeOf(exported), mode_t(0644));
+        EXPECT_EQ(LinksOf(exported), nlink_t(1));
+        EXPECT_EQ(FileBytes(DataFilePath("Pict.png")), c.capture);
+        EXPECT_EQ(ModeOf(DataFilePath("Pict.png")), mode_t(0600));
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+        ASSERT_TRUE(QFile::remove(exported));
+        w.Close();
+        ProcessEvents();
+    }
+
+    // JPEG: the whole capture is encoded anew.
+    CaptureWrites(QSize(800, 600));
+    Window1b& w = OpenPartialShot();
+    w.DimField1a.SetText("800");
+    w.DimField1b.SetText("600");
+    w.RadioButton1[1].SetValue(true);
+    Start(w);
+    const QByteArray jpeg = FileBytes(FolderFile("My picture.jpg"));
+    EXPECT_TRUE(jpeg.startsWith(QByteArray("\xFF\xD8\xFF", 3)));
+    EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), QSize(800, 600));
+}
+
+// Saved as it is, the capture is a picture like any other: numbered under
+// "Auto number", replacing the target otherwise, and left as it was by a
+// capture the tool then cancels or cannot make.
+TEST_F(CaptureTest, AWholeCaptureSavedAsItIsKeepsTheTargetsRules)
+{
+    const QByteArray first = ToolPng(ScreenPicture(800, 600));
+    const QByteArray second = ToolPng(ScreenPicture(800, 600).mirrored(true, false));
+    QByteArray writes;
+    int status = 0;
+    shell.answer = [&](const QString&) {
+        if (status == 0)
+            WriteTestFile(DataFilePath("Pict.png"), writes);
+        return ShellOutcome { "", status, status == 4 ? "screencapture: cannot write the file\n" : "" };
+    };
+    WriteTestFile(FolderFile("My picture.png"), "kept");
+    Window1b& w = OpenPartialShot();
+    w.DimField1a.SetText("800");
+    w.DimField1b.SetText("600");
+    w.CheckBox3.SetValue(true);
+    w.CheckBox5.SetValue(true);
+    writes = first;
+    Start(w);
+    writes = second;
+    Start(w);
+    EXPECT_EQ(FolderEntries(folder.path()),
+              (QStringList { "My picture.png", "My picture_001.png", "My picture_002.png" }));
+    EXPECT_EQ(FileBytes(FolderFile("My picture.png")), "kept");
+    EXPECT_EQ(FileBytes(FolderFile("My picture_001.png")), first);
+    EXPECT_EQ(FileBytes(FolderFile("My picture_002.png")), second);
+    EXPECT_EQ(desktop.fileManager.revealed, (QStringList { FolderFile("My picture.png"), FolderFile("My picture.png") }));
+
+    // Without "Auto number" the target is replaced.
+    w.CheckBox5.SetValue(false);
+    writes = first;
+    Start(w);
+    EXPECT_EQ(FileBytes(FolderFile("My picture.png")), first);
+
+    // Cancelled, then not made: nothing is saved and every file stays.
+    for (const int failed : { 1, 4 }) {
+        status = failed;
+        Start(w);
+        EXPECT_EQ(FolderEntries(folder.path()),
+                  (QStringList { "My picture.png", "My picture_001.png", "My picture_002.png" }));
+        EXPECT_EQ(FileBytes(FolderFile("My picture.png")), first);
+        EXPECT_EQ(FileBytes(FolderFile("My picture_002.png")), second);
+        EXPECT_EQ(desktop.fileManager.revealed.size(), 3);
+    }
+    EXPECT_EQ(dialogs.messages, QStringList { "An error has occured\n\nCannot write the file." });
+}
+
+// The export's mode does not depend on how it was made: a new file gets
+// what the umask leaves of 0666, a replaced one keeps its own.
+TEST_F(CaptureTest, TheExportsModeIsTheSameForACutAndForTheWholeCapture)
+{
+    const struct {
+        const char* what;
+        mode_t existing; // 0: no file there before
+        mode_t mask;
+        mode_t expected;
+    } cases[] = {
+        { "new", 0, 022, 0644 },
+        { "new, private umask", 0, 077, 0600 },
+        { "replacing a 0640 file", 0640, 022, 0640 },
+        { "replacing a 0600 file", 0600, 002, 0600 },
+    };
+    Window1b& w = OpenForCut();
+    for (const auto& c : cases) {
+        for (const char* width : { "300", "800" }) {
+            SCOPED_TRACE(std::string(c.what) + ", width " + width);
+            const QString exported = FolderFile("My picture.png");
+            QFile::remove(exported);
+            if (c.existing) {
+                WriteTestFile(exported, "earlier");
+                ASSERT_EQ(::chmod(QFile::encodeName(exported).constData(), c.existing), 0);
+            }
+            w.DimField1a.SetText(width);
+            w.DimField1b.SetText(width == QLatin1String("800") ? "600" : "200");
+            {
+                const Umask umask(c.mask);
+                Start(w);
+            }
+            EXPECT_EQ(QImage(exported).width(), QByteArray(width).toInt());
+            EXPECT_EQ(ModeOf(exported), c.expected);
+        }
+    }
+}
+
 // An exporter that records what it is asked, in order; its saves fail
 // with failure as their reason when fails is set.
 class RecordingExporters : public GraphicsExporterProvider {
@@ -197,6 +430,8 @@ public:
     QStringList calls;
     bool fails = false;
     QString failure;
+    // What the exporters answer when asked whether they take a file as it is.
+    bool takesAsItIs = false;
 
     std::unique_ptr<GraphicsExporter> ForFileType(const QByteArray& fileType) override
     {
@@ -217,6 +452,13 @@ private:
         bool SaveToFile(const QImage& picture, const QString& path) override
         {
             m_owner.calls << QString("save %1x%2 %3").arg(picture.width()).arg(picture.height()).arg(QFileInfo(path).fileName());
+            m_lastError = m_owner.fails ? m_owner.failure : QString();
+            return !m_owner.fails;
+        }
+        bool TakesAsItIs(const QByteArray&) const override { return m_owner.takesAsItIs; }
+        bool SaveAsItIs(const QByteArray& file, const QString& path) override
+        {
+            m_owner.calls << QString("save as it is %1 bytes %2").arg(file.size()).arg(QFileInfo(path).fileName());
             m_lastError = m_owner.fails ? m_owner.failure : QString();
             return !m_owner.fails;
         }
@@ -244,6 +486,34 @@ TEST_F(CaptureTest, TheExporterGetsTypeCreatorAndForJpegOnlyTheQuality)
         expected << QString("type ") + types[i] << "creator DIRU"
                  << QString("save 300x200 My picture.") + extensions[i];
         EXPECT_EQ(exporters.calls, expected);
+    }
+}
+
+// The whole capture is offered to the exporter as it is, after the same
+// type and creator; what the exporter does not take as it is, it gets as a
+// picture. A cut is never offered.
+TEST_F(CaptureTest, TheExporterIsOfferedTheWholeCaptureAsItIs)
+{
+    InstalledFake<GraphicsExporterProvider, RecordingExporters> exporters;
+    const qsizetype captureBytes = ToolPng(ScreenPicture(800, 600)).size();
+    const struct {
+        bool takes;
+        const char* width;
+        QString save;
+    } cases[] = {
+        { true, "800", QString("save as it is %1 bytes My picture.png").arg(captureBytes) },
+        { false, "800", "save 800x600 My picture.png" },
+        { true, "300", "save 300x600 My picture.png" },
+    };
+    Window1b& w = OpenForCut();
+    w.DimField1b.SetText("600");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save.toStdString());
+        exporters.calls.clear();
+        exporters.takesAsItIs = c.takes;
+        w.DimField1a.SetText(c.width);
+        Start(w);
+        EXPECT_EQ(exporters.calls, (QStringList { "exporter PNGf", "type PNGf", "creator DIRU", c.save }));
     }
 }
 
@@ -403,20 +673,28 @@ TEST_F(CaptureTest, AnEarlierCaptureThatCannotBeRemovedIsNeverSavedAgain)
 TEST_F(CaptureTest, AFailedExportIsReportedWithoutSoundOrReveal)
 {
     // A folder stands where the picture would go: the real exporter gives
-    // the system's reason.
+    // the system's reason, for a cut and for the whole capture saved as it
+    // is.
     ASSERT_TRUE(QDir().mkpath(FolderFile("My picture.png/inside")));
     Window1b& w = OpenForCut();
     w.CheckBox3.SetValue(true);
     w.CheckBox4.SetValue(true);
-    Start(w);
-    const QString headline = "The picture could not be saved as \"" + FolderFile("My picture.png") + "\".";
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(headline + "\n\nCannot create " + FolderFile("My picture.png") + ": "))
-        << dialogs.messages[0].toStdString();
-    EXPECT_TRUE(desktop.sound.played.isEmpty());
-    EXPECT_TRUE(desktop.fileManager.revealed.isEmpty());
-    EXPECT_TRUE(QFileInfo(FolderFile("My picture.png/inside")).isDir());
-    EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+    for (const auto& [width, height] : { std::pair { "300", "200" }, std::pair { "800", "600" } }) {
+        SCOPED_TRACE(width);
+        w.DimField1a.SetText(width);
+        w.DimField1b.SetText(height);
+        dialogs.messages.clear();
+        Start(w);
+        const QString headline = "The picture could not be saved as \"" + FolderFile("My picture.png") + "\".";
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith(headline + "\n\nCannot create " + FolderFile("My picture.png") + ": "))
+            << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(desktop.sound.played.isEmpty());
+        EXPECT_TRUE(desktop.fileManager.revealed.isEmpty());
+        EXPECT_TRUE(QFileInfo(FolderFile("My picture.png/inside")).isDir());
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList { "My picture.png" });
+        EXPECT_EQ(FolderEntries(FolderFile("My picture.png")), QStringList { "inside" });
+    }
 }
 
 // The exporter's reason follows the headline as a sentence of its own, as
