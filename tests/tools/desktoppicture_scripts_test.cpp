@@ -880,7 +880,8 @@ TEST_F(FehDesktopTest, ARunWaitsItsTurnWhileAnotherHoldsTheKeptSetting)
 // Another process holds the lock for good (a run hung on a desktop's
 // service, a script of the user's): each run gives up by itself, changes
 // nothing, and says why. The setting kept before still serves the next
-// closing once the lock is let go.
+// closing once the lock is let go, also when the lock held up the closing
+// that was to put it back.
 TEST_F(FehDesktopTest, ARunTheLockHoldsUpGivesUpAndChangesNothing)
 {
     const QString user = Picture("user.png", Qt::blue);
@@ -905,8 +906,20 @@ TEST_F(FehDesktopTest, ARunTheLockHoldsUpGivesUpAndChangesNothing)
     EXPECT_EQ(FileBytes(keptFile), kept);
     ::close(held);
 
+    // The slot's picture shown, then the closing held up.
     EXPECT_EQ(Script(172, { slot }).exitCode, 0);
     EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+    const QByteArray shownOver = FileBytes(keptFile);
+    const int heldAgain = ::open(QFile::encodeName(StateFolder() + "/desktop-setting.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(heldAgain, 0);
+    ASSERT_EQ(::flock(heldAgain, LOCK_EX), 0);
+    EXPECT_EQ(Script(172, { reported }).exitCode, 1) << "did not end by itself";
+    EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+    EXPECT_EQ(FileBytes(keptFile), shownOver);
+    ::close(heldAgain);
+
+    // The next opening reads the user's own, and its closing puts it back.
+    EXPECT_EQ(Reported().toStdString(), user.toStdString());
     EXPECT_EQ(Script(172, { reported }).exitCode, 0);
     EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
 }
