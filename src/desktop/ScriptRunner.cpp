@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <csignal>
+#include <unistd.h>
 
 #include "framework/Seam.h"
 
@@ -24,10 +26,20 @@ QString ProcessScriptRunner::RunScript(int number, const QList<ScriptParam>& par
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A group of its own, so that ending it reaches whatever it started
+    // (the tool a script runs, and the desktop's commands the tool runs).
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(-1))
         return {};
-    process.waitForFinished(-1);
+    if (!process.waitForFinished(m_waitMs) && process.state() != QProcess::NotRunning) {
+        // Whatever it printed so far is no answer.
+        const pid_t group = pid_t(process.processId());
+        if (::kill(-group, SIGKILL) != 0)
+            ::kill(group, SIGKILL);
+        process.waitForFinished(-1);
+        return {};
+    }
 
     QString output = QString::fromUtf8(process.readAllStandardOutput());
     if (output.endsWith(QLatin1Char('\n')))

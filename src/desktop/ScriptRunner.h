@@ -13,16 +13,28 @@ public:
     virtual ~ScriptRunner() = default;
     // Runs script `number` with params as its arguments, in order (none for
     // a direct run), and blocks until it ends. Returns its standard output
-    // with one trailing line end removed; "" when it could not be run. The
-    // exit status is not examined.
+    // with one trailing line end removed; "" when it could not be run or
+    // did not end in time. The exit status is not examined.
     virtual QString RunScript(int number, const QList<ScriptParam>& params) = 0;
 };
 
 // Runs the executable file <scriptsFolder>/<number> directly (no shell),
-// each parameter one argument of its own.
+// each parameter one argument of its own, in a process group of its own.
+// A script still running after waitMs is ended with everything it started
+// (its group killed) and counts as not run: the program is never held up
+// for good by a script, nor by what the script waits for.
 class ProcessScriptRunner : public ScriptRunner {
 public:
-    explicit ProcessScriptRunner(const QString& scriptsFolder) : m_folder(scriptsFolder) { }
+    // Longer than the longest a script of the bundle takes when nothing
+    // holds it up: the desktop-picture tool's wait for its lock, a copy of
+    // the largest picture made within the decoder's deadline, and a
+    // desktop's own saving of what it was given.
+    static constexpr int DefaultWaitMs = 20000;
+
+    explicit ProcessScriptRunner(const QString& scriptsFolder, int waitMs = DefaultWaitMs)
+        : m_folder(scriptsFolder), m_waitMs(waitMs)
+    {
+    }
     QString RunScript(int number, const QList<ScriptParam>& params) override;
 
     // The running program's own scripts: the executable's folder, its
@@ -31,4 +43,5 @@ public:
 
 private:
     QString m_folder;
+    int m_waitMs;
 };

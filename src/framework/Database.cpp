@@ -1,6 +1,7 @@
 #include "framework/Database.h"
 
 #include "framework/CipherKey.h"
+#include "framework/PlainFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,13 +105,12 @@ PreparedKey prepare(const QByteArray& passphrase, const QByteArray& salt, bool f
     return PreparedKey { passphrase, salt, std::make_shared<KeyJob>(passphrase, salt, onWorker), fresh };
 }
 
-// The salt at the start of the file, or nothing when it holds less.
+// The salt at the start of the file, or nothing when it holds less. Read
+// only from a plain file (a link to one is followed): whatever else was put
+// at the name since it was looked at is never waited on.
 QByteArray readSalt(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray salt = file.read(CipherKey::SaltSize);
+    const QByteArray salt = PlainFile::Read(path, CipherKey::SaltSize, PlainFile::Links::Followed).value_or(QByteArray());
     return salt.size() == CipherKey::SaltSize ? salt : QByteArray();
 }
 

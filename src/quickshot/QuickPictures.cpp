@@ -8,6 +8,7 @@
 #include "framework/Date.h"
 #include "framework/Picture.h"
 #include "framework/ScratchFile.h"
+#include "framework/Text.h"
 
 namespace QuickPictures {
 
@@ -65,6 +66,12 @@ ImportOutcome Import(const FolderItem& file, QString* error)
 
     temp.Delete();
     return stored ? ImportOutcome::Imported : ImportOutcome::NotStored;
+}
+
+QString ThumbnailNotWrittenMessage(const QString& error)
+{
+    return QStringLiteral("An error occured") + EndOfLine + EndOfLine + QStringLiteral("The thumbnail could not be written to ")
+        + error;
 }
 
 RecordSetPtr SelectAll()

@@ -42,6 +42,11 @@ enum class ImportOutcome { Imported, NotAPicture, ThumbnailNotWritten, NotStored
 // Only the "Temp0.jpg" the import wrote itself is ever removed.
 ImportOutcome Import(const FolderItem& file, QString* error = nullptr);
 
+// The message that a thumbnail's temporary file ("Temp0.jpg" of the import,
+// "Temp1.jpg" of the slots' reload) could not be written or read back;
+// error: the place and the system's reason.
+QString ThumbnailNotWrittenMessage(const QString& error);
+
 // Every row, in the order of import: x1, x2, x3, x4, x5, theDate, theTime,
 // and the row number. None when the select fails.
 RecordSetPtr SelectAll();

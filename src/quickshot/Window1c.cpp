@@ -324,6 +324,7 @@ void Window1c::UpdateButton1_Action()
     // The store holds nine pictures at most; more rows get no slot.
     const int rows = std::min(ListboxC0.ListCount(), QuickPictures::SlotCount);
     const FolderItemPtr dataFolder = App::instance().dFdr;
+    QString notWritten;
     for (int i = 0; i < rows; ++i) {
         const QString date = ListboxC0.Cell(i, QuickPictures::Date).trimmed();
         const QString time = ListboxC0.Cell(i, QuickPictures::Time).trimmed();
@@ -331,15 +332,20 @@ void Window1c::UpdateButton1_Action()
         // The bytes pass through "Temp1.jpg", which is made anew (a file
         // left by an interrupted run is replaced) and deleted again; what
         // else may stand at that name is left alone, and the slot then shows
-        // no picture.
+        // no picture. That is said, as the import says it of "Temp0.jpg":
+        // once for the reload, whatever number of slots it left without.
         PicturePtr thumbnail;
         ScratchFile temp(dataFolder ? dataFolder->Child(QStringLiteral("Temp1.jpg")) : nullptr);
         QByteArray readBack;
         if (temp.Write(bytes) && temp.ReadBack(&readBack))
             thumbnail = Picture::FromData(readBack);
+        else if (notWritten.isEmpty())
+            notWritten = temp.ErrorMessage();
         temp.Delete();
         PictButton1[i].SetIcon(thumbnail);
     }
+    if (!notWritten.isEmpty())
+        MsgBox(QuickPictures::ThumbnailNotWrittenMessage(notWritten));
 }
 
 QString Window1c::existingPicture(int slot) const
@@ -365,10 +371,16 @@ void Window1c::PictButton1_Action(int index)
         PathFieldC1.SetHelpTag(PathFieldC0.Text());
         RadioButtonC2[index].SetValue(true);
         IndexFieldC1.SetText(Str(index));
-        if (existingPath(path))
+        if (existingPath(path)) {
+            // The opening could not tell the desktop picture (the tool was
+            // held up, say): it is asked again while the desktop still shows
+            // the user's own, so that closing can hand that back.
+            if (SourceField0.Text().isEmpty() && !m_slotShown)
+                SourceField0.SetText(withoutAlias(QuickPict0()));
             showSlotPicture(path);
-        else
+        } else {
             Beep();
+        }
     } else {
         PathFieldC0.SetText(QString());
         PathFieldC1.SetText(QString());

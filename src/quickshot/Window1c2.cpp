@@ -117,8 +117,7 @@ void Window1c2::ImportQuickPicture(const FolderItem& file)
         NotFound();
         return;
     case QuickPictures::ImportOutcome::ThumbnailNotWritten:
-        MsgBox(QStringLiteral("An error occured") + EndOfLine + EndOfLine
-               + QStringLiteral("The thumbnail could not be written to ") + error);
+        MsgBox(QuickPictures::ThumbnailNotWrittenMessage(error));
         return;
     case QuickPictures::ImportOutcome::NotStored:
         App::instance().DisplayDatabaseError2(false);

@@ -1,9 +1,14 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "desktop/ScriptRunner.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -106,6 +111,46 @@ TEST_F(ProcessScriptRunnerTest, MissingScriptGivesEmptyText)
     EXPECT_EQ(runner.RunScript(-1, {}), "");
     ProcessScriptRunner nowhere(m_dir.filePath("no such folder"));
     EXPECT_EQ(nowhere.RunScript(171, { ScriptParam::Text("x") }), "");
+}
+
+// A script held up (by a lock another process holds, a desktop's service
+// that does not answer) holds the program up only so long: it is ended
+// with everything it started, and what it printed so far is no answer.
+TEST_F(ProcessScriptRunnerTest, AScriptThatDoesNotEndInTimeIsEndedWithWhatItStarted)
+{
+    QFile script(m_dir.filePath("171"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "here=$(dirname \"$0\")\n"
+                 "sleep 600 &\n"
+                 "echo $! > \"$here/started.tmp\" && mv \"$here/started.tmp\" \"$here/started\"\n"
+                 "printf 'alias /half'\n"
+                 "exec sleep 600\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ProcessScriptRunner runner(m_dir.path(), 3000);
+    EXPECT_EQ(runner.RunScript(171, {}), "");
+
+    // The process it started in the background ends too.
+    const QByteArray started = FileBytes(m_dir.filePath("started")).trimmed();
+    ASSERT_FALSE(started.isEmpty());
+    const pid_t child = pid_t(started.toLongLong());
+    const auto ended = [child] {
+        if (::kill(child, 0) != 0)
+            return true;
+        // Killed, and not yet reaped by whoever took it over.
+        const QByteArray stat = FileBytes(QStringLiteral("/proc/%1/stat").arg(child));
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        return state > 1 && state < stat.size() && stat.at(state) == 'Z';
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended() && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(ended()) << child;
+    if (!ended())
+        ::kill(child, SIGKILL);
 }
 
 TEST(ProcessScriptRunner, BundleScriptsLieInTheResourcesFolderBesideBin)

@@ -9,6 +9,9 @@
 
 #include <QElapsedTimer>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "RootBackground.h"
 #include "support/OrientedPictures.h"
@@ -117,6 +120,41 @@ TEST_F(DesktopPictureTest, ClosingQuickShotPaintsWhatTheScreenShowedNotAnOutOfDa
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::green); })) << RootColour(quick).name().toStdString();
     EXPECT_EQ(FileBytes(FehRecord()), record);
+    QuitWithCtrlQ();
+}
+
+// Another process holds the desktop-picture tool's lock (a run of the tool
+// hung on a desktop's service, a script of the user's): Quick shot opens
+// within seconds all the same. Once the lock is let go, a slot's picture
+// is shown, and closing paints the user's own background again.
+TEST_F(DesktopPictureTest, WhileAnotherHoldsTheToolsLockQuickShotOpensAndClosesBackToTheUsersBackground)
+{
+    const QByteArray record = SetUsersFehBackground();
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    {
+        const XWindow quick = OpenQuickShot();
+        ASSERT_TRUE(ImportQuickPicture(png));
+        desktop.Key(QStringLiteral("ctrl+w"));
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    }
+    const XWindow main = WaitMain();
+    const QByteArray lockFile = QFile::encodeName(home.StateHome() + QStringLiteral("/quorvane/desktop-setting.lock"));
+    const int held = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0) << lockFile.constData();
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    desktop.PressTrackingButton(e2e::ContentPoint(main, kMainContentHeight, 330 + 50, 70));
+    const std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 8000);
+    ::close(held);
+    ASSERT_TRUE(quick.has_value()) << "Quick shot did not show within 8 s";
+    EXPECT_TRUE(Near(RootColour(*quick), Qt::blue)) << RootColour(*quick).name().toStdString();
+
+    desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::red); })) << RootColour(*quick).name().toStdString();
+    desktop.ClickCloseBox(*quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::blue); })) << RootColour(*quick).name().toStdString();
+    ExpectTheUsersBackground(*quick, record);
     QuitWithCtrlQ();
 }
 

@@ -255,28 +255,57 @@ TEST_F(QuickWindowTest, TheSlotsShowTheStoredThumbnails)
     EXPECT_FALSE(QFile::exists(DataFilePath("Temp1.jpg")));
 }
 
-TEST_F(QuickWindowTest, WhatElseStandsAtTemp1IsLeftAloneAndNeverWaitedOn)
+// What else stands at "Temp1.jpg" is left alone and never waited on; the
+// slots it leaves without a picture are reported once for the reload, as
+// the import reports "Temp0.jpg" in the same state.
+TEST_F(QuickWindowTest, WhatElseStandsAtTemp1IsLeftAloneNeverWaitedOnAndReported)
 {
     StartApp();
     const QString temp = DataFilePath("Temp1.jpg");
+    const QString elsewhere = MakeFile("elsewhere.jpg", "the user's");
     AddQuickPicture(MakePicture("a.png"), Qt::red);
-    for (const bool pipe : { false, true }) {
-        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
-        if (pipe)
+    AddQuickPicture(MakePicture("b.png"), Qt::green, "24/05/2024", "14:03:10");
+    enum class Kind { Folder, Pipe, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* reason;
+    } cases[] = {
+        { "a folder", Kind::Folder, "Is a directory" },
+        { "a pipe", Kind::Pipe, "File exists" },
+        { "a link", Kind::Link, "File exists" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Kind::Pipe)
             ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+        else if (c.kind == Kind::Link)
+            ASSERT_TRUE(QFile::link(elsewhere, temp));
         else
             ASSERT_TRUE(QDir().mkdir(temp));
         Window1c& quick = Window1c::instance();
+        dialogs.messages.clear();
         quick.UpdateButton1.Push();
-        ASSERT_EQ(quick.ListboxC0.ListCount(), 1);
-        EXPECT_FALSE(quick.PictButton1[0].Icon()); // the slot shows no picture
+        ASSERT_EQ(quick.ListboxC0.ListCount(), 2);
+        EXPECT_FALSE(quick.PictButton1[0].Icon()); // the slots show no picture
+        EXPECT_FALSE(quick.PictButton1[1].Icon());
+        EXPECT_EQ(dialogs.messages, QStringList { "An error occured\n\nThe thumbnail could not be written to \"" + temp
+                                                  + "\": " + c.reason });
         const QFileInfo still(temp);
-        EXPECT_TRUE(pipe ? still.exists() && !still.isDir() && !still.isFile() : still.isDir());
-        if (pipe)
-            QFile::remove(temp);
-        else
+        EXPECT_EQ(still.isDir(), c.kind == Kind::Folder);
+        EXPECT_EQ(still.isSymLink(), c.kind == Kind::Link);
+        EXPECT_TRUE(still.exists() || still.isSymLink());
+        EXPECT_EQ(FileBytes(elsewhere), "the user's");
+        if (c.kind == Kind::Folder)
             QDir().rmdir(temp);
+        else
+            QFile::remove(temp);
     }
+    // Once the name is free again, the thumbnails come back without a word.
+    dialogs.messages.clear();
+    Window1c::instance().UpdateButton1.Push();
+    EXPECT_GT(IconColour(Window1c::instance().PictButton1[0]).red(), 200);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(QuickWindowTest, AClickMakesThePictureTheDesktopPictureAndSelectsTheSlot)
@@ -394,6 +423,34 @@ TEST_F(QuickWindowTest, WithoutAPictureOfTheOpeningNothingIsHandedBack)
     desktop.scripts.runs.clear();
     quick.Close();
     EXPECT_TRUE(DesktopPicturesSet().isEmpty());
+}
+
+// The opening could not tell the desktop picture (the tool was held up by
+// its lock, say), and can by the time a slot is clicked: the click asks
+// again before the slot's picture covers the user's, and closing hands the
+// user's back. Asked once only: once a slot's picture was shown, the
+// desktop no longer shows the user's own.
+TEST_F(QuickWindowTest, AClickAsksForTheDesktopPictureTheOpeningCouldNotTell)
+{
+    const QString own = MakePicture("own.png");
+    desktop.scripts.results[171] = "";
+    Window1c& quick = Open({ Qt::red, Qt::green });
+    EXPECT_EQ(quick.SourceField0.Text(), "");
+
+    desktop.scripts.results[171] = "alias " + own;
+    desktop.scripts.runs.clear();
+    quick.PictButton1[0].Push();
+    EXPECT_EQ(desktop.scripts.numbers(), (QList<int> { 171, 172 }));
+    EXPECT_EQ(DesktopPicturesSet(), QStringList { paths[0] });
+    EXPECT_EQ(quick.SourceField0.Text(), own);
+
+    desktop.scripts.runs.clear();
+    quick.PictButton1[1].Push();
+    EXPECT_EQ(desktop.scripts.numbers(), QList<int> { 172 });
+    desktop.scripts.runs.clear();
+    quick.Close();
+    ProcessEvents();
+    EXPECT_EQ(DesktopPicturesSet(), QStringList { own });
 }
 
 TEST_F(QuickWindowTest, AutoSelectAppliesItsSlotOrTurnsItselfOff)

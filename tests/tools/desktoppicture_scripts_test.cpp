@@ -37,6 +37,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "GVariantText.h"
@@ -874,6 +875,134 @@ TEST_F(FehDesktopTest, ARunWaitsItsTurnWhileAnotherHoldsTheKeptSetting)
     EXPECT_TRUE(set.waitForFinished(10000));
     EXPECT_EQ(set.exitCode(), 0);
     EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+}
+
+// Another process holds the lock for good (a run hung on a desktop's
+// service, a script of the user's): each run gives up by itself, changes
+// nothing, and says why. The setting kept before still serves the next
+// closing once the lock is let go, also when the lock held up the closing
+// that was to put it back.
+TEST_F(FehDesktopTest, ARunTheLockHoldsUpGivesUpAndChangesNothing)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const QString reported = Reported();
+    ASSERT_EQ(reported.toStdString(), user.toStdString());
+    const QString keptFile = StateFolder() + "/desktop-setting.json";
+    const QByteArray kept = FileBytes(keptFile);
+    ASSERT_FALSE(kept.isEmpty());
+    const int held = ::open(QFile::encodeName(StateFolder() + "/desktop-setting.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const QString slot = Picture("slot.png", Qt::red);
+    const Outcome get = Script(171);
+    EXPECT_EQ(get.exitCode, 1) << "did not end by itself";
+    EXPECT_EQ(get.out.toStdString(), "");
+    EXPECT_TRUE(get.err.contains("lock")) << get.err.toStdString();
+    const Outcome set = Script(172, { slot });
+    EXPECT_EQ(set.exitCode, 1) << "did not end by itself";
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
+    EXPECT_EQ(FileBytes(keptFile), kept);
+    ::close(held);
+
+    // The slot's picture shown, then the closing held up.
+    EXPECT_EQ(Script(172, { slot }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+    const QByteArray shownOver = FileBytes(keptFile);
+    const int heldAgain = ::open(QFile::encodeName(StateFolder() + "/desktop-setting.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(heldAgain, 0);
+    ASSERT_EQ(::flock(heldAgain, LOCK_EX), 0);
+    EXPECT_EQ(Script(172, { reported }).exitCode, 1) << "did not end by itself";
+    EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+    EXPECT_EQ(FileBytes(keptFile), shownOver);
+    ::close(heldAgain);
+
+    // The next opening reads the user's own, and its closing puts it back.
+    EXPECT_EQ(Reported().toStdString(), user.toStdString());
+    EXPECT_EQ(Script(172, { reported }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
+}
+
+// A pipe where the tool keeps or reads a file of its own (only the user
+// can put one there) never holds a run up: it is read as no file, and
+// written over by the next run that writes that file.
+TEST_F(FehDesktopTest, APipeAtANameTheToolReadsNeverHoldsItUp)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const auto pipeAt = [](const QString& path) {
+        QFile::remove(path);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    // Runs the script; a run still going after six seconds is let go (its
+    // pipe given a writer) and fails the test.
+    const auto within = [&](int number, const QStringList& arguments, const QString& pipe) {
+        QProcess script;
+        script.setProcessEnvironment(ScriptEnvironment());
+        script.start(ScriptPath(number), arguments);
+        Outcome r;
+        if (!script.waitForStarted(10000))
+            return r;
+        if (!script.waitForFinished(6000)) {
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            script.waitForFinished(5000);
+            if (writer >= 0)
+                ::close(writer);
+            script.kill();
+            script.waitForFinished(2000);
+            ADD_FAILURE() << number << " waited on " << pipe.toStdString();
+            return r;
+        }
+        r.out = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+        r.exitCode = script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+        return r;
+    };
+
+    // feh's record, read to name the user's picture.
+    {
+        SCOPED_TRACE("~/.fehbg");
+        const QByteArray record = FileBytes(Fehbg());
+        ASSERT_TRUE(pipeAt(Fehbg()));
+        const Outcome get = within(171, {}, Fehbg());
+        EXPECT_EQ(get.exitCode, 0);
+        EXPECT_TRUE(get.out.startsWith("alias /")) << get.out.toStdString();
+        QFile::remove(Fehbg());
+        WriteTestFile(Fehbg(), record);
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
+    }
+
+    // A TIFF is shown through a copy, which names its original.
+    const QString tif = MagickPicture("slot.tif", "TIFF", Qt::red);
+    ASSERT_EQ(Script(172, { tif }).exitCode, 0);
+    ASSERT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+    const QDir copies(StateFolder() + "/desktop-pictures");
+    const QStringList pngs = copies.entryList({ QStringLiteral("*.png") }, QDir::Files);
+    ASSERT_EQ(pngs.size(), 1) << pngs.join(' ').toStdString();
+    const QString copy = copies.filePath(pngs.first());
+    const struct {
+        const char* what;
+        QString pipe;
+        QString reported; // by 171 over the copy
+    } cases[] = {
+        // The copy's original is unknown: the desktop shows the tool's copy
+        // still, and the user's own is reported.
+        { "a copy's .path", copy + ".path", user },
+        // The kept setting is gone: the copy is read as its original.
+        { "the kept setting", StateFolder() + "/desktop-setting.json", tif },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pipeAt(c.pipe));
+        const Outcome get = within(171, {}, c.pipe);
+        EXPECT_EQ(get.exitCode, 0);
+        EXPECT_EQ(get.out.toStdString(), ("alias " + c.reported).toStdString());
+        // Shown again: the copy and what it keeps are the tool's own again.
+        const Outcome set = within(172, { tif }, c.pipe);
+        EXPECT_EQ(set.exitCode, 0);
+        EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+        EXPECT_TRUE(QFileInfo(c.pipe).isFile()) << c.pipe.toStdString();
+    }
 }
 
 TEST_F(FehDesktopTest, SetRejectsAnythingButOneAbsolutePath)

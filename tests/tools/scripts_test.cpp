@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -94,6 +97,47 @@ TEST_F(ScriptsTest, TranslucencyIsKeptBetweenRuns)
     for (const auto& step : steps) {
         EXPECT_EQ(run(step.script, {}, environment()).exitCode, 0);
         EXPECT_EQ(run("175", {}, environment()).result, step.expected) << step.script.toStdString();
+    }
+}
+
+// Only the scripts' own file is read as the translucency: anything else
+// put at its name (a pipe, which would hold the read up for as long as
+// nobody writes to it, or a link) reads as opaque at once, and is replaced
+// by the next change.
+TEST_F(ScriptsTest, WhatElseStandsAtTheTranslucencysNameReadsAsOpaqueAtOnce)
+{
+    const QString kept = stateFile("menubar-translucent");
+    const QString elsewhere = m_dir.filePath("home/translucent");
+    WriteTestFile(elsewhere, "true");
+    for (const bool pipe : { true, false }) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a link");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+        QFile::remove(kept);
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(elsewhere, kept));
+
+        QProcess script;
+        script.setProcessEnvironment(environment());
+        script.start(TestEnvironment::bundleDir() + "/Resources/Scripts/175");
+        ASSERT_TRUE(script.waitForStarted(5000));
+        if (!script.waitForFinished(10000)) {
+            // Let a script that waits on the pipe go before failing.
+            const int writer = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_NONBLOCK);
+            script.waitForFinished(5000);
+            if (writer >= 0)
+                ::close(writer);
+            script.kill();
+            script.waitForFinished(2000);
+            FAIL() << "the script waited";
+        }
+        EXPECT_EQ(QString::fromUtf8(script.readAllStandardOutput()), "false\n");
+
+        EXPECT_EQ(run("174", {}, environment()).exitCode, 0);
+        EXPECT_EQ(run("175", {}, environment()).result, "true");
+        EXPECT_TRUE(QFileInfo(kept).isFile() && !QFileInfo(kept).isSymLink());
+        EXPECT_EQ(FileBytes(elsewhere), "true");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "PrivateFiles.h"
 #include "RootBackground.h"
 #include "desktop/ImageEncoder.h"
+#include "framework/PlainFile.h"
 
 namespace {
 
@@ -68,10 +69,12 @@ std::optional<QStringList> recordedArguments()
     const QString home = qEnvironmentVariable("HOME");
     if (!QDir::isAbsolutePath(home))
         return std::nullopt;
-    QFile script(home + QStringLiteral("/.fehbg"));
-    if (!script.open(QIODevice::ReadOnly))
+    // A link to the user's own record (a dotfiles folder) is read as it;
+    // a pipe put there is never waited on.
+    const std::optional<QByteArray> script = PlainFile::Read(home + QStringLiteral("/.fehbg"), 1 << 20, PlainFile::Links::Followed);
+    if (!script)
         return std::nullopt;
-    return FehBackground::Parse(script.read(1 << 20), home);
+    return FehBackground::Parse(*script, home);
 }
 
 }

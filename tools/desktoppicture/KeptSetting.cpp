@@ -4,6 +4,21 @@
 #include <QJsonDocument>
 
 #include "PrivateFiles.h"
+#include "framework/PlainFile.h"
+
+namespace {
+
+// More than any desktop's setting takes.
+constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
+// The kept setting's text, read only when a plain file holds it: never
+// waited on, whatever was put at its name.
+std::optional<QByteArray> keptText(const QString& stateFolder)
+{
+    return PlainFile::Read(KeptSetting::File(stateFolder), kMaxBytes);
+}
+
+}
 
 QString KeptSetting::File(const QString& stateFolder) { return stateFolder + QStringLiteral("/desktop-setting.json"); }
 
@@ -11,10 +26,10 @@ std::optional<KeptSetting> KeptSetting::Load(const QString& stateFolder)
 {
     if (stateFolder.isEmpty())
         return std::nullopt;
-    QFile file(File(stateFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = keptText(stateFolder);
+    if (!text)
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject o = QJsonDocument::fromJson(*text).object();
     if (!o.value(QStringLiteral("desktop")).isString() || !o.value(QStringLiteral("picture")).isString())
         return std::nullopt;
     return KeptSetting { o.value(QStringLiteral("desktop")).toString(), o.value(QStringLiteral("picture")).toString(),
@@ -33,6 +48,5 @@ bool KeptSetting::Save(const QString& stateFolder) const
 
 QString KeptSetting::Text(const QString& stateFolder)
 {
-    QFile file(File(stateFolder));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(keptText(stateFolder).value_or(QByteArray()));
 }

@@ -9,11 +9,14 @@
 #include "desktop/DecodingChild.h"
 #include "desktop/ImageDecoder.h"
 #include "desktop/ImageEncoder.h"
+#include "framework/PlainFile.h"
 #include "PrivateFiles.h"
 
 namespace {
 
 const QString kPathSuffix = QStringLiteral(".path");
+// More than any path holds.
+constexpr qint64 kPathBytes = 64 * 1024;
 
 // Kinds every desktop's own loader reads, by the bytes they begin with.
 bool desktopsRead(const QByteArray& head)
@@ -50,7 +53,9 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     key.addData(QFile::encodeName(path));
     key.addData(QByteArray::number(info.size()) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
     const QString copy = m_folder + QLatin1Char('/') + QString::fromLatin1(key.result().toHex()) + QStringLiteral(".png");
-    if (QFileInfo::exists(copy) && QFileInfo::exists(copy + kPathSuffix))
+    // Only a copy this tool wrote: a desktop given a pipe at its name
+    // would wait on it for good. Anything else there is written over.
+    if (PlainFile::Is(copy) && PlainFile::Is(copy + kPathSuffix))
         return copy;
 
     // Decoded in a child process of its own, within the program's limits
@@ -75,10 +80,10 @@ QString PictureCopies::OriginalOf(const QString& path) const
 {
     if (m_folder.isEmpty() || QFileInfo(path).absolutePath() != m_folder)
         return path;
-    QFile original(path + kPathSuffix);
-    if (!original.open(QIODevice::ReadOnly))
-        return path;
-    return QFile::decodeName(original.readAll());
+    // Never waited on: what stands at the name is read only when it is a
+    // plain file.
+    const std::optional<QByteArray> original = PlainFile::Read(path + kPathSuffix, kPathBytes);
+    return original ? QFile::decodeName(*original) : path;
 }
 
 void PictureCopies::Prune(const QString& shown, const QString& keep) const

@@ -7,15 +7,27 @@
 // the same time (the program's and one a user runs, say) take turns, so
 // that neither writes over what the other has just noted. The system lets
 // go of it when the process ends, however it ends.
+//
+// The wait for it is bounded: whoever holds it (a run hung on a desktop's
+// service, a script of the user's) never holds up the program that runs
+// the tool for good. A run that cannot have it in time touches nothing it
+// keeps and fails.
 class StateLock {
 public:
-    // Waits for the lock; holds none when there is no state folder or the
-    // lock file cannot be made.
+    // How long a run waits for another to let go of the lock.
+    static constexpr int WaitMs = 2500;
+
+    // Waits for the lock, WaitMs at most; holds none when there is no state
+    // folder or the lock file cannot be made.
     explicit StateLock(const QString& stateFolder);
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
 
+    // Another held the lock for all of WaitMs.
+    bool HeldElsewhere() const { return m_heldElsewhere; }
+
 private:
     int m_fd = -1;
+    bool m_heldElsewhere = false;
 };

@@ -29,7 +29,12 @@
 // desktops built on its settings), Cinnamon, MATE and XFCE; elsewhere, on
 // an X session, feh paints the root window.
 //
-// Exit status: 0 done, 1 the picture could not be set, 2 usage error.
+// A run waits a few seconds at most for another to finish with the state
+// folder (StateLock); past that it changes nothing and fails, and "get"
+// then prints nothing.
+//
+// Exit status: 0 done, 1 the picture could not be read or set, 2 usage
+// error.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -80,6 +85,8 @@ std::unique_ptr<DesktopBackend> desktopBackend(const QString& stateFolder)
     return nullptr;
 }
 
+const char* const kHeldElsewhere = "another process holds the state folder's lock";
+
 int fail(int status, const char* reason)
 {
     std::fprintf(stderr, "desktoppicture: %s\n", reason);
@@ -92,6 +99,8 @@ int get(const QString& stateFolder)
     if (!backend)
         return 0;
     const StateLock lock(stateFolder);
+    if (lock.HeldElsewhere())
+        return fail(1, kHeldElsewhere);
     const std::optional<DesktopSetting> now = backend->Read();
     if (!now)
         return 0;
@@ -130,6 +139,8 @@ int set(const QString& stateFolder, const QString& path)
     if (!backend)
         return fail(1, "no desktop whose picture can be set");
     const StateLock lock(stateFolder);
+    if (lock.HeldElsewhere())
+        return fail(1, kHeldElsewhere);
     const PictureCopies copies(stateFolder);
     std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
     if (kept && kept->desktop != backend->Name())
