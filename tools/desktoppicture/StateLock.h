@@ -6,16 +6,25 @@
 // reads and changes what it keeps there: a "get" and a "set" that run at
 // the same time (the program's and one a user runs, say) take turns, so
 // that neither writes over what the other has just noted. The system lets
-// go of it when the process ends, however it ends.
+// go of it when the process ends, however it ends. The lock file is one
+// only the user can ever have opened: a file another user could open (an
+// earlier version's, a restored one) gives way to a new one (see
+// PrivateFiles::OpenLockFile), so that nobody else can hold the lock.
 class StateLock {
 public:
-    // Waits for the lock; holds none when there is no state folder or the
-    // lock file cannot be made.
+    // Waits for the lock; holds none when there is no state folder, when it
+    // is not the user's own (see PrivateFiles::MakeStateFolder) or the lock
+    // file cannot be made.
     explicit StateLock(const QString& stateFolder);
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
 
+    bool Held() const { return m_fd >= 0; }
+    // Why it is not held.
+    QString Error() const { return m_error; }
+
 private:
     int m_fd = -1;
+    QString m_error;
 };

@@ -29,7 +29,12 @@
 // desktops built on its settings), Cinnamon, MATE and XFCE; elsewhere, on
 // an X session, feh paints the root window.
 //
-// Exit status: 0 done, 1 the picture could not be set, 2 usage error.
+// Both keep their state under the state folder's lock, and run only with
+// it: where it cannot be had (a state folder that is another user's, or a
+// link of another user's), they say why and end with 1.
+//
+// Exit status: 0 done, 1 the picture could not be set (or the state
+// folder cannot be used), 2 usage error.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -43,6 +48,7 @@
 #include "KeptSetting.h"
 #include "PictureCopies.h"
 #include "PlasmaBackend.h"
+#include "PrivateFiles.h"
 #include "StateFolder.h"
 #include "StateLock.h"
 #include "XfceBackend.h"
@@ -86,12 +92,30 @@ int fail(int status, const char* reason)
     return status;
 }
 
+// What the tool keeps is read and changed only under the state lock: a run
+// without it could lose what another run keeps (the user's own setting).
+// With it, whatever an earlier version left open to others there is made
+// the user's alone first. False when it is not held (said on stderr).
+bool lockedAndPrivate(const StateLock& lock, const QString& stateFolder)
+{
+    if (stateFolder.isEmpty())
+        return true; // nothing is kept
+    if (!lock.Held()) {
+        fail(1, qPrintable(QStringLiteral("cannot lock the state folder %1: %2").arg(stateFolder, lock.Error())));
+        return false;
+    }
+    PrivateFiles::MakeStateContentsPrivate(stateFolder);
+    return true;
+}
+
 int get(const QString& stateFolder)
 {
     const std::unique_ptr<DesktopBackend> backend = desktopBackend(stateFolder);
     if (!backend)
         return 0;
     const StateLock lock(stateFolder);
+    if (!lockedAndPrivate(lock, stateFolder))
+        return 1;
     const std::optional<DesktopSetting> now = backend->Read();
     if (!now)
         return 0;
@@ -130,6 +154,8 @@ int set(const QString& stateFolder, const QString& path)
     if (!backend)
         return fail(1, "no desktop whose picture can be set");
     const StateLock lock(stateFolder);
+    if (!lockedAndPrivate(lock, stateFolder))
+        return 1;
     const PictureCopies copies(stateFolder);
     std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
     if (kept && kept->desktop != backend->Name())
