@@ -230,6 +230,13 @@ int replaceByPrivateCopy(int folder, const char* name, int fd, const struct stat
     if (!error && (::fchmod(out, info.st_mode & 0700) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
         error = errno;
     ::close(out);
+    // Only over the file copied: one written in its place meanwhile (by a
+    // script that replaces its file whole) is newer than the copy.
+    struct stat now;
+    if (!error
+        && (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev
+            || now.st_ino != info.st_ino))
+        error = EAGAIN;
     if (!error && ::renameat(folder, temporary.constData(), folder, name) != 0)
         error = errno;
     if (error) {

@@ -135,17 +135,26 @@ int OpenLockFile(int folder, const QByteArray& name)
         // Never follows a link, never waits on a FIFO.
         const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
                                 0600);
-        struct stat info;
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-            && (info.st_mode & 077) == 0)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
+        const auto privateFile = [](const struct stat& info) {
+            return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0600;
+        };
+        // What is to give way: the file opened, or what stands there that
+        // cannot be opened so. Never a private file of the user's, which is
+        // all another run ever puts there.
         struct stat seen;
-        if (::fstatat(folder, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fd >= 0) {
+            const bool known = ::fstat(fd, &seen) == 0;
+            if (known && privateFile(seen))
+                return fd;
+            ::close(fd);
+            if (!known)
+                return -1;
+        } else if (::fstatat(folder, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 continue;
             return -1;
+        } else if (privateFile(seen)) {
+            continue; // put there just now: opened as it is
         }
         const int replaced = replaceLockFile(folder, name, seen);
         if (replaced >= 0)
