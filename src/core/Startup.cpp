@@ -109,9 +109,23 @@ SingleInstance::Outcome _ClaimDataFolder()
           });
     // Its files too, where an earlier version, a copy or a restore left
     // them readable by others; by a launch that may use them, not by one
-    // that only brings the running program forward.
-    if (outcome == SingleInstance::Outcome::Owner || outcome == SingleInstance::Outcome::Unchecked)
-        folder->MakeContentsPrivate();
+    // that only brings the running program forward. Changing a mode takes
+    // nothing from somebody who opened a file before: its owner gives each
+    // such file a new file, a private copy, in its place, before any of them
+    // is opened; every file until an owner settled the folder so (earlier
+    // versions only changed modes). Without the check another program may
+    // have them open and would go on writing into the files put aside:
+    // their modes only. The lock file is its lock's to keep, one of its
+    // own making.
+    if (outcome == SingleInstance::Outcome::Owner) {
+        const bool settled = SingleInstance::Settled();
+        if (folder->MakeContentsPrivate(settled ? FolderItem::Replacing::OpenFiles : FolderItem::Replacing::EveryFile,
+                                        { SingleInstance::LockFileName })
+            && !settled)
+            SingleInstance::Settle();
+    } else if (outcome == SingleInstance::Outcome::Unchecked) {
+        folder->MakeContentsPrivate(FolderItem::Replacing::None);
+    }
     return outcome;
 }
 
@@ -126,6 +140,20 @@ int _Main()
         break;
     case SingleInstance::Outcome::Forwarded:
         return 0;
+    case SingleInstance::Outcome::Refused: {
+        const QString folder = dataFolder()->AbsolutePath();
+        MessageDialog box;
+        box.Icon = 1;
+        box.Title = App::AppFolderName;
+        box.Message = QStringLiteral("Quorvane cannot use its data folder.");
+        box.Explanation = QStringLiteral("Its data folder, %1, or the link at its place, belongs to another user, "
+                                         "who could read or change what Quorvane keeps there. Make it yours, or "
+                                         "remove it, and open Quorvane again.")
+                              .arg(folder);
+        std::fprintf(stderr, "quorvane: cannot use %s (another user's)\n", qPrintable(folder));
+        box.ShowModal();
+        return 1;
+    }
     case SingleInstance::Outcome::NotAnswering: {
         MessageDialog box;
         box.Icon = 1;

@@ -9,7 +9,9 @@ class App;
 // _Main: _ClaimDataFolder (a launch while the program runs brings the
 // running one forward and ends here with 0, or with 1 after saying that it
 // does not answer; where no lock can be had, the user is asked whether to
-// open it all the same, and it ends with 1 when the answer is no), _Startup, then the framework's start-up with
+// open it all the same, and it ends with 1 when the answer is no; a data
+// folder that is another user's, or a link of another user's, is not used:
+// it ends with 1 after saying so), _Startup, then the framework's start-up with
 // _MakeDefaultView as the default view (the main window is built, the
 // application's Event_Open runs, then the main window opens), then the event
 // loop; after it ends the application object is released. Returns the
@@ -38,9 +40,11 @@ void _MakeDefaultView();
 void _EndApplication();
 
 // One program per user: claims the data folder (made when missing, and
-// made private to the user when it is the user's own) before
-// anything in it is read or written, and so are the files in it where
-// this process may use them (it owns the folder, or nothing can be
-// checked). As its owner, this process brings its
+// made private to the user when it is the user's own, or a link of the
+// user's own to a folder of the user's own) before anything in it is read
+// or written, and so are the files in it where this process may use them
+// (it owns the folder: a file open to others is replaced by a private
+// copy; or nothing can be checked: modes only). Refused: the folder or the
+// link at its place is another user's. As its owner, this process brings its
 // front window forward when another launch asks.
 SingleInstance::Outcome _ClaimDataFolder();

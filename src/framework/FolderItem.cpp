@@ -138,6 +138,117 @@ bool FolderItem::CreateAsFolder()
     return false;
 }
 
+namespace {
+
+// The folder at path, opened for reading: a link at its name is followed
+// only when it is the user's own, and the folder reached must be the
+// user's own too. -1 with *error set otherwise: ENOTDIR where no folder
+// is, EPERM where a link or the folder is another user's.
+int openOwnFolder(const QByteArray& path, int* error)
+{
+    struct stat there;
+    if (::lstat(path.constData(), &there) != 0) {
+        *error = errno;
+        return -1;
+    }
+    if (S_ISLNK(there.st_mode) && there.st_uid != ::geteuid()) {
+        *error = EPERM; // whoever owns the link chooses where it leads
+        return -1;
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (S_ISLNK(there.st_mode) ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.constData(), flags);
+    if (fd < 0) {
+        *error = errno == ELOOP ? ENOTDIR : errno;
+        return -1;
+    }
+    struct stat info;
+    *error = ::fstat(fd, &info) != 0 ? errno : info.st_uid != ::geteuid() ? EPERM : 0;
+    if (*error) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies what fd holds from its start into out; 0 or the errno value.
+int copyWhole(int fd, int out)
+{
+    loff_t from = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(fd, &from, out, nullptr, size_t(1) << 30, 0);
+        if (n == 0)
+            return 0;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break; // a file system that copies no ranges: by hand
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+        from += n;
+    }
+}
+
+// Puts a private copy of the file name in folder (fd, opened, info its
+// state) in its place: a new file, with the same bytes and times, that
+// nobody else has ever opened. 0 or the errno value; the file stays as it
+// was when the copy cannot be made whole.
+int replaceByPrivateCopy(int folder, const char* name, int fd, const struct stat& info)
+{
+    QByteArray temporary;
+    int out = -1;
+    for (int round = 0; round < 100 && out < 0; ++round) {
+        temporary = QByteArray(".") + name + ".private-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(round);
+        out = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                       0600);
+        if (out < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (out < 0)
+        return EEXIST;
+    const struct timespec times[2] = { info.st_atim, info.st_mtim };
+    int error = copyWhole(fd, out);
+    if (!error && (::fchmod(out, info.st_mode & 0700) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
+        error = errno;
+    ::close(out);
+    // Only over the file copied: one written in its place meanwhile (by a
+    // script that replaces its file whole) is newer than the copy.
+    struct stat now;
+    if (!error
+        && (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev
+            || now.st_ino != info.st_ino))
+        error = EAGAIN;
+    if (!error && ::renameat(folder, temporary.constData(), folder, name) != 0)
+        error = errno;
+    if (error) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return error;
+    }
+    ::fsync(folder); // the new name lasts
+    return 0;
+}
+
+}
+
 bool FolderItem::MakePrivateFolder()
 {
     const QByteArray path = QFile::encodeName(m_path);
@@ -149,18 +260,16 @@ bool FolderItem::MakePrivateFolder()
         m_lastError = errno;
         return false;
     }
-    // The folder itself, never what a link at its name leads to.
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    // The folder itself, or what a link of the user's own leads to.
+    int error = 0;
+    const int fd = openOwnFolder(path, &error);
     if (fd < 0) {
-        m_lastError = errno == ELOOP ? ENOTDIR : errno;
+        m_lastError = error;
         return false;
     }
     struct stat info;
-    int error = 0;
     if (::fstat(fd, &info) != 0)
         error = errno;
-    else if (info.st_uid != ::geteuid())
-        error = EPERM; // another user's
     else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 07700) != 0)
         error = errno;
     ::close(fd);
@@ -168,19 +277,12 @@ bool FolderItem::MakePrivateFolder()
     return error == 0;
 }
 
-bool FolderItem::MakeContentsPrivate()
+bool FolderItem::MakeContentsPrivate(Replacing replacing, const QStringList& kept)
 {
-    const int folder
-        = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    int infoError = 0;
+    const int folder = openOwnFolder(QFile::encodeName(m_path), &infoError);
     if (folder < 0) {
-        m_lastError = errno == ELOOP ? ENOTDIR : errno;
-        return false;
-    }
-    struct stat info;
-    const int infoError = ::fstat(folder, &info) != 0 ? errno : info.st_uid != ::geteuid() ? EPERM : 0;
-    if (infoError) {
         m_lastError = infoError; // another user's is left as it is
-        ::close(folder);
         return false;
     }
     // The listing reads its own descriptor of the folder.
@@ -196,11 +298,16 @@ bool FolderItem::MakeContentsPrivate()
     int error = 0;
     while (const dirent* entry = ::readdir(entries)) {
         const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || kept.contains(QFile::decodeName(name)))
             continue;
         struct stat there;
         if (::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_uid != ::geteuid()
-            || (there.st_mode & 077) == 0 || !(S_ISREG(there.st_mode) || S_ISDIR(there.st_mode)))
+            || !(S_ISREG(there.st_mode) || S_ISDIR(there.st_mode)))
+            continue;
+        const bool open = (there.st_mode & 077) != 0;
+        const bool copied = S_ISREG(there.st_mode)
+            && (replacing == Replacing::EveryFile || (open && replacing == Replacing::OpenFiles));
+        if (!open && !copied)
             continue;
         // The file itself, opened without following a link and without
         // waiting on anything put at its name since it was looked at; its
@@ -211,11 +318,24 @@ bool FolderItem::MakeContentsPrivate()
             continue;
         }
         struct stat opened;
-        if (::fstat(fd, &opened) != 0)
+        if (::fstat(fd, &opened) != 0) {
             error = errno;
-        else if (opened.st_uid == ::geteuid() && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))
-                 && (opened.st_mode & 077) != 0 && ::fchmod(fd, opened.st_mode & 07700) != 0)
+        } else if (opened.st_uid != ::geteuid() || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino) {
+            // changed since it was looked at: not the file seen
+        } else if (copied && S_ISREG(opened.st_mode)) {
+            // A new file in its place: a descriptor opened while the file
+            // was open to others reads only what was there before, never
+            // what is written from now on (a mode changed on the file
+            // would take nothing from it).
+            if (const int copyError = replaceByPrivateCopy(folder, name, fd, opened)) {
+                error = copyError;
+                if (open && ::fchmod(fd, opened.st_mode & 07700) != 0)
+                    error = errno;
+            }
+        } else if (open && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))
+                   && ::fchmod(fd, opened.st_mode & 07700) != 0) {
             error = errno;
+        }
         ::close(fd);
     }
     ::closedir(entries);

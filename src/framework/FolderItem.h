@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class FolderItem;
@@ -44,17 +45,32 @@ public:
     // Makes this folder private to the user (no access for the group or
     // others): creates it so (one level) when it is missing, and takes the
     // group's and others' access away from an existing folder of the
-    // user's own. A folder of another user's, or a link to a folder
-    // elsewhere, is left as it is (it was put there on purpose). True when
-    // the folder is there and private afterwards.
+    // user's own. A link of the user's own at its name is followed to the
+    // folder it leads to, which must be the user's own too. A folder of
+    // another user's, or a link of another user's, is left as it is (False,
+    // LastErrorCode EPERM: it is not the user's alone to keep private). True
+    // when the folder is there and private afterwards.
     bool MakePrivateFolder();
+    // What MakeContentsPrivate does to a plain file: gives it a new file in
+    // its place (a private copy with the same bytes and times, which no
+    // descriptor opened before reaches) or changes its mode only.
+    enum class Replacing {
+        None,       // modes only: another program may have the files open
+        OpenFiles,  // a file open to group or others is replaced
+        EveryFile,  // every plain file of the user's is replaced, open to
+                    // others now or not (a mode taken away earlier took
+                    // nothing from descriptors opened before)
+    };
     // Takes the group's and others' access away from every file and folder
     // of the user's own directly in this folder, a folder of the user's own
-    // (what an earlier version, a copy or a restore left open). Never
-    // follows a link; anything else (another user's, a link, a pipe, a
-    // socket) is left as it is. True when nothing that is the user's
-    // stays open to others; LastErrorCode tells the last failure.
-    bool MakeContentsPrivate();
+    // (what an earlier version, a copy or a restore left open), as
+    // MakePrivateFolder finds it (a link of the user's own followed). A
+    // plain file is replaced as replacing says. Never follows a link in the
+    // folder; anything else (another user's, a link, a pipe, a socket) is
+    // left as it is, and so is a file named in kept (one that whoever keeps
+    // it makes private itself). True when nothing that is the user's stays
+    // open to others; LastErrorCode tells the last failure.
+    bool MakeContentsPrivate(Replacing replacing = Replacing::OpenFiles, const QStringList& kept = {});
     // Creates this file empty and private to the user (0600), never through
     // a link and never over anything that stands at its name. False (with
     // LastErrorCode set) when it was not created.

@@ -195,7 +195,10 @@ InstanceLock::InstanceLock(const QString& path)
     const QFileInfo info(path);
     m_folderName = QFile::encodeName(info.path());
     m_fileName = QFile::encodeName(info.fileName());
+    m_ownerName = QFile::encodeName(QFileInfo(OwnerFolder(path)).fileName());
 }
+
+QString InstanceLock::OwnerFolder(const QString& path) { return path + QStringLiteral(".d"); }
 
 InstanceLock::~InstanceLock()
 {
@@ -207,9 +210,12 @@ void InstanceLock::closeAll()
 {
     if (m_file >= 0)
         ::close(m_file);
+    if (m_owner >= 0)
+        ::close(m_owner); // and with it the folder's lock
     if (m_folder >= 0)
-        ::close(m_folder); // and with it the folder's lock
+        ::close(m_folder); // or with it, where the folder itself was locked
     m_file = -1;
+    m_owner = -1;
     m_folder = -1;
     m_folderLocked = false;
 }
@@ -221,23 +227,39 @@ InstanceLock::State InstanceLock::TryAcquire(bool lookAtHolders)
     m_error.clear();
     int folderError = 0;
     m_folder = ::open(m_folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (m_folder < 0) {
+    const bool readable = m_folder >= 0;
+    if (!readable) {
         // A folder the user may not read takes no lock of its own; its
-        // files can still be reached.
+        // files can still be reached, and an owner folder made.
         folderError = errno;
         m_folder = ::open(m_folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (m_folder < 0) {
             m_error = reason(errno);
             return State::Unavailable;
         }
-    } else {
+    }
+    m_owner = openOwnerFolder();
+    const int locked = m_owner >= 0 ? m_owner : readable ? m_folder : -1;
+    if (locked >= 0) {
         int result;
-        while ((result = ::flock(m_folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
+        while ((result = ::flock(locked, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
         if (result == 0) {
             m_folderLocked = true;
+            struct stat mine;
+            struct stat there;
+            if (m_owner >= 0
+                && (::fstat(m_owner, &mine) != 0
+                    || ::fstatat(m_folder, m_ownerName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+                    || !sameFile(mine, there))) {
+                // Removed or replaced since it was opened (by hand: the
+                // program never does): the folder at the name is the one
+                // that counts, and another try takes it.
+                closeAll();
+                return State::HeldByAnother;
+            }
         } else if (errno != EWOULDBLOCK) {
             folderError = errno;
-        } else if (lookAtHolders && heldByOthersOnly(m_folder)) {
+        } else if (lookAtHolders && heldByOthersOnly(locked)) {
             // The lock file, which only this user can open, is then the
             // check, as where the folder takes no lock.
             folderError = kHeldByOtherUsers;
@@ -376,9 +398,57 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
             ::close(fd);
             continue;
         }
+        if (!made && m_folderLocked) {
+            // A file found here (a killed owner's, an earlier version's, a
+            // copy's) may be open to somebody who opened it while it was
+            // readable: its mode changed since takes nothing from that
+            // descriptor. The owner records only in a file it made itself.
+            removeIfMine(fd);
+            ::close(fd);
+            continue;
+        }
         return { state, fd, lockError, made };
     }
     return { FileState::HeldByAnother, -1, 0 };
+}
+
+int InstanceLock::openOwnerFolder()
+{
+    const char* name = m_ownerName.constData();
+    // A few rounds at most: each one lost only to somebody who changed the
+    // name's entry just then.
+    for (int round = 0; round < 20; ++round) {
+        if (::mkdirat(m_folder, name, 0700) != 0 && errno != EEXIST)
+            return -1; // a folder the user may not write, a read-only file system
+        const int fd = ::openat(m_folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            if (errno != ELOOP && errno != ENOTDIR)
+                return -1;
+            // Something that is no folder at its name (a link, a file):
+            // it gives way. A folder never does, so that no owner folder
+            // is ever removed under its owner.
+            if (::unlinkat(m_folder, name, 0) != 0 && errno != ENOENT)
+                return -1;
+            continue;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+            // Another user's (only root could put one here): no lock of
+            // this user's.
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        // Made private, and only ever so; changed by hand since, it is
+        // private again.
+        if ((info.st_mode & 07777) != 0700)
+            ::fchmod(fd, 0700);
+        return fd;
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 bool InstanceLock::writeRecord(int fd) const
@@ -486,6 +556,30 @@ void InstanceLock::stopKeeping()
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+    }
+}
+
+namespace {
+
+constexpr char kSettled[] = "settled";
+
+}
+
+bool InstanceLock::Settled() const
+{
+    struct stat info;
+    return m_owner < 0 || ::fstatat(m_owner, kSettled, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void InstanceLock::Settle()
+{
+    if (!m_owned || m_owner < 0)
+        return;
+    const int fd = ::openat(m_owner, kSettled, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+        ::fsync(m_owner);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
@@ -112,6 +113,15 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
 {
     if (g_lock || folder.isEmpty() || !QFileInfo(folder).isDir())
         return Outcome::Owner;
+    // A link at the folder's name leads wherever its owner wants, and a
+    // folder is open to its owner: either of another user's is no place of
+    // this user's own.
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat there {};
+    struct stat reached {};
+    if (::lstat(path.constData(), &there) == 0 && ::stat(path.constData(), &reached) == 0
+        && (there.st_uid != ::geteuid() || reached.st_uid != ::geteuid()))
+        return Outcome::Refused;
     auto lock = std::make_unique<InstanceLock>(folder + u'/' + LockFileName);
 
     QElapsedTimer waiting;
@@ -167,6 +177,14 @@ SingleInstance::Outcome SingleInstance::Claim(const QString& name, const QString
 }
 
 QString SingleInstance::UncheckedReason() { return g_uncheckedReason; }
+
+bool SingleInstance::Settled() { return !g_lock || g_lock->Settled(); }
+
+void SingleInstance::Settle()
+{
+    if (g_lock)
+        g_lock->Settle();
+}
 
 void SingleInstance::StopAnswering()
 {

@@ -8,9 +8,10 @@
 // was written for gives every application: a launch while the program runs
 // brings the running one's front window forward and ends, writing nothing.
 //
-// The authority is an InstanceLock on the data folder (a lock on the folder
-// itself, which nothing done to the files in it can lose, and a lock on
-// its file ".lock" for owners on other machines that share the folder), so
+// The authority is an InstanceLock on the data folder (a lock on a private
+// folder of its own in it, ".lock.d", which nothing done to the files in it
+// can lose and no other user can hold, and a lock on its file ".lock" for
+// owners on other machines that share the folder), so
 // that it holds wherever the folder is and is free again the moment its
 // owner ends, however it ends. The "come forward" request travels over an
 // InstanceChannel of this machine that no other user can take: a socket
@@ -41,15 +42,25 @@ public:
         NotAnswering,  // the program runs but does not answer
         Unchecked,     // no lock can be had here (see UncheckedReason): the
                        // program may or may not run already
+        Refused,       // the folder, or the link at its name, is another
+                       // user's: it is not this user's to keep
     };
 
-    // Claims folder (an existing folder, or "" for none) for this process.
+    // Claims folder (an existing folder, or "" for none) for this process;
+    // another user's folder, or one whose link is another user's, is not
+    // claimed (Refused).
     // name: the program's name, part of the channel's name. As the owner,
     // comeForward runs on the main thread for each launch that asked; a
     // QCoreApplication must exist.
     static Outcome Claim(const QString& name, const QString& folder, std::function<void()> comeForward);
     // Why the last Claim was Unchecked.
     static QString UncheckedReason();
+    // Whether an owner of the folder before this process settled it (see
+    // InstanceLock::Settled): made what it holds the user's alone, with a
+    // lock no other user can hold. True where this process owns nothing.
+    static bool Settled();
+    // The owner's side: notes that it settled the folder.
+    static void Settle();
     // The owner is ending: launches from now on wait for it to end instead
     // of asking it to come forward.
     static void StopAnswering();

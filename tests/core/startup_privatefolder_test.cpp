@@ -1,8 +1,12 @@
 // The data folder is the user's alone: private when it is made, made
 // private at start where an earlier version left it open to others, and
 // nothing another user holds on it keeps the user's program from starting.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <map>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -64,6 +68,8 @@ protected:
     void TearDown() override
     {
         SingleInstance::Release();
+        if (QFileInfo(m_folder).isSymLink())
+            QFile::remove(m_folder);
         QDir(m_folder).removeRecursively();
     }
     // The data folder as an earlier version made it, and (as root) the
@@ -94,8 +100,13 @@ TEST_F(StartupPrivateFolderTest, TheDataFolderIsMadePrivate)
 }
 
 // Files an earlier version, a copy or a restore left open to others are
-// the user's alone once the program owns the folder; what a link there
-// leads to is left as it is.
+// the user's alone once the program owns the folder: each is a new file in
+// its place, a private copy with the same bytes and times, which nothing
+// opened before reaches. The first program that owns the folder with a
+// lock no other user can hold replaces every file (earlier versions only
+// changed modes, which takes nothing from a descriptor opened before);
+// later ones those open to others. A folder is made private; what a link
+// there leads to is left as it is.
 TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
 {
     MakeOpenFolder();
@@ -113,21 +124,158 @@ TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
         { "Temp0.jpg", 0600, 0600 },
         { "kept", 0755, 0700 },
     };
+    const QDateTime written = QDateTime::currentDateTime().addDays(-3);
     for (const auto& f : files) {
-        WriteTestFile(m_folder + u'/' + QLatin1String(f.name), "bytes");
-        ASSERT_EQ(::chmod(QFile::encodeName(m_folder + u'/' + QLatin1String(f.name)).constData(), f.before), 0);
+        const QString path = m_folder + u'/' + QLatin1String(f.name);
+        WriteTestFile(path, QByteArray("bytes of ") + f.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), f.before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime));
     }
     ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/inside")));
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder + QStringLiteral("/inside")).constData(), 0755), 0);
     ASSERT_TRUE(QFile::link(outside, m_folder + QStringLiteral("/link")));
+    const auto inode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    std::map<QString, ino_t> before;
+    for (const QString& name : FolderEntries(m_folder))
+        before[name] = inode(m_folder + u'/' + name);
 
     ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
-    for (const auto& f : files)
-        EXPECT_EQ(ModeOf(m_folder + u'/' + QLatin1String(f.name)), f.after) << f.name;
+    for (const auto& f : files) {
+        const QString path = m_folder + u'/' + QLatin1String(f.name);
+        EXPECT_EQ(ModeOf(path), f.after) << f.name;
+        EXPECT_EQ(FileBytes(path), QByteArray("bytes of ") + f.name);
+        EXPECT_NE(inode(path), before[QLatin1String(f.name)]) << f.name << " was not replaced";
+        EXPECT_EQ(QFileInfo(path).lastModified(), written) << f.name;
+    }
     EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/inside")), mode_t(0700));
+    EXPECT_EQ(inode(m_folder + QStringLiteral("/inside")), before["inside"]);
     EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/.lock")), mode_t(0600));
     EXPECT_EQ(ModeOf(outside), mode_t(0644)) << "followed a link";
-    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Data")), "bytes");
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/link")).isSymLink());
+    EXPECT_EQ(FolderEntries(m_folder),
+              QStringList({ ".lock", ".lock.d", "Data", "Preferences1", "Preferences2", "Temp0.jpg", "inside", "kept", "link" }))
+        << "a copy was left over";
+    SingleInstance::Release();
+
+    // Later starts replace only what is open to others again.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder + QStringLiteral("/Data")).constData(), 0644), 0);
+    before.clear();
+    for (const QString& name : FolderEntries(m_folder))
+        before[name] = inode(m_folder + u'/' + name);
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    EXPECT_NE(inode(m_folder + QStringLiteral("/Data")), before["Data"]);
+    EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/Data")), mode_t(0600));
+    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Data")), "bytes of Data");
+    for (const char* name : { "Preferences1", "Preferences2", "Temp0.jpg", "kept" })
+        EXPECT_EQ(inode(m_folder + u'/' + QLatin1String(name)), before[QLatin1String(name)]) << name;
+}
+
+// Another user opened the data folder and every file in it while they were
+// open (an earlier version's 0755 and 0644; some files made private since,
+// as an earlier version did, under the descriptors), and holds the
+// folder's lock and a read lock on the lock file. The program owns the
+// folder all the same, and none of those descriptors reaches a file of it
+// as it is from then on.
+TEST_F(StartupPrivateFolderTest, NothingAnotherUserOpenedWhileTheFolderWasOpenReachesItsFilesNow)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    MakeOpenFolder();
+    const QStringList names { ".lock", "Data", "Preferences1", "Preferences2", "Temp0.jpg" };
+    for (const QString& name : names) {
+        WriteTestFile(m_folder + u'/' + name, "bytes of " + name.toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(m_folder + u'/' + name).constData(), 0644), 0);
+    }
+    const AnotherUsersDescriptors other(QFile::encodeName(m_folder), ".lock");
+    ASSERT_TRUE(other.Locked());
+    ASSERT_EQ(other.Descriptors().size(), names.size() + 1);
+    for (const char* name : { "Preferences2", "Temp0.jpg" })
+        ASSERT_EQ(::chmod(QFile::encodeName(m_folder + u'/' + QLatin1String(name)).constData(), 0600), 0);
+
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    for (const QString& name : FolderEntries(m_folder)) {
+        const QString path = m_folder + u'/' + name;
+        if (QFileInfo(path).isFile()) {
+            EXPECT_FALSE(other.Reaches(QFile::encodeName(path))) << name.toStdString() << " is reached";
+        }
+        EXPECT_EQ(ModeOf(path) & 077, mode_t(0)) << name.toStdString();
+    }
+    for (const QString& name : names.mid(1))
+        EXPECT_EQ(FileBytes(m_folder + u'/' + name), "bytes of " + name.toUtf8());
+    EXPECT_TRUE(other.Running());
+    InstanceLock second(m_folder + QStringLiteral("/") + SingleInstance::LockFileName);
+    EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+}
+
+// A data folder that is a link (a dotfiles set-up) is used where it leads
+// when the link and the folder are the user's own, and made private there;
+// another user's link, or a link to another user's folder, or another
+// user's folder, is refused, and nothing there is touched.
+TEST_F(StartupPrivateFolderTest, ALinkedDataFolderIsFollowedOnlyWhenItAndItsFolderAreTheUsersOwn)
+{
+    const QString target = m_base + QStringLiteral("/dotfiles-data");
+    const auto makeTarget = [&] {
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+        WriteTestFile(target + QStringLiteral("/Data"), "the user's pictures");
+        ASSERT_EQ(::chmod(QFile::encodeName(target + QStringLiteral("/Data")).constData(), 0644), 0);
+    };
+    const QByteArray link = QFile::encodeName(m_folder);
+    const QByteArray to = QFile::encodeName(target);
+
+    makeTarget();
+    ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    EXPECT_TRUE(QFileInfo(m_folder).isSymLink());
+    EXPECT_EQ(ModeOf(target), mode_t(0700));
+    EXPECT_EQ(ModeOf(target + QStringLiteral("/Data")), mode_t(0600));
+    EXPECT_EQ(FileBytes(target + QStringLiteral("/Data")), "the user's pictures");
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/.lock.d")).isDir());
+    SingleInstance::Release();
+    ASSERT_EQ(::unlink(link.constData()), 0);
+
+    if (::geteuid() != 0)
+        return; // only root can give a folder or a link away
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } refused[] = {
+        { "another user's link",
+          [&] {
+              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
+              ASSERT_EQ(::lchown(link.constData(), kNobodyId, kNobodyId), 0);
+          } },
+        { "a link to another user's folder",
+          [&] {
+              ASSERT_EQ(::chown(to.constData(), kNobodyId, kNobodyId), 0);
+              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
+          } },
+        { "another user's folder",
+          [&] {
+              ASSERT_EQ(::chown(to.constData(), kNobodyId, kNobodyId), 0);
+              ASSERT_EQ(::rename(to.constData(), link.constData()), 0);
+          } },
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        makeTarget();
+        r.make();
+        const QString reached = QFileInfo(m_folder).isSymLink() ? target : m_folder;
+        EXPECT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Refused);
+        EXPECT_EQ(ModeOf(reached), mode_t(0755));
+        EXPECT_EQ(FolderEntries(reached), QStringList({ "Data" }));
+        EXPECT_EQ(ModeOf(reached + QStringLiteral("/Data")), mode_t(0644));
+        SingleInstance::Release();
+        if (QFileInfo(m_folder).isSymLink())
+            ASSERT_EQ(::unlink(link.constData()), 0);
+        else
+            QDir(m_folder).removeRecursively();
+    }
 }
 
 // Another user opened the folder while it was open and holds its lock; the

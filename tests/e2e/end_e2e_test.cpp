@@ -152,7 +152,7 @@ TEST_F(EndE2e, TheXServerGoingAwayStillStoresThePlace)
     desktop.EndDisplay();
     EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
     EXPECT_NE(quorvane.ExitStatus(), -1) << "it crashed";
-    EXPECT_EQ(FolderEntries(home.DataFolder()), QStringList({ "Data", "Preferences1", "Preferences2" }));
+    EXPECT_EQ(FolderEntries(home.DataFolder()), QStringList({ ".lock.d", "Data", "Preferences1", "Preferences2" }));
 
     e2e::Desktop next;
     e2e::Program again(next, home);

@@ -101,7 +101,7 @@ protected:
     // its tables and first rows.
     void ExpectThreeCompleteFiles(const e2e::UserHome& user) const
     {
-        EXPECT_EQ(FolderEntries(user.DataFolder()), QStringList({ "Data", "Preferences1", "Preferences2" }));
+        EXPECT_EQ(FolderEntries(user.DataFolder()), QStringList({ ".lock.d", "Data", "Preferences1", "Preferences2" }));
         const std::pair<const char*, const char*> checks[] = {
             { "Data", "SELECT count(*) FROM Quick" },
             { "Preferences1", "SELECT x1 FROM Location" },
@@ -253,10 +253,12 @@ TEST_F(SingleInstanceE2e, AnotherUsersLockOnTheDataFolderKeepsNobodyOut)
 
 // The data folder as an earlier version, a copy or a restore left it:
 // the folder, its lock file and every file in it open to others, and
-// another user of this machine, who opened the lock file then, holds a
-// shared lockf on it. The program starts all the same, nothing in the data
-// folder is open to others from then on, and the program is still the
-// only one: a second launch brings it forward.
+// another user of this machine, who opened the folder and every file in it
+// then, holds the folder's lock and a shared lockf on the lock file. The
+// program starts all the same, nothing in the data folder is open to
+// others from then on, none of those descriptors reaches a file of it as
+// it is now, and the program is still the only one: a second launch brings
+// it forward and ends by itself.
 TEST_F(SingleInstanceE2e, AnotherUsersReadLockOnAnOpenLockFileKeepsNobodyOut)
 {
     if (::geteuid() != 0)
@@ -272,25 +274,94 @@ TEST_F(SingleInstanceE2e, AnotherUsersReadLockOnAnOpenLockFileKeepsNobodyOut)
         struct stat info {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(07777);
     };
+    // As an earlier version left it: no owner folder yet.
+    QDir(InstanceLock::OwnerFolder(LockFile())).removeRecursively();
     ASSERT_EQ(::chmod(QFile::encodeName(home.DataFolder()).constData(), 0755), 0);
     for (const QString& name : entries())
         ASSERT_EQ(::chmod(QFile::encodeName(home.DataFolder() + u'/' + name).constData(), 0644), 0);
     for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
         ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
-    const AnotherUsersLock other(QFile::encodeName(LockFile()), AnotherUsersLock::Kind::SharedLockf);
+    const AnotherUsersDescriptors other(QFile::encodeName(home.DataFolder()), QFile::encodeName(SingleInstance::LockFileName),
+                                        true);
     ASSERT_TRUE(other.Locked()) << "the other user holds no lock";
+    ASSERT_EQ(other.Descriptors().size(), entries().size() + 1) << "the other user could not open every file";
 
     const XWindow main = StartMain();
     EXPECT_EQ(main.client.width(), kMainWidth);
     EXPECT_EQ(modeOf(home.DataFolder()), mode_t(0700));
     const QStringList names = entries();
     EXPECT_TRUE(names.contains(QStringLiteral(".lock")) && names.contains(QStringLiteral("Data")));
-    for (const QString& name : names)
-        EXPECT_EQ(modeOf(home.DataFolder() + u'/' + name) & 077, mode_t(0))
-            << name.toStdString() << " is open to others";
+    for (const QString& name : names) {
+        const QString path = home.DataFolder() + u'/' + name;
+        EXPECT_EQ(modeOf(path) & 077, mode_t(0)) << name.toStdString() << " is open to others";
+        if (QFileInfo(path).isFile()) {
+            EXPECT_FALSE(other.Reaches(QFile::encodeName(path))) << name.toStdString() << " is what the other user opened";
+        }
+    }
     EXPECT_TRUE(other.Running());
     ExpectASecondLaunchReachesTheProgram(main);
     QuitWithCtrlQ();
+    ExpectThreeCompleteFiles(home);
+}
+
+// Data and state folders that are links of the user's own to folders of
+// the user's own (a dotfiles set-up), open to others as an earlier version
+// left them: the program and its desktop-picture tool use them where they
+// lead, and make them private there; the tool's lock is in the state
+// folder the link leads to.
+TEST_F(SingleInstanceE2e, LinkedDataAndStateFoldersEndPrivateWhereTheyLead)
+{
+    const QString dotfiles = home.Home() + QStringLiteral("/dotfiles");
+    const QString data = dotfiles + QStringLiteral("/quorvane-data");
+    const QString state = dotfiles + QStringLiteral("/quorvane-state");
+    StartMain();
+    QuitWithCtrlQ();
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_TRUE(QDir().rename(home.DataFolder(), data));
+    ASSERT_TRUE(QDir().mkpath(state));
+    for (const QString& folder : { data, state })
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    for (const QString& name : FolderEntries(data))
+        ASSERT_EQ(::chmod(QFile::encodeName(data + u'/' + name).constData(), QFileInfo(data + u'/' + name).isDir() ? 0755 : 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(home.StateHome()));
+    ASSERT_TRUE(QFile::link(data, home.DataFolder()));
+    ASSERT_TRUE(QFile::link(state, home.StateHome() + QStringLiteral("/quorvane")));
+
+    // Quick shot asks the tool for the desktop picture when it opens.
+    OpenQuickShot();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return QFileInfo(state + QStringLiteral("/desktop-setting.lock")).isFile(); }))
+        << "the tool ran without its lock";
+    QuitWithCtrlQ();
+    EXPECT_TRUE(QFileInfo(home.DataFolder()).isSymLink());
+    EXPECT_TRUE(QFileInfo(home.StateHome() + QStringLiteral("/quorvane")).isSymLink());
+    EXPECT_EQ(OpenToGroupOrOthers(data), QStringList());
+    EXPECT_EQ(OpenToGroupOrOthers(state), QStringList());
+    ExpectThreeCompleteFiles(home);
+}
+
+// A data folder at whose place another user's link stands leads wherever
+// that user wants: the program says it cannot use it, and ends with 1 once
+// the message is dismissed, having written nothing there.
+TEST_F(SingleInstanceE2e, ADataFolderLinkOfAnotherUsersIsRefusedWithAMessage)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link away";
+    ASSERT_TRUE(desktop.Ready());
+    const QString target = home.Home() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home.DataFolder()).path()));
+    const QByteArray link = QFile::encodeName(home.DataFolder());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), kNobodyId, kNobodyId), 0);
+
+    ASSERT_TRUE(quorvane.Start());
+    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(message.has_value()) << "no message";
+    EXPECT_LT(message->client.height(), 300) << "not a message box";
+    desktop.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(quorvane.WaitForExit()) << "it did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 1);
+    EXPECT_EQ(FolderEntries(target), QStringList());
 }
 
 // A second launch while the program runs asks the program first: it does

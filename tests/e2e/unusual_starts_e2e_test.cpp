@@ -47,7 +47,7 @@ TEST_F(UnusualStartsTest, AKilledFirstStartNeverLocksTheUserOut)
 
     StartMainWindow();
     QuitWithCtrlQ();
-    EXPECT_EQ(FolderEntries(home.DataFolder()), QStringList({ "Data", "Preferences1", "Preferences2" }));
+    EXPECT_EQ(FolderEntries(home.DataFolder()), QStringList({ ".lock.d", "Data", "Preferences1", "Preferences2" }));
     EXPECT_EQ(StoredMainWindowPlace().size(), 2);
     DatabasePtr prefs = home.OpenDatabase(QStringLiteral("Preferences2"));
     ASSERT_TRUE(prefs);

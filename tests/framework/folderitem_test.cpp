@@ -115,42 +115,59 @@ TEST_F(FolderItemTest, AMissingDataFolderOfAFreshAccountIsMadePrivate)
 }
 
 // A folder of the user's own is made private, whatever mode it was made
-// with; what the user put there on purpose (a link to a folder elsewhere,
-// a folder of another user's) is left as it is.
+// with, and so is the folder a link of the user's own leads to, when that
+// folder is the user's own too (a dotfiles set-up). What is another
+// user's (a folder, a link, the folder a link leads to) is left as it is.
 TEST_F(FolderItemTest, MakePrivateFolderMakesTheUsersOwnFolderPrivateAndLeavesTheRest)
 {
-    const QString target = m_dir.filePath("elsewhere");
-    ASSERT_TRUE(QDir().mkpath(target));
-    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    // A folder elsewhere, open to others, of the user's or of another's.
+    const auto elsewhere = [&](const char* name, bool another) {
+        const QByteArray target = QFile::encodeName(m_dir.filePath(QString::fromLatin1(name)));
+        ::mkdir(target.constData(), 0755);
+        ::chmod(target.constData(), 0755);
+        if (another)
+            [[maybe_unused]] int r = ::chown(target.constData(), 65534, 65534);
+        return target;
+    };
     const struct {
         const char* name;
         std::function<void(const QByteArray&)> make;
         bool privateAfter;
         mode_t modeAfter; // of the folder itself (or the link's target)
+        bool asRoot;      // only root can give a folder or a link away
     } cases[] = {
-        { "missing", [](const QByteArray&) {}, true, 0700 },
-        { "open to all", [](const QByteArray& path) { ::mkdir(path, 0755); ::chmod(path, 0755); }, true, 0700 },
-        { "open to the group", [](const QByteArray& path) { ::mkdir(path, 0770); ::chmod(path, 0770); }, true, 0700 },
-        { "private already", [](const QByteArray& path) { ::mkdir(path, 0700); }, true, 0700 },
-        { "a link to a folder elsewhere",
-          [&](const QByteArray& path) { [[maybe_unused]] int r = ::symlink(QFile::encodeName(target), path); },
-          false, 0755 },
+        { "missing", [](const QByteArray&) {}, true, 0700, false },
+        { "open to all", [](const QByteArray& path) { ::mkdir(path, 0755); ::chmod(path, 0755); }, true, 0700, false },
+        { "open to the group", [](const QByteArray& path) { ::mkdir(path, 0770); ::chmod(path, 0770); }, true, 0700, false },
+        { "private already", [](const QByteArray& path) { ::mkdir(path, 0700); }, true, 0700, false },
+        { "a link to a folder of the user's elsewhere",
+          [&](const QByteArray& path) { [[maybe_unused]] int r = ::symlink(elsewhere("mine", false), path); },
+          true, 0700, false },
+        { "a link to another user's folder",
+          [&](const QByteArray& path) { [[maybe_unused]] int r = ::symlink(elsewhere("theirs", true), path); },
+          false, 0755, true },
+        { "another user's link to a folder of the user's",
+          [&](const QByteArray& path) {
+              [[maybe_unused]] int r = ::symlink(elsewhere("mine-too", false), path);
+              r = ::lchown(path, 65534, 65534);
+          },
+          false, 0755, true },
         { "another user's", [](const QByteArray& path) {
               ::mkdir(path, 0755);
               ::chmod(path, 0755);
               [[maybe_unused]] int r = ::chown(path, 65534, 65534);
           },
-          false, 0755 },
+          false, 0755, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string_view(c.name) == "another user's" && ::geteuid() != 0)
-            continue; // only root can give a folder away
+        if (c.asRoot && ::geteuid() != 0)
+            continue;
         const FolderItemPtr folder = root()->Child(QString::fromLatin1(c.name));
         const QByteArray path = QFile::encodeName(folder->AbsolutePath());
         c.make(path);
         EXPECT_EQ(folder->MakePrivateFolder(), c.privateAfter);
-        EXPECT_EQ(folder->LastErrorCode() == 0, c.privateAfter);
+        EXPECT_EQ(folder->LastErrorCode(), c.privateAfter ? 0 : EPERM);
         struct stat info {};
         ASSERT_EQ(::stat(path.constData(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));

@@ -91,12 +91,13 @@ public:
     bool Locked() const { return Ready(); }
 };
 
-// Another process holding the lock of a folder itself, as a running
-// program does.
+// Another process holding the lock of a folder (made private when
+// missing), as a running program does on its owner folder.
 class FolderLockHolder : public OtherProcess {
 public:
     explicit FolderLockHolder(const QString& folder)
         : OtherProcess([name = QFile::encodeName(folder)] {
+            ::mkdir(name.constData(), 0700);
             const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY);
             return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         })
@@ -150,6 +151,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString LockPath() const { return m_dir.filePath(".lock"); }
     QByteArray LockName() const { return QFile::encodeName(LockPath()); }
+    QString OwnerFolder() const { return InstanceLock::OwnerFolder(LockPath()); }
     // What stands at the lock file's name, by lstat.
     mode_t LockKind() const
     {
@@ -179,7 +181,7 @@ TEST_F(InstanceLockTest, ALockHeldByAnotherProcessIsFreeTheMomentThatProcessIsKi
         SCOPED_TRACE(onTheFolder ? "the folder's lock" : "the lock file's lock");
         std::unique_ptr<OtherProcess> other;
         if (onTheFolder)
-            other = std::make_unique<FolderLockHolder>(m_dir.path());
+            other = std::make_unique<FolderLockHolder>(OwnerFolder());
         else
             other = std::make_unique<LockHolder>(LockPath());
         ASSERT_TRUE(other->Ready());
@@ -197,7 +199,8 @@ TEST_F(InstanceLockTest, ALockHeldByAnotherProcessIsFreeTheMomentThatProcessIsKi
 // somebody opened then and holds a lock on that no program holds (a shared
 // lockf, an open file description's read lock, a lock on a part of the
 // file): it never counts. The owner of the folder's lock puts a private
-// file of its own in its place; a file nobody holds is only made private.
+// file of its own in its place, as it does of a file nobody holds (which
+// somebody may still have open to read the owner's record).
 TEST_F(InstanceLockTest, ALockOnTheLockFileThatNoProgramHoldsNeverCounts)
 {
     const struct {
@@ -232,7 +235,7 @@ TEST_F(InstanceLockTest, ALockOnTheLockFileThatNoProgramHoldsNeverCounts)
         struct stat after {};
         ASSERT_EQ(::stat(LockName().constData(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
-        EXPECT_EQ(after.st_ino == before.st_ino, c.command == 0) << "replaced only when held";
+        EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
         // The new file is locked as an owner's is.
         InstanceLock second(LockPath());
         EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
@@ -241,15 +244,57 @@ TEST_F(InstanceLockTest, ALockOnTheLockFileThatNoProgramHoldsNeverCounts)
 }
 
 // Another user holds the folder's lock and a read lock on the lock file,
-// both taken while they were open to others. A try that does not look at
-// the lock's holders takes the folder for another program's; one that
-// looks finds nothing that can be locked, and never takes the lock file
-// over without the folder's lock (two launches could each take it).
+// both taken while they were open to others. Neither is in the way: the
+// lock is on the owner folder, which no other user can have opened, and
+// the lock file gives way to a new one, which the owner holds as any
+// owner's.
+TEST_F(InstanceLockTest, AnotherUsersLocksOnTheFolderAndItsOpenLockFileAreNotInTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    WriteTestFile(LockPath(), "");
+    ASSERT_EQ(::chmod(LockName().constData(), 0644), 0);
+    const AnotherUsersLock folder(QFile::encodeName(m_dir.path()));
+    const AnotherUsersLock file(LockName(), AnotherUsersLock::Kind::OfdRead);
+    ASSERT_TRUE(folder.Locked());
+    ASSERT_TRUE(file.Locked());
+    struct stat before {};
+    ASSERT_EQ(::stat(LockName().constData(), &before), 0);
+
+    InstanceLock lock(LockPath());
+    EXPECT_EQ(lock.TryAcquire(false), InstanceLock::State::Owned);
+    EXPECT_FALSE(lock.Settled());
+    lock.Settle();
+    struct stat after {};
+    ASSERT_EQ(::stat(LockName().constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
+    struct stat owner {};
+    ASSERT_EQ(::lstat(QFile::encodeName(OwnerFolder()).constData(), &owner), 0);
+    EXPECT_TRUE(S_ISDIR(owner.st_mode));
+    EXPECT_EQ(owner.st_mode & 07777, mode_t(0700));
+    InstanceLock second(LockPath());
+    EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+    lock.Release();
+    EXPECT_EQ(second.TryAcquire(false), InstanceLock::State::Owned);
+    EXPECT_TRUE(second.Settled()) << "the owner folder went";
+}
+
+// Where no owner folder can be used (only root could put another user's
+// folder at its name), the folder itself is locked. Another user holds
+// that lock and a read lock on the lock file, both taken while they were
+// open to others. A try that does not look at the lock's holders takes the
+// folder for another program's; one that looks finds nothing that can be
+// locked, and never takes the lock file over without the folder's lock
+// (two launches could each take it).
 TEST_F(InstanceLockTest, WithoutTheFoldersLockAnotherUsersReadLockLeavesNoCheck)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkdir(OwnerFolder()));
+    ASSERT_EQ(::chown(QFile::encodeName(OwnerFolder()).constData(), kNobodyId, kNobodyId), 0);
     WriteTestFile(LockPath(), "");
     ASSERT_EQ(::chmod(LockName().constData(), 0644), 0);
     const AnotherUsersLock folder(QFile::encodeName(m_dir.path()));
@@ -267,6 +312,53 @@ TEST_F(InstanceLockTest, WithoutTheFoldersLockAnotherUsersReadLockLeavesNoCheck)
     ASSERT_EQ(::stat(LockName().constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
+}
+
+// The owner folder is the program's alone: made private, found open made
+// private again, and anything else at its name (a link, a file) gives way
+// without being followed. A folder there is never removed.
+TEST_F(InstanceLockTest, TheOwnerFolderIsAPrivateFolderOfItsOwn)
+{
+    const QString elsewhere = m_dir.filePath("elsewhere");
+    const struct {
+        const char* what;
+        std::function<bool(const QByteArray& owner)> make;
+    } shapes[] = {
+        { "nothing", [](const QByteArray&) { return true; } },
+        { "a folder open to others",
+          [](const QByteArray& owner) { return ::mkdir(owner.constData(), 0755) == 0 && ::chmod(owner.constData(), 0755) == 0; } },
+        { "a link to a folder",
+          [&](const QByteArray& owner) {
+              return QDir().mkpath(elsewhere) && ::chmod(QFile::encodeName(elsewhere).constData(), 0755) == 0
+                  && ::symlink(QFile::encodeName(elsewhere).constData(), owner.constData()) == 0;
+          } },
+        { "a file",
+          [](const QByteArray& owner) {
+              WriteTestFile(QFile::decodeName(owner), "a file");
+              return true;
+          } },
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString lockPath = folder.filePath(".lock");
+        const QByteArray owner = QFile::encodeName(InstanceLock::OwnerFolder(lockPath));
+        ASSERT_TRUE(shape.make(owner));
+        InstanceLock lock(lockPath);
+        ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
+        EXPECT_FALSE(lock.Settled());
+        struct stat info {};
+        ASSERT_EQ(::lstat(owner.constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+        EXPECT_FALSE(FolderLockHolder(QFile::decodeName(owner)).Locked());
+        lock.Release();
+        EXPECT_TRUE(QFileInfo(QFile::decodeName(owner)).isDir()) << "the owner folder went";
+    }
+    struct stat target {};
+    ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, mode_t(0755)) << "a link was followed";
 }
 
 TEST_F(InstanceLockTest, LettingGoNeverRemovesAnotherOwnersFile)
@@ -291,8 +383,9 @@ TEST_F(InstanceLockTest, WhereNoLockCanBeHadItSaysWhy)
     EXPECT_FALSE(missingFolder.Error().isEmpty());
 }
 
-// A folder the user may not read takes no lock of its own: the lock file's
-// lock is then the check, and a lock file that is not a plain file of the
+// A folder the user may not read takes no lock of its own, and where no
+// owner folder can be used either (one the user may not open stands at its
+// name) the lock file's lock is then the check, and a lock file that is not a plain file of the
 // user's is left as it is, since nothing tells that nobody else takes its
 // place at the same time: no check can be had.
 TEST_F(InstanceLockTest, InAFolderThatCannotBeLockedTheLockFileIsTheCheck)
@@ -303,6 +396,13 @@ TEST_F(InstanceLockTest, InAFolderThatCannotBeLockedTheLockFileIsTheCheck)
     ASSERT_TRUE(QDir().mkpath(linked));
     WriteTestFile(m_dir.filePath("target"), "the test's own");
     ASSERT_TRUE(QFile::link(m_dir.filePath("target"), linked + "/.lock"));
+    for (const QString& folder : { plain, linked }) {
+        const QByteArray owner = QFile::encodeName(InstanceLock::OwnerFolder(folder + "/.lock"));
+        ASSERT_EQ(::mkdir(owner.constData(), 0), 0);
+        if (::getuid() == 0) {
+            ASSERT_EQ(::chown(owner.constData(), 65534, 65534), 0);
+        }
+    }
     if (::getuid() == 0) {
         // nobody passes through the test's folder to folders of its own.
         ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
@@ -344,7 +444,7 @@ TEST_F(InstanceLockTest, TheLockHoldsWhateverElseInTheProcessOpensAndClosesItsFi
     ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
     elsewhere.readAll();
     elsewhere.close();
-    for (const QString& path : { LockPath(), m_dir.path() }) {
+    for (const QString& path : { LockPath(), m_dir.path(), OwnerFolder() }) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
         ASSERT_GE(fd, 0);
         ::close(fd);
@@ -353,7 +453,7 @@ TEST_F(InstanceLockTest, TheLockHoldsWhateverElseInTheProcessOpensAndClosesItsFi
 
     LockHolder other(LockPath());
     EXPECT_FALSE(other.Locked());
-    FolderLockHolder otherOnTheFolder(m_dir.path());
+    FolderLockHolder otherOnTheFolder(OwnerFolder());
     EXPECT_FALSE(otherOnTheFolder.Locked());
     InstanceLock second(LockPath());
     EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@ public:
         Folder,       // flock on a folder
         SharedLockf,  // a POSIX read lock on a whole file (lockf's shared form)
         OfdRead,      // an open file description's read lock on a whole file
+        FileFlock,    // flock on a file (opened only for reading)
     };
 
     explicit AnotherUsersLock(const QByteArray& path, Kind kind = Kind::Folder)
@@ -37,7 +41,7 @@ public:
                 whole.l_type = F_RDLCK;
                 whole.l_whence = SEEK_SET;
                 const bool locked = fd >= 0
-                    && (kind == Kind::Folder        ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                    && (kind == Kind::Folder || kind == Kind::FileFlock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
                             : kind == Kind::SharedLockf ? ::fcntl(fd, F_SETLK, &whole) == 0
                                                         : ::fcntl(fd, F_OFD_SETLK, &whole) == 0);
                 if (locked)
@@ -68,4 +72,110 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_locked = false;
+};
+
+// A process of user nobody that opened a folder and every file and folder
+// in it while they were open to others, and keeps those descriptors until
+// it is killed, holding the folder's lock (flock) and a read lock (an open
+// file description's, or a shared lockf) on the file named lockName in it,
+// as another local user could. What each descriptor reaches (device and inode) is known, to
+// compare with what the names lead to later.
+class AnotherUsersDescriptors {
+public:
+    struct Reached {
+        dev_t device;
+        ino_t inode;
+    };
+
+    AnotherUsersDescriptors(const QByteArray& folder, const QByteArray& lockName, bool sharedLockf = false)
+    {
+        int answer[2];
+        if (::pipe(answer) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(answer[0]);
+            // One record per descriptor; a last one of inode 0 says whether
+            // both locks are held (device 1) or not (device 0).
+            bool locked = false;
+            if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
+                const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+                bool folderLocked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                bool fileLocked = false;
+                const int listed = fd >= 0 ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY) : -1;
+                DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+                auto report = [&](int opened) {
+                    struct stat info;
+                    if (::fstat(opened, &info) == 0) {
+                        const Reached reached { info.st_dev, info.st_ino };
+                        [[maybe_unused]] const ssize_t n = ::write(answer[1], &reached, sizeof reached);
+                    }
+                };
+                if (fd >= 0)
+                    report(fd);
+                while (const dirent* entry = entries ? ::readdir(entries) : nullptr) {
+                    const QByteArray name(entry->d_name);
+                    if (name == "." || name == "..")
+                        continue;
+                    const int opened = ::openat(fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+                    if (opened < 0)
+                        continue;
+                    report(opened);
+                    if (name == lockName) {
+                        struct flock whole = {};
+                        whole.l_type = F_RDLCK;
+                        whole.l_whence = SEEK_SET;
+                        fileLocked = ::fcntl(opened, sharedLockf ? F_SETLK : F_OFD_SETLK, &whole) == 0;
+                    }
+                }
+                locked = folderLocked && fileLocked;
+            }
+            const Reached last { locked ? dev_t(1) : dev_t(0), 0 };
+            [[maybe_unused]] const ssize_t n = ::write(answer[1], &last, sizeof last);
+            ::close(answer[1]);
+            for (;;)
+                ::pause();
+        }
+        ::close(answer[1]);
+        Reached reached;
+        while (::read(answer[0], &reached, sizeof reached) == ssize_t(sizeof reached)) {
+            if (reached.inode == 0) {
+                m_locked = reached.device == 1;
+                break;
+            }
+            m_reached << reached;
+        }
+        ::close(answer[0]);
+    }
+    ~AnotherUsersDescriptors()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    AnotherUsersDescriptors(const AnotherUsersDescriptors&) = delete;
+    AnotherUsersDescriptors& operator=(const AnotherUsersDescriptors&) = delete;
+    // Both locks are held.
+    bool Locked() const { return m_locked; }
+    bool Running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+    // What the descriptors reach: the folder's first.
+    const QList<Reached>& Descriptors() const { return m_reached; }
+    // Whether one of them reaches the file or folder at path now.
+    bool Reaches(const QByteArray& path) const
+    {
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0)
+            return false;
+        for (const Reached& reached : m_reached) {
+            if (reached.device == info.st_dev && reached.inode == info.st_ino)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_locked = false;
+    QList<Reached> m_reached;
 };

@@ -1,17 +1,23 @@
 // What the desktop-picture tool keeps in the state folder is the user's
 // alone: the folders it makes are 0700, the files it writes 0600 (the PNG
-// copy of a picture from the user's private folder among them), and a state
-// folder an earlier version left open is made private when the tool starts.
+// copy of a picture from the user's private folder among them), a state
+// folder an earlier version left open is made private when the tool starts
+// (what it holds replaced by private copies, its lock by a file nobody
+// else can hold), and the tool runs only with its lock, in the folder a
+// link of the user's own leads to, never through another user's.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 #include "PrivateFiles.h"
+#include "support/AnotherUsersLock.h"
 #include "support/PictureFiles.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnvironment.h"
@@ -33,6 +39,12 @@ int modeOf(const QString& path)
 {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 TEST(PrivateFilesTest, FoldersMadeAndFilesWrittenAreTheUsersAlone)
@@ -64,12 +76,14 @@ TEST(PrivateFilesTest, FoldersMadeAndFilesWrittenAreTheUsersAlone)
     EXPECT_FALSE(PrivateFiles::Write(file, [](QIODevice&) { return false; }));
     EXPECT_EQ(FileBytes(file), "new");
 
-    // Never a link's target, nor a folder at a file's name.
+    // A link of the user's own to a folder of the user's own is followed
+    // (a dotfiles set-up); never a folder at a file's name.
     const QString link = dir.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(dir.filePath("a"), link));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("a")).constData(), 0755), 0);
-    EXPECT_FALSE(PrivateFiles::MakeStateFolder(link));
-    EXPECT_EQ(modeOf(dir.filePath("a")), 0755);
+    EXPECT_TRUE(PrivateFiles::MakeStateFolder(link));
+    EXPECT_EQ(modeOf(dir.filePath("a")), 0700);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(PrivateFiles::MakeFolders(file + QStringLiteral("/below")));
 }
 
@@ -93,7 +107,7 @@ protected:
     {
         return Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + QString::number(number), arguments);
     }
-    int Run(const QString& program, const QStringList& arguments) const
+    int Run(const QString& program, const QStringList& arguments, QByteArray* said = nullptr) const
     {
         QProcess process;
         process.setProcessEnvironment(TestEnvironment::bareXSession(x.Display(), Home()));
@@ -103,6 +117,8 @@ protected:
             process.waitForFinished(2000);
             return -1;
         }
+        if (said)
+            *said = process.readAllStandardError();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
@@ -148,21 +164,126 @@ TEST_F(StateFolderTest, TheMenuBarsScriptsMakeTheStateFolderPrivateToo)
     EXPECT_EQ(OpenToGroupOrOthers(Home() + QStringLiteral("/.local")), QStringList());
 }
 
+// What an earlier version, a copy or a restore left open to others in the
+// state folder (the folder, the PNG copies' folder, the copies and their
+// original's paths, the screen's pixels, the lock file): after one "get"
+// nothing there is open to others, and each file is a new one, with the
+// same bytes, which no descriptor opened before reaches.
 TEST_F(StateFolderTest, AStateFolderAnEarlierVersionLeftOpenIsMadePrivate)
 {
     const QString state = StateHome() + QStringLiteral("/quorvane");
     ASSERT_TRUE(QDir().mkpath(state + QStringLiteral("/desktop-pictures")));
     for (const QString& folder : { StateHome(), state, state + QStringLiteral("/desktop-pictures") })
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-    WriteTestFile(state + QStringLiteral("/desktop-setting.json"), "{}");
-    ASSERT_EQ(::chmod(QFile::encodeName(state + QStringLiteral("/desktop-setting.json")).constData(), 0644), 0);
+    const QStringList files { QStringLiteral("desktop-setting.json"), QStringLiteral("desktop-setting.lock"),
+                              QStringLiteral("desktop-background.png"), QStringLiteral("desktop-pictures/0a1b.png"),
+                              QStringLiteral("desktop-pictures/0a1b.png.path") };
+    std::map<QString, ino_t> before;
+    for (const QString& name : files) {
+        const QString path = state + u'/' + name;
+        WriteTestFile(path, name == QStringLiteral("desktop-setting.json") ? "{}" : name.toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        before[name] = inodeOf(path);
+    }
 
     ASSERT_EQ(Script(171), 0);
-    EXPECT_EQ(modeOf(state), 0700);
-    // Rewritten by the tool, private now.
-    EXPECT_EQ(modeOf(state + QStringLiteral("/desktop-setting.json")), 0600);
+    EXPECT_EQ(OpenToGroupOrOthers(state), QStringList());
+    for (const QString& name : files)
+        EXPECT_NE(inodeOf(state + u'/' + name), before[name]) << name.toStdString() << " was not replaced";
+    for (const QString& name : files.mid(2))
+        EXPECT_EQ(FileBytes(state + u'/' + name), name.toUtf8());
+    EXPECT_EQ(QDir(state + QStringLiteral("/desktop-pictures")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2)
+        << "a copy was left over";
     // ~/.local/state was not the tool's to make.
     EXPECT_EQ(modeOf(StateHome()), 0755);
+}
+
+// A lock file restored open to others (0644), which another user opened
+// then and holds a lock on: the tool neither waits for that lock nor runs
+// without its own. A new lock file takes the old one's place.
+TEST_F(StateFolderTest, AnotherUsersLockOnARestoredLockFileHoldsNothingUp)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    const QString state = StateHome() + QStringLiteral("/quorvane");
+    ASSERT_TRUE(QDir().mkpath(state));
+    for (QString up = state; up.startsWith(dir.path()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0755), 0);
+    const QString lock = state + QStringLiteral("/desktop-setting.lock");
+    WriteTestFile(lock, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    const AnotherUsersLock other(QFile::encodeName(lock), AnotherUsersLock::Kind::FileFlock);
+    ASSERT_TRUE(other.Locked());
+    const ino_t restored = inodeOf(lock);
+
+    ASSERT_EQ(Script(171), 0);
+    EXPECT_NE(inodeOf(lock), restored);
+    EXPECT_EQ(modeOf(lock), 0600);
+    EXPECT_EQ(modeOf(state), 0700);
+    EXPECT_TRUE(other.Running());
+    // A second run takes the new lock as the first did.
+    ASSERT_EQ(Script(171), 0);
+}
+
+// A state folder that is a link (a dotfiles set-up) is used where it leads
+// when the link and the folder are the user's own: made private there, with
+// the tool's lock in it. Another user's link, or a link to another user's
+// folder, is refused: the tool says so, ends with 1 and touches nothing.
+TEST_F(StateFolderTest, ALinkedStateFolderIsFollowedOnlyWhenItAndItsFolderAreTheUsersOwn)
+{
+    const QString state = StateHome() + QStringLiteral("/quorvane");
+    const QString target = Home() + QStringLiteral("/dotfiles/state");
+    const auto makeTarget = [&] {
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+        WriteTestFile(target + QStringLiteral("/menubar-translucent"), "true\n");
+    };
+    ASSERT_TRUE(QDir().mkpath(StateHome()));
+    makeTarget();
+    ASSERT_TRUE(QFile::link(target, state));
+    ASSERT_EQ(Script(171), 0);
+    EXPECT_TRUE(QFileInfo(state).isSymLink());
+    EXPECT_EQ(modeOf(target), 0700);
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/desktop-setting.lock")).isFile());
+    EXPECT_EQ(OpenToGroupOrOthers(target), QStringList());
+    ASSERT_TRUE(QFile::remove(state));
+
+    if (::geteuid() != 0)
+        return; // only root can give a folder or a link away
+    const QByteArray link = QFile::encodeName(state);
+    const QByteArray to = QFile::encodeName(target);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } refused[] = {
+        { "another user's link",
+          [&] {
+              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
+              ASSERT_EQ(::lchown(link.constData(), kNobodyId, kNobodyId), 0);
+          } },
+        { "a link to another user's folder",
+          [&] {
+              ASSERT_EQ(::chown(to.constData(), kNobodyId, kNobodyId), 0);
+              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
+          } },
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        makeTarget();
+        r.make();
+        QByteArray said;
+        for (const QStringList& arguments : { QStringList(), QStringList { Home() + QStringLiteral("/own.png") } }) {
+            EXPECT_EQ(Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + (arguments.isEmpty() ? "171" : "172"),
+                          arguments, &said),
+                      1);
+            EXPECT_TRUE(said.contains("another user's")) << said.constData();
+        }
+        EXPECT_EQ(modeOf(target), 0755);
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({ "menubar-translucent" }));
+        ASSERT_TRUE(QFile::remove(state));
+    }
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "framework/FolderItem.h"
@@ -29,12 +33,135 @@ bool MakeFolders(const QString& path)
     return QFileInfo(clean).isDir();
 }
 
-bool MakeStateFolder(const QString& path)
+bool MakeStateFolder(const QString& path, int* error)
 {
-    if (!QDir::isAbsolutePath(path) || !MakeFolders(QFileInfo(QDir::cleanPath(path)).path()))
-        return false;
+    int failure = EINVAL;
     const FolderItemPtr folder = FolderItem::FromPath(QDir::cleanPath(path));
-    return folder && folder->MakePrivateFolder();
+    if (folder && QDir::isAbsolutePath(path)) {
+        errno = 0;
+        failure = !MakeFolders(QFileInfo(folder->AbsolutePath()).path()) ? errno ? errno : ENOTDIR
+            : folder->MakePrivateFolder()                                 ? 0
+                                                                          : folder->LastErrorCode();
+    }
+    if (error)
+        *error = failure;
+    return failure == 0;
+}
+
+bool MakeStateContentsPrivate(const QString& stateFolder)
+{
+    const FolderItemPtr folder = FolderItem::FromPath(stateFolder);
+    if (!folder)
+        return false;
+    bool all = folder->MakeContentsPrivate(FolderItem::Replacing::OpenFiles);
+    // The one folder the tool keeps in it, where it is.
+    const FolderItemPtr copies = folder->Child(QStringLiteral("desktop-pictures"));
+    struct stat info;
+    if (copies && ::lstat(QFile::encodeName(copies->AbsolutePath()).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        all = copies->MakeContentsPrivate(FolderItem::Replacing::OpenFiles) && all;
+    return all;
+}
+
+namespace {
+
+// A name beside name in the folder that nothing has.
+int makeAside(int folder, const QByteArray& name, QByteArray* aside)
+{
+    for (int round = 0; round < 100; ++round) {
+        *aside = '.' + name + '.' + QByteArray::number(::getpid()) + '-' + QByteArray::number(round);
+        const int fd = ::openat(folder, aside->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void removeEntry(int folder, const QByteArray& name)
+{
+    if (::unlinkat(folder, name.constData(), 0) != 0 && errno == EISDIR)
+        ::unlinkat(folder, name.constData(), AT_REMOVEDIR); // an empty folder; one with something in it stays aside
+}
+
+// Puts a new private file, locked, in the place of what stood at name
+// (seen: what it was when looked at). The file, or -1 where it was not
+// put there (something else took the name since: another look).
+int replaceLockFile(int folder, const QByteArray& name, const struct stat& seen)
+{
+    QByteArray aside;
+    const int fd = makeAside(folder, name, &aside);
+    if (fd < 0)
+        return -1;
+    // Locked before anybody can find it at the name: a run that opens it
+    // there waits for this one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::unlinkat(folder, aside.constData(), 0);
+        ::close(fd);
+        return -1;
+    }
+    if (::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_EXCHANGE) == 0) {
+        // What came out is what was looked at: the new file took its place.
+        // Otherwise another run put its own there first: that one stays.
+        struct stat out;
+        if (::fstatat(folder, aside.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0 && out.st_dev == seen.st_dev
+            && out.st_ino == seen.st_ino) {
+            removeEntry(folder, aside);
+            return fd;
+        }
+        ::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_EXCHANGE);
+    } else if (errno == ENOENT) {
+        // Gone meanwhile: the new file takes the free name, unless another
+        // run's took it first.
+        if (::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+            return fd;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+        // A file system that exchanges no names: put in its place.
+        if (::renameat(folder, aside.constData(), folder, name.constData()) == 0)
+            return fd;
+    }
+    ::unlinkat(folder, aside.constData(), 0);
+    ::close(fd);
+    return -1;
+}
+
+}
+
+int OpenLockFile(int folder, const QByteArray& name)
+{
+    // A few rounds at most: each one lost only to another run that put its
+    // own file in place just then.
+    for (int round = 0; round < 20; ++round) {
+        // Never follows a link, never waits on a FIFO.
+        const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                                0600);
+        const auto privateFile = [](const struct stat& info) {
+            return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0600;
+        };
+        // What is to give way: the file opened, or what stands there that
+        // cannot be opened so. Never a private file of the user's, which is
+        // all another run ever puts there.
+        struct stat seen;
+        if (fd >= 0) {
+            const bool known = ::fstat(fd, &seen) == 0;
+            if (known && privateFile(seen))
+                return fd;
+            ::close(fd);
+            if (!known)
+                return -1;
+        } else if (::fstatat(folder, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return -1;
+        } else if (privateFile(seen)) {
+            continue; // put there just now: opened as it is
+        }
+        const int replaced = replaceLockFile(folder, name, seen);
+        if (replaced >= 0)
+            return replaced;
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 bool Write(const QString& path, const std::function<bool(QIODevice&)>& write)

@@ -17,9 +17,30 @@ bool MakeFolders(const QString& path);
 
 // The tool's own state folder, made as MakeFolders makes one; when it is
 // there already, open to group or others (an earlier version made it so),
-// it is made private. Never a link, nor another user's folder. True when
-// it is then this user's private folder.
-bool MakeStateFolder(const QString& path);
+// it is made private. A link of the user's own at its name is followed to
+// the folder it leads to (a dotfiles set-up), which must be the user's own
+// too; another user's link or folder is never used. True when it is then
+// this user's private folder; otherwise *error (when given) tells why, an
+// errno value (EPERM: another user's).
+bool MakeStateFolder(const QString& path, int* error = nullptr);
+
+// What the state folder holds that an earlier version, a copy or a
+// restore left open to group or others is the user's alone: each such
+// file is replaced by a private copy of itself (a new file, which nobody
+// who opened the old one reaches), each such folder (the PNG copies') made
+// private, and so is what that folder holds. Run while the state lock is
+// held. True when nothing there stays open to others.
+bool MakeStateContentsPrivate(const QString& stateFolder);
+
+// The lock file name in the folder (a descriptor), opened for reading and
+// writing, made when missing: a plain file of the user's own that only
+// the user can open. Whatever else stands at its name (a file open to
+// group or others, which another user may hold a lock on through a
+// descriptor opened then; a link; another user's file) gives way to a new
+// private file, put in its place at once (a file nobody else can have
+// opened, locked by this process before anybody can find it there). -1
+// with errno set when there is none.
+int OpenLockFile(int folder, const QByteArray& name);
 
 // Writes the file at path whole or not at all, 0600 whatever the file it
 // replaces was.

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,21 +41,70 @@ bool lockWithin(int fd, int waitMs)
     }
 }
 
+QString reason(int error)
+{
+    if (error == EWOULDBLOCK)
+        return QStringLiteral("another process holds the state folder's lock");
+    if (error == EPERM)
+        return QStringLiteral("the state folder, or the link at its place, is another user's");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Whether fd is what stands at name in the folder now.
+bool atItsName(int folder, const char* name, int fd)
+{
+    struct stat mine;
+    struct stat there;
+    return ::fstat(fd, &mine) == 0 && ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0
+        && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
 }
 
 StateLock::StateLock(const QString& stateFolder)
 {
-    if (stateFolder.isEmpty() || !PrivateFiles::MakeStateFolder(stateFolder))
+    if (stateFolder.isEmpty()) {
+        m_error = QStringLiteral("there is no state folder");
         return;
-    const QByteArray path = QFile::encodeName(stateFolder + QStringLiteral("/desktop-setting.lock"));
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0)
-        return;
-    if (!lockWithin(m_fd, WaitMs)) {
-        m_heldElsewhere = errno == EWOULDBLOCK;
-        ::close(m_fd);
-        m_fd = -1;
     }
+    int error = 0;
+    if (!PrivateFiles::MakeStateFolder(stateFolder, &error)) {
+        m_error = reason(error);
+        return;
+    }
+    // The folder a link of the user's own leads to (checked just now).
+    const int folder = ::open(QFile::encodeName(stateFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (folder < 0) {
+        m_error = reason(errno);
+        return;
+    }
+    const QByteArray name = QByteArrayLiteral("desktop-setting.lock");
+    // A few rounds at most: a file that another run put in the place of
+    // the one this one waited on is the lock from then on.
+    // The whole wait, over every round, is WaitMs at most.
+    QElapsedTimer clock;
+    clock.start();
+    error = EAGAIN;
+    for (int round = 0; round < 20; ++round) {
+        const int fd = PrivateFiles::OpenLockFile(folder, name);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        if (!lockWithin(fd, int(std::max<qint64>(0, WaitMs - clock.elapsed())))) {
+            error = errno;
+            ::close(fd);
+            break;
+        }
+        if (atItsName(folder, name.constData(), fd)) {
+            m_fd = fd;
+            break;
+        }
+        ::close(fd);
+    }
+    if (m_fd < 0)
+        m_error = reason(error);
+    ::close(folder);
 }
 
 StateLock::~StateLock()

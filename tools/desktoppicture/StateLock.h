@@ -6,7 +6,10 @@
 // reads and changes what it keeps there: a "get" and a "set" that run at
 // the same time (the program's and one a user runs, say) take turns, so
 // that neither writes over what the other has just noted. The system lets
-// go of it when the process ends, however it ends.
+// go of it when the process ends, however it ends. The lock file is one
+// only the user can ever have opened: a file another user could open (an
+// earlier version's, a restored one) gives way to a new one (see
+// PrivateFiles::OpenLockFile), so that nobody else can hold the lock.
 //
 // The wait for it is bounded: whoever holds it (a run hung on a desktop's
 // service, a script of the user's) never holds up the program that runs
@@ -18,16 +21,19 @@ public:
     static constexpr int WaitMs = 2500;
 
     // Waits for the lock, WaitMs at most; holds none when there is no state
-    // folder or the lock file cannot be made.
+    // folder, when it is not the user's own (see
+    // PrivateFiles::MakeStateFolder), when the lock file cannot be made or
+    // another held it all along.
     explicit StateLock(const QString& stateFolder);
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
 
-    // Another held the lock for all of WaitMs.
-    bool HeldElsewhere() const { return m_heldElsewhere; }
+    bool Held() const { return m_fd >= 0; }
+    // Why it is not held.
+    QString Error() const { return m_error; }
 
 private:
     int m_fd = -1;
-    bool m_heldElsewhere = false;
+    QString m_error;
 };

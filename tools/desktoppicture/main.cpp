@@ -29,12 +29,14 @@
 // desktops built on its settings), Cinnamon, MATE and XFCE; elsewhere, on
 // an X session, feh paints the root window.
 //
-// A run waits a few seconds at most for another to finish with the state
-// folder (StateLock); past that it changes nothing and fails, and "get"
+// Both keep their state under the state folder's lock, and run only with
+// it: where it cannot be had (a state folder that is another user's, or a
+// link of another user's, or another process holding the lock for more
+// than a few seconds), they say why, change nothing and end with 1; "get"
 // then prints nothing.
 //
-// Exit status: 0 done, 1 the picture could not be read or set, 2 usage
-// error.
+// Exit status: 0 done, 1 the picture could not be set (or the state
+// folder cannot be used), 2 usage error.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,7 @@
 #include "KeptSetting.h"
 #include "PictureCopies.h"
 #include "PlasmaBackend.h"
+#include "PrivateFiles.h"
 #include "StateFolder.h"
 #include "StateLock.h"
 #include "XfceBackend.h"
@@ -85,12 +88,26 @@ std::unique_ptr<DesktopBackend> desktopBackend(const QString& stateFolder)
     return nullptr;
 }
 
-const char* const kHeldElsewhere = "another process holds the state folder's lock";
-
 int fail(int status, const char* reason)
 {
     std::fprintf(stderr, "desktoppicture: %s\n", reason);
     return status;
+}
+
+// What the tool keeps is read and changed only under the state lock: a run
+// without it could lose what another run keeps (the user's own setting).
+// With it, whatever an earlier version left open to others there is made
+// the user's alone first. False when it is not held (said on stderr).
+bool lockedAndPrivate(const StateLock& lock, const QString& stateFolder)
+{
+    if (stateFolder.isEmpty())
+        return true; // nothing is kept
+    if (!lock.Held()) {
+        fail(1, qPrintable(QStringLiteral("cannot lock the state folder %1: %2").arg(stateFolder, lock.Error())));
+        return false;
+    }
+    PrivateFiles::MakeStateContentsPrivate(stateFolder);
+    return true;
 }
 
 int get(const QString& stateFolder)
@@ -99,8 +116,8 @@ int get(const QString& stateFolder)
     if (!backend)
         return 0;
     const StateLock lock(stateFolder);
-    if (lock.HeldElsewhere())
-        return fail(1, kHeldElsewhere);
+    if (!lockedAndPrivate(lock, stateFolder))
+        return 1;
     const std::optional<DesktopSetting> now = backend->Read();
     if (!now)
         return 0;
@@ -139,8 +156,8 @@ int set(const QString& stateFolder, const QString& path)
     if (!backend)
         return fail(1, "no desktop whose picture can be set");
     const StateLock lock(stateFolder);
-    if (lock.HeldElsewhere())
-        return fail(1, kHeldElsewhere);
+    if (!lockedAndPrivate(lock, stateFolder))
+        return 1;
     const PictureCopies copies(stateFolder);
     std::optional<KeptSetting> kept = KeptSetting::Load(stateFolder);
     if (kept && kept->desktop != backend->Name())
