@@ -7,7 +7,8 @@
 // place stands there too. Under openbox, metacity and xfwm4, the main window
 // shown again after a monitor changed stands wholly on a monitor, its title
 // bar and buttons with it, however the window manager left the window whose
-// place it takes.
+// place it takes; a place the user chose partly off the monitors as they
+// stand stays.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -308,6 +309,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChangeParam>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// A place the user chose partly below the primary's bottom edge, on the
+// monitors as they stand, stays through a Preferences round trip: with the
+// monitors as they were at the start, and chosen after DUMMY1 (which no part
+// of the window was on) went.
+class UsersPlaceE2e : public GoneMonitorE2e, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(UsersPlaceE2e, PartlyOffTheScreenStaysWhereTheUserLeftIt)
+{
+    const bool secondWentFirst = GetParam();
+    XWindow main = StartMain();
+    if (secondWentFirst) {
+        ASSERT_TRUE(desktop.Xrandr(kOff, 1));
+    }
+    const QPoint chosen(300, kPrimary.bottom() - 100);
+    main = MoveTo(main, chosen);
+    ASSERT_GT(main.frame.bottom(), kPrimary.bottom());
+    const XWindow prefs = OpenPreferences();
+    desktop.Click(ContentPoint(prefs, kPreferencesContentHeight, 340, 440)); // Close
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+    const XWindow shown = WaitMain();
+    EXPECT_EQ(shown.frame.topLeft(), chosen) << "shown at " << shown.frame.x() << "," << shown.frame.y();
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, UsersPlaceE2e, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterTheSecondWent" : "AsTheyWere");
+                         });
 
 // The place kept for the next start lies on the monitor that has gone.
 TEST_F(GoneMonitorE2e, TheMainWindowKeptOnAMonitorSwitchedOffSinceStartsOnThePrimary)
