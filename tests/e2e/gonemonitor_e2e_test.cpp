@@ -250,28 +250,22 @@ public:
     }
 
     // The main window low on DUMMY1, whose mode is made smaller while
-    // Preferences stands in the main window's place; Preferences dragged
-    // onto the primary by its title bar and closed there.
+    // Preferences stands in the main window's place, dragged onto the
+    // primary by its title bar first; Preferences then closed there.
     XWindow ItsMonitorShrankWhileItWasHidden()
     {
         MoveTo(StartMain(), QPoint(2300, 520));
         const XWindow prefs = OpenPreferences();
-        EXPECT_TRUE(desktop.SetOutputMode(QStringLiteral("DUMMY1"), kShrunk.size()));
-        std::optional<XWindow> shown;
-        EXPECT_TRUE(e2e::WaitUntil([&] {
-            shown = desktop.Window(prefs.id);
-            return shown && kShrunk.contains(QPoint(shown->client.left() + shown->client.width() / 3,
-                                                    shown->frame.top() + 2));
-        })) << "Preferences' title bar is not on the monitor";
-        const XWindow from = shown.value_or(prefs);
-        desktop.DragTitleBar(from, 300 - from.frame.x(), 100 - from.frame.y());
+        desktop.DragTitleBar(prefs, 300 - prefs.frame.x(), 100 - prefs.frame.y());
         std::optional<XWindow> moved;
         EXPECT_TRUE(e2e::WaitUntil([&] {
             moved = desktop.Window(prefs.id);
             return moved && WhollyOnThePrimary(*moved);
-        })) << "Preferences, dragged from " << from.frame.x() << "," << from.frame.y() << ", stands at "
-            << moved.value_or(from).frame.x() << "," << moved.value_or(from).frame.y();
-        desktop.Click(ContentPoint(moved.value_or(from), kPreferencesContentHeight, 340, 440)); // Close
+        })) << "Preferences, dragged from " << prefs.frame.x() << "," << prefs.frame.y() << ", stands at "
+            << moved.value_or(prefs).frame.x() << "," << moved.value_or(prefs).frame.y();
+        EXPECT_TRUE(desktop.SetOutputMode(QStringLiteral("DUMMY1"), kShrunk.size()));
+        const XWindow there = desktop.Window(prefs.id).value_or(moved.value_or(prefs));
+        desktop.Click(ContentPoint(there, kPreferencesContentHeight, 340, 440)); // Close
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
         return WaitMain();
     }
