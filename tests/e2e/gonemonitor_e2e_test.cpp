@@ -1,5 +1,5 @@
-// Two real monitors (Xorg's dummy driver), the primary DUMMY0 1920 x 1080 at
-// 0,0 and DUMMY1 1024 x 768 right of it (or below it), under openbox. The
+// Real monitors (Xorg's dummy driver), the primary DUMMY0 1920 x 1080 at 0,0
+// and DUMMY1 1024 x 768 right of it (and DUMMY2 below that), under openbox. The
 // main window stands on DUMMY1 when that monitor is switched off (or first
 // moved, then switched off) while the program runs: the window comes back
 // wholly on the primary monitor, whether it is shown again after
