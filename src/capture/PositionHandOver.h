@@ -9,5 +9,6 @@ class Window;
 // is then moved just as far as it takes to stand wholly on the screen.
 void TakeMainWindowPosition(Window& captureWindow);
 // Closing: the main window takes the capture window's Left, then its Top
-// (where it really stands), and is shown again.
+// (where it really stands), and is shown again; once shown, it is not
+// handed the position again.
 void GiveMainWindowPosition(const Window& captureWindow);

@@ -1,6 +1,7 @@
 #include "framework/Screen.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -176,6 +177,27 @@ bool Screen::AnyHolds(const QRect& rect)
             return true;
     }
     return false;
+}
+
+bool Screen::AvailableAreasHold(const QRect& rect)
+{
+    ScreenSource& source = Seam<ScreenSource>::get();
+    const int count = source.Count();
+    QRegion beyond(rect);
+    for (int i = 0; i < count && !beyond.isEmpty(); ++i)
+        beyond -= source.AvailableGeometry(i);
+    return beyond.isEmpty();
+}
+
+std::vector<QRect> Screen::Layout()
+{
+    ScreenSource& source = Seam<ScreenSource>::get();
+    const int count = source.Count();
+    std::vector<QRect> layout;
+    layout.reserve(size_t(std::max(0, count)));
+    for (int i = 0; i < count; ++i)
+        layout.push_back(source.Geometry(i));
+    return layout;
 }
 
 namespace {

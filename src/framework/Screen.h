@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QPoint>
 #include <optional>
+#include <vector>
 
 class QWindow;
 
@@ -56,6 +57,14 @@ public:
     static Screen Holding(const QRect& rect);
     // Whether any screen holds some part of a rectangle (global pixels).
     static bool AnyHolds(const QRect& rect);
+    // Whether the screens' available areas together hold the whole of a
+    // rectangle (global pixels): no part of it lies off every screen or
+    // under a panel.
+    static bool AvailableAreasHold(const QRect& rect);
+    // Where each screen stands and how large it is, the main screen first:
+    // two readings differ once a monitor was switched on or off, moved,
+    // given another mode or made the main one in between.
+    static std::vector<QRect> Layout();
 
 private:
     const QRect& geometry() const;

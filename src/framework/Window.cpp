@@ -151,6 +151,7 @@ Window::Window()
     installShortcutFilter();
     applyFlags();
     SetSize(m_width, m_height);
+    m_placeMonitors = Screen::Layout();
 }
 
 Window::~Window()
@@ -366,6 +367,7 @@ void Window::SetSize(int width, int height)
 
 void Window::FitOnScreen()
 {
+    m_placeMonitors = Screen::Layout();
     const std::optional<QMargins> told = Seam<FrameExtentsSource>::get().Extents(*this);
     m_fitPending = !told;
     const QMargins decoration = told.value_or(QMargins());
@@ -433,6 +435,7 @@ void Window::moveEvent(QMoveEvent* event)
     if (place == frameOnDisplay().topLeft())
         return;
     const QPoint content = place + QPoint(0, menuBarHeight());
+    noteMoveOnTheMonitors();
     m_left = content.x();
     m_top = content.y();
     m_positioned = true;
@@ -459,14 +462,8 @@ void Window::Show()
     m_visible = true;
     if (!m_opened || m_closing || Application::DisplayGone())
         return; // shown once opened
-    // A hidden window keeps its place, and the monitor it stood on may have
-    // been switched off or moved meanwhile: where no monitor holds any of
-    // it, it would come back out of sight (or as little of it as the window
-    // manager leaves on view). It is brought wholly onto the nearest monitor
-    // instead, as a place kept from a start-up is. A window that still
-    // stands on a monitor, even in part, keeps its place.
-    if (!isVisible() && !Screen::AnyHolds(frameOnDisplay()))
-        FitOnScreen();
+    if (!isVisible())
+        fitWhereMonitorsChanged();
     applyGeometry();
     if (m_frame != Frame::Document && !isVisible()) {
         // A dialog stays in front of the window it was opened over.
@@ -485,6 +482,41 @@ void Window::Show()
         activateWindow();
     }
     bringToFront();
+}
+
+bool Window::whollyOnTheScreens()
+{
+    const QMargins decoration = Seam<FrameExtentsSource>::get().Extents(*this).value_or(QMargins());
+    return Screen::AvailableAreasHold(frameOnDisplay().marginsAdded(decoration));
+}
+
+void Window::fitWhereMonitorsChanged()
+{
+    // A hidden window keeps its place, and the monitors may have been
+    // switched off, moved or given another mode meanwhile; the place may
+    // also be another window's that the window manager moved when its
+    // monitor went (a capture window's handed over). Where no monitor holds
+    // any of it, or, once the monitors have changed, where part of its
+    // title bar or content has come to lie off them, it would come back out
+    // of reach (or as little of it as the window manager leaves on view).
+    // It is brought wholly onto the nearest monitor instead, as a place
+    // kept from a start-up is. A place on monitors as they were when it was
+    // taken is the user's, partly off the screen or not, and stays.
+    std::vector<QRect> monitors = Screen::Layout();
+    if (!Screen::AnyHolds(frameOnDisplay()) || (monitors != m_placeMonitors && !whollyOnTheScreens()))
+        FitOnScreen();
+    m_placeMonitors = std::move(monitors);
+}
+
+void Window::noteMoveOnTheMonitors()
+{
+    // Called before the window takes its new place. The window manager
+    // moves a window also when its monitor went, to where as little as
+    // part of its title bar may show: that place is not taken on the new
+    // monitors unless the window stood wholly on them before.
+    std::vector<QRect> monitors = Screen::Layout();
+    if (monitors != m_placeMonitors && whollyOnTheScreens())
+        m_placeMonitors = std::move(monitors);
 }
 
 void Window::Hide()

@@ -117,9 +117,11 @@ public:
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     // Shows the window and brings it to the front; never re-opens it. A
-    // hidden window shown where no screen holds any part of it (its monitor
-    // has gone or moved meanwhile) is fitted on the screen first
-    // (FitOnScreen); elsewhere it keeps its place.
+    // hidden window is fitted on the screen first (FitOnScreen) where no
+    // screen holds any part of it, and where the monitors have changed
+    // since its place was taken (shown, fitted or moved there) and its
+    // frame no longer stands wholly on them; elsewhere it keeps its place,
+    // also one partly off the screen.
     void Show();
     void Hide();
     // Closes the window: Event_Close runs once, the implicit instance is
@@ -237,6 +239,18 @@ private:
     // where it does not (off X11, a window not shown).
     std::optional<QPoint> pointerInWindow() const;
     void rebuildMenuBar();
+    // Whether the whole frame (the window manager's decoration, the menu
+    // bar, the content shown) stands within the screens' available areas
+    // at the window's place.
+    bool whollyOnTheScreens();
+    // Before a hidden window shows: fits it where the monitors have left
+    // its place out of reach, and takes the monitors as they are now as
+    // those of its place.
+    void fitWhereMonitorsChanged();
+    // A move the window manager reports (the user's drag, or its own move
+    // after a monitor change): a place that stood wholly on the monitors
+    // as they are now is left on them, so the new one is taken on them.
+    void noteMoveOnTheMonitors();
 
     QWidget* m_content = nullptr;
     // Around m_content once the window has been shown smaller than it.
@@ -275,6 +289,9 @@ private:
     // Fitted on the screen before the window manager could tell its
     // decoration: fitted again once it does.
     bool m_fitPending = false;
+    // The monitors (Screen::Layout) when the window's place was taken: when
+    // it was shown, fitted, or moved from a place wholly on them.
+    std::vector<QRect> m_placeMonitors;
 };
 
 // The implicit instance of a window class T (T derives from

@@ -144,15 +144,7 @@ bool Desktop::switchOnOutputs(const std::vector<Monitor>& outputs)
 {
     QStringList args;
     for (const Monitor& m : outputs) {
-        // Each size as a mode of the tests' own (a dummy output takes any
-        // timing), so that any monitor size can be given; an output lists
-        // no mode it was not given.
-        const int w = m.rect.width(), h = m.rect.height();
-        const QString mode = QStringLiteral("%1x%2_test").arg(w).arg(h);
-        Run(QStringLiteral("xrandr"), { QStringLiteral("--newmode"), mode, QString::number(double((w + 32) * (h + 3) * 60) / 1e6, 'f', 2),
-                                        QString::number(w), QString::number(w + 8), QString::number(w + 16), QString::number(w + 32),
-                                        QString::number(h), QString::number(h + 1), QString::number(h + 2), QString::number(h + 3) });
-        Run(QStringLiteral("xrandr"), { QStringLiteral("--addmode"), m.name, mode });
+        const QString mode = addOutputMode(m.name, m.rect.size());
         args << QStringLiteral("--output") << m.name << QStringLiteral("--mode") << mode << QStringLiteral("--pos")
              << QStringLiteral("%1x%2").arg(m.rect.x()).arg(m.rect.y());
         if (m.primary)
@@ -166,9 +158,41 @@ bool Desktop::switchOnOutputs(const std::vector<Monitor>& outputs)
     return true;
 }
 
+QString Desktop::addOutputMode(const QString& output, const QSize& size) const
+{
+    // Each size as a mode of the tests' own (a dummy output takes any
+    // timing), so that any monitor size can be given; an output lists no
+    // mode it was not given. A mode made before is made again in vain and
+    // added all the same.
+    const int w = size.width(), h = size.height();
+    const QString mode = QStringLiteral("%1x%2_test").arg(w).arg(h);
+    Run(QStringLiteral("xrandr"), { QStringLiteral("--newmode"), mode, QString::number(double((w + 32) * (h + 3) * 60) / 1e6, 'f', 2),
+                                    QString::number(w), QString::number(w + 8), QString::number(w + 16), QString::number(w + 32),
+                                    QString::number(h), QString::number(h + 1), QString::number(h + 2), QString::number(h + 3) });
+    Run(QStringLiteral("xrandr"), { QStringLiteral("--addmode"), output, mode });
+    return mode;
+}
+
 bool Desktop::Xrandr(const QStringList& args, int monitors) const
 {
     return Run(QStringLiteral("xrandr"), args).exitCode == 0 && WaitUntil([&] { return monitorCount() == monitors; });
+}
+
+bool Desktop::SetOutputMode(const QString& output, const QSize& size) const
+{
+    const QString mode = addOutputMode(output, size);
+    if (Run(QStringLiteral("xrandr"), { QStringLiteral("--output"), output, QStringLiteral("--mode"), mode }).exitCode != 0)
+        return false;
+    // A monitor's line: " 1: +DUMMY1 800/211x600/158+1920+0  DUMMY1".
+    const QRegularExpression line(QStringLiteral("^\\s*\\d+: \\+?\\*?%1 (\\d+)/\\d+x(\\d+)/\\d+")
+                                      .arg(QRegularExpression::escape(output)),
+                                  QRegularExpression::MultilineOption);
+    return WaitUntil([&] {
+        const QString listed
+            = QString::fromLocal8Bit(Run(QStringLiteral("xrandr"), { QStringLiteral("--listmonitors") }).out);
+        const QRegularExpressionMatch m = line.match(listed);
+        return m.hasMatch() && QSize(m.captured(1).toInt(), m.captured(2).toInt()) == size;
+    });
 }
 
 int Desktop::monitorCount() const

@@ -121,6 +121,11 @@ public:
     // until the server lists monitors of them. False when xrandr failed or
     // the count did not come.
     bool Xrandr(const QStringList& args, int monitors) const;
+    // Gives an output of Xorg's dummy driver a mode of that size (as a
+    // graphics card's output is set to a smaller or larger resolution), its
+    // top-left corner staying, and waits until the server lists its monitor
+    // at that size. False when xrandr failed or the size did not come.
+    bool SetOutputMode(const QString& output, const QSize& size) const;
 
     // Real input.
     void Key(const QString& keys) const;        // "ctrl+q", "Return", "alt+F4"
@@ -238,6 +243,9 @@ private:
     void setUp(const std::function<bool()>& setMonitors, WindowManager windowManager);
     bool defineMonitors(const std::vector<Monitor>& monitors);
     bool switchOnOutputs(const std::vector<Monitor>& outputs);
+    // Makes a mode of the tests' own of that size and adds it to the
+    // output; returns its name.
+    QString addOutputMode(const QString& output, const QSize& size) const;
     // The monitors the server lists (xrandr --listmonitors's first line).
     int monitorCount() const;
     bool startWindowManager(WindowManager windowManager);

@@ -1,11 +1,18 @@
-// Two real monitors (Xorg's dummy driver), the primary DUMMY0 1920 x 1080 at
-// 0,0 and DUMMY1 1024 x 768 right of it, under openbox. The main window
-// stands on DUMMY1 when that monitor is switched off (or first moved, then
-// switched off) while the program runs: the window comes back wholly on the
-// primary monitor, whether it is shown again after Preferences or restored
-// at the next start, and Preferences opened at its place stands there too.
+// Real monitors (Xorg's dummy driver), the primary DUMMY0 1920 x 1080 at 0,0
+// and DUMMY1 1024 x 768 right of it (and DUMMY2 below that), under openbox. The
+// main window stands on DUMMY1 when that monitor is switched off (or first
+// moved, then switched off) while the program runs: the window comes back
+// wholly on the primary monitor, whether it is shown again after
+// Preferences or restored at the next start, and Preferences opened at its
+// place stands there too. Under openbox, metacity and xfwm4, the main window
+// shown again after a monitor changed stands wholly on a monitor, its title
+// bar and buttons with it, however the window manager left the window whose
+// place it takes; a place the user chose partly off the monitors as they
+// stand stays.
 #include "e2e/Driver.h"
 
+#include <QImage>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,20 +28,33 @@ const QPoint kOnSecond(2100, 200);
 
 class GoneMonitorE2e : public ProgramTest {
 protected:
-    GoneMonitorE2e()
-        : ProgramTest(e2e::Outputs { { { QStringLiteral("DUMMY0"), kPrimary, true },
-                                       { QStringLiteral("DUMMY1"), kSecond, false } } })
+    // Besides the primary, DUMMY1, DUMMY2 ... at these places.
+    explicit GoneMonitorE2e(e2e::WindowManager windowManager = e2e::WindowManager::Openbox,
+                            const std::vector<QRect>& others = { kSecond })
+        : ProgramTest(WithThePrimary(others), windowManager)
     {
     }
 
-    ::testing::AssertionResult WhollyOnThePrimary(const XWindow& w) const
+    static e2e::Outputs WithThePrimary(const std::vector<QRect>& others)
     {
-        if (w.viewable && w.frame.top() < w.client.top() && kPrimary.contains(w.frame))
+        e2e::Outputs outputs { { { QStringLiteral("DUMMY0"), kPrimary, true } } };
+        for (const QRect& other : others)
+            outputs.outputs.push_back({ QStringLiteral("DUMMY%1").arg(outputs.outputs.size()), other, false });
+        return outputs;
+    }
+
+    // The whole frame, the title bar above the window's own area, within
+    // the monitor.
+    static ::testing::AssertionResult WhollyOn(const XWindow& w, const QRect& monitor)
+    {
+        if (w.viewable && w.frame.top() < w.client.top() && monitor.contains(w.frame))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << w.title.toStdString() << ": frame " << w.frame.x() << ","
                                              << w.frame.y() << " " << w.frame.width() << "x" << w.frame.height()
-                                             << " not within the primary monitor";
+                                             << " not within the monitor at " << monitor.x() << "," << monitor.y()
+                                             << " " << monitor.width() << "x" << monitor.height();
     }
+    static ::testing::AssertionResult WhollyOnThePrimary(const XWindow& w) { return WhollyOn(w, kPrimary); }
 
     // Moves a window's frame to place by its title bar.
     XWindow MoveTo(const XWindow& w, QPoint place)
@@ -127,6 +147,191 @@ INSTANTIATE_TEST_SUITE_P(Cases, MonitorChangedE2e,
                                            2 },
                                          { kOff, 1 } } }),
     [](const ::testing::TestParamInfo<MonitorChanges>& info) { return std::string(info.param.name); });
+
+// ---- the main window shown again after a monitor changed, under three window managers
+
+// DUMMY2 below DUMMY1.
+const QRect kBelowTheSecond(1920, 768, 1024, 768);
+// DUMMY1 given a smaller mode.
+const QRect kShrunk(1920, 0, 800, 600);
+// DUMMY1 once the primary is switched off: xrandr brings the one monitor
+// left to the screen's top-left corner.
+const QRect kSecondAlone(0, 0, 1024, 768);
+
+class ShownAfterMonitorChangeE2e;
+
+struct ChangeCase {
+    const char* name;
+    std::vector<QRect> others; // DUMMY1 (and DUMMY2) at the start
+    // What the user does, to the main window shown again.
+    XWindow (ShownAfterMonitorChangeE2e::*steps)();
+    QRect shownOn; // the monitor the main window must come back on
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+struct ManagerCase {
+    const char* name;
+    e2e::WindowManager windowManager;
+};
+void PrintTo(const ManagerCase& c, std::ostream* os) { *os << c.name; }
+
+using ChangeParam = std::tuple<ChangeCase, ManagerCase>;
+
+class ShownAfterMonitorChangeE2e : public GoneMonitorE2e, public ::testing::WithParamInterface<ChangeParam> {
+protected:
+    ShownAfterMonitorChangeE2e() : GoneMonitorE2e(std::get<1>(GetParam()).windowManager, std::get<0>(GetParam()).others)
+    {
+    }
+
+    // Ctrl+W in the capture window titled title, once the window manager
+    // has it in front; returns the main window shown again.
+    XWindow CloseCaptureWindow(const QString& title)
+    {
+        const std::vector<quint64> shown = desktop.VisibleWindowsTitled(title);
+        EXPECT_EQ(shown.size(), 1u) << title.toStdString();
+        if (!shown.empty()) {
+            EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == shown.front(); }, 5000))
+                << title.toStdString() << " is not in front";
+        }
+        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title));
+        return WaitMain();
+    }
+
+public:
+    // Quick shot open on DUMMY1, which is moved below the primary and then
+    // switched off; Quick shot closed with Ctrl+W hands its place over.
+    XWindow QuickShotOnAMonitorMovedThenSwitchedOff()
+    {
+        const XWindow main = MoveTo(StartMain(), kOnSecond);
+        OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
+        EXPECT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--pos"),
+                                     QStringLiteral("0x1080") },
+                                   2));
+        EXPECT_TRUE(desktop.Xrandr(kOff, 1));
+        return CloseCaptureWindow(QStringLiteral("Quorvane: Quick shot"));
+    }
+
+    // The primary switched off during Partial shot's countdown of 5
+    // seconds; Partial shot closed with Ctrl+W once its picture is saved.
+    XWindow PrimaryOffDuringPartialShotsCountdown()
+    {
+        const XWindow main = StartMain();
+        EXPECT_TRUE(WhollyOnThePrimary(main));
+        const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
+        const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialShotContentHeight, x, y); };
+        desktop.Click(at(30, 520)); // "Delay", at its stored 5 seconds
+        e2e::Pause(600);            // the Start check enables Start
+        desktop.Click(at(145, 640)); // Start
+        const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");
+        EXPECT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--off") }, 1));
+        // The whole screen, taken once the countdown ended: the one monitor
+        // left is all of it.
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !QImage(saved).isNull(); }, 20000)) << "no picture saved";
+        EXPECT_EQ(QImage(saved).size(), kSecondAlone.size()) << "taken before the primary went";
+        return CloseCaptureWindow(QStringLiteral("Quorvane: Partial shot"));
+    }
+
+    // The main window across the bottom of DUMMY1, its title bar there,
+    // reaching into DUMMY2 below it, when DUMMY1 is switched off (the
+    // primary keeps the screen's top-left corner, so DUMMY2 stays where it
+    // was); then shown again after Preferences (which opens fitted, its
+    // Close button within reach).
+    XWindow ItsMonitorWentWhileItReachedIntoTheOneBelow()
+    {
+        const XWindow main = MoveTo(StartMain(), QPoint(2100, kSecond.bottom() - 120));
+        EXPECT_GT(main.frame.bottom(), kSecond.bottom()) << "does not reach into the monitor below";
+        EXPECT_TRUE(desktop.Xrandr(kOff, 2));
+        const XWindow prefs = OpenPreferences();
+        EXPECT_TRUE(WhollyOn(prefs, kBelowTheSecond));
+        desktop.Click(ContentPoint(prefs, kPreferencesContentHeight, 340, 440)); // Close
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+        return WaitMain();
+    }
+
+    // The main window low on DUMMY1, whose mode is made smaller while
+    // Preferences stands in the main window's place, dragged onto the
+    // primary by its title bar first; Preferences then closed there.
+    XWindow ItsMonitorShrankWhileItWasHidden()
+    {
+        MoveTo(StartMain(), QPoint(2300, 520));
+        const XWindow prefs = OpenPreferences();
+        desktop.DragTitleBar(prefs, 300 - prefs.frame.x(), 100 - prefs.frame.y());
+        std::optional<XWindow> moved;
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            moved = desktop.Window(prefs.id);
+            return moved && WhollyOnThePrimary(*moved);
+        })) << "Preferences, dragged from " << prefs.frame.x() << "," << prefs.frame.y() << ", stands at "
+            << moved.value_or(prefs).frame.x() << "," << moved.value_or(prefs).frame.y();
+        EXPECT_TRUE(desktop.SetOutputMode(QStringLiteral("DUMMY1"), kShrunk.size()));
+        const XWindow there = desktop.Window(prefs.id).value_or(moved.value_or(prefs));
+        desktop.Click(ContentPoint(there, kPreferencesContentHeight, 340, 440)); // Close
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+        return WaitMain();
+    }
+};
+
+TEST_P(ShownAfterMonitorChangeE2e, TheMainWindowStandsWhollyOnAMonitor)
+{
+    const ChangeCase& c = std::get<0>(GetParam());
+    const XWindow main = (this->*c.steps)();
+    // The window manager may place it a moment after it shows.
+    std::optional<XWindow> now = main;
+    e2e::WaitUntil([&] {
+        now = desktop.Window(main.id);
+        return now && WhollyOn(*now, c.shownOn);
+    }, 3000);
+    EXPECT_TRUE(WhollyOn(now.value_or(main), c.shownOn));
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ShownAfterMonitorChangeE2e,
+    ::testing::Combine(
+        ::testing::Values(ChangeCase { "QuickShotMovedThenSwitchedOff", { kSecond },
+                                       &ShownAfterMonitorChangeE2e::QuickShotOnAMonitorMovedThenSwitchedOff, kPrimary },
+                          ChangeCase { "PrimaryOffDuringPartialShotsCountdown", { kSecond },
+                                       &ShownAfterMonitorChangeE2e::PrimaryOffDuringPartialShotsCountdown, kSecondAlone },
+                          ChangeCase { "ItsMonitorWentWhileItReachedBelow", { kSecond, kBelowTheSecond },
+                                       &ShownAfterMonitorChangeE2e::ItsMonitorWentWhileItReachedIntoTheOneBelow,
+                                       kBelowTheSecond },
+                          ChangeCase { "ItsMonitorShrankWhileItWasHidden", { kSecond },
+                                       &ShownAfterMonitorChangeE2e::ItsMonitorShrankWhileItWasHidden, kShrunk }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                          ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                          ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
+    [](const ::testing::TestParamInfo<ChangeParam>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// A place the user chose partly below the primary's bottom edge, on the
+// monitors as they stand, stays through a Preferences round trip: with the
+// monitors as they were at the start, and chosen after DUMMY1 (which no part
+// of the window was on) went.
+class UsersPlaceE2e : public GoneMonitorE2e, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(UsersPlaceE2e, PartlyOffTheScreenStaysWhereTheUserLeftIt)
+{
+    const bool secondWentFirst = GetParam();
+    XWindow main = StartMain();
+    if (secondWentFirst) {
+        ASSERT_TRUE(desktop.Xrandr(kOff, 1));
+    }
+    const QPoint chosen(300, kPrimary.bottom() - 100);
+    main = MoveTo(main, chosen);
+    ASSERT_GT(main.frame.bottom(), kPrimary.bottom());
+    const XWindow prefs = OpenPreferences();
+    desktop.Click(ContentPoint(prefs, kPreferencesContentHeight, 340, 440)); // Close
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
+    const XWindow shown = WaitMain();
+    EXPECT_EQ(shown.frame.topLeft(), chosen) << "shown at " << shown.frame.x() << "," << shown.frame.y();
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, UsersPlaceE2e, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterTheSecondWent" : "AsTheyWere");
+                         });
 
 // The place kept for the next start lies on the monitor that has gone.
 TEST_F(GoneMonitorE2e, TheMainWindowKeptOnAMonitorSwitchedOffSinceStartsOnThePrimary)

@@ -232,9 +232,10 @@ void PrintTo(const ShownAgainCase& c, std::ostream* os) { *os << c.name; }
 
 class ShownAgainTest : public FitOnScreenTest, public ::testing::WithParamInterface<ShownAgainCase> { };
 
-// The window 290 x 300, with the decoration of 1, 20, 1, 1: hidden on the
-// second screen, shown again once that screen has gone or moved.
-TEST_P(ShownAgainTest, AWindowNoScreenHoldsComesOntoTheNearestOneOthersKeepTheirPlace)
+// The window 290 x 300, with the decoration of 1, 20, 1, 1: hidden, shown
+// again once the second screen has gone, moved or changed its size, or as
+// it was.
+TEST_P(ShownAgainTest, AWindowTheScreensNoLongerHoldWhollyIsFittedOthersKeepTheirPlace)
 {
     const ShownAgainCase& c = GetParam();
     FittedWindow& w = FittedWindow::instance();
@@ -257,8 +258,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShownAgainTest,
         ShownAgainCase { "SecondSwitchedOff", QPoint(2500, 200), std::nullopt, QPoint(1279 - 290, 200) },
         // Onto the moved screen, nearer than the main one: at its top.
         ShownAgainCase { "SecondMovedBelow", QPoint(2500, 200), QRect(0, 800, 1920, 1080), QPoint(1920 - 291, 820) },
-        ShownAgainCase { "PartlyOnTheMainScreen", QPoint(1200, 200), std::nullopt, QPoint(1200, 200) },
-        ShownAgainCase { "SecondStillThere", QPoint(2500, 200), QRect(1280, 0, 1920, 1080), QPoint(2500, 200) }),
+        // Reaching from the main screen into the second, which went: its
+        // right part would stand off every screen.
+        ShownAgainCase { "ReachingIntoTheSecondThatWent", QPoint(1200, 200), std::nullopt, QPoint(1279 - 290, 200) },
+        // The second screen given a smaller mode: the window's lower right
+        // part would lie beyond it.
+        ShownAgainCase { "SecondShrank", QPoint(2100, 500), QRect(1280, 0, 1024, 768),
+                         QPoint(1280 + 1024 - 291, 768 - 321 + 20) },
+        // A larger mode still holds all of it.
+        ShownAgainCase { "SecondGrew", QPoint(2500, 200), QRect(1280, 0, 2560, 1440), QPoint(2500, 200) },
+        ShownAgainCase { "SecondStillThere", QPoint(2500, 200), QRect(1280, 0, 1920, 1080), QPoint(2500, 200) },
+        // Partly beyond the screens as they were when it was placed there.
+        ShownAgainCase { "PartlyOffTheScreensAsTheyWere", QPoint(3100, 200), QRect(1280, 0, 1920, 1080),
+                         QPoint(3100, 200) }),
     [](const ::testing::TestParamInfo<ShownAgainCase>& info) { return std::string(info.param.name); });
 
 // ---- a window larger than the area ----------------------------------------------
