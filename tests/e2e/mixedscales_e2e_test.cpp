@@ -94,22 +94,23 @@ protected:
     }
 
     // Drags the window by its title bar until its own area's left edge
-    // stands at left on the screen, with its size in the units of the
-    // monitor of that scale that then holds its middle (a pixel more where
-    // the window manager keeps to the toolkit's size steps of 2 pixels, at
-    // a scale of 1.5). A window manager that holds a window back at a
-    // monitor's edge gets another drag.
-    XWindow MovedTo(const XWindow& moved, int left, int width, double scale)
+    // stands at left on the screen (and its top at top, unless that is -1),
+    // with its size in the units of the monitor of that scale that then
+    // holds its middle (a pixel more where the window manager keeps to the
+    // toolkit's size steps of 2 pixels, at a scale of 1.5). A window manager
+    // that holds a window back at a monitor's edge gets another drag.
+    XWindow MovedTo(const XWindow& moved, int left, int width, double scale, int top = -1)
     {
         XWindow w = moved;
         const auto there = [&] {
             const std::optional<XWindow> now = desktop.Window(moved.id);
             if (now)
                 w = *now;
-            return now && w.client.left() == left && std::abs(w.client.width() - qRound(width * scale)) <= 1;
+            return now && w.client.left() == left && (top < 0 || w.client.top() == top)
+                && std::abs(w.client.width() - qRound(width * scale)) <= 1;
         };
         for (int drag = 0; drag < 3 && !there(); ++drag) {
-            desktop.DragTitleBar(w, left - w.client.left(), 0);
+            desktop.DragTitleBar(w, left - w.client.left(), top < 0 ? 0 : top - w.client.top());
             e2e::WaitUntil(there, 5000);
         }
         return w;
@@ -370,9 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The main window with its middle 20 pixels beside the boundary, its own
 // area's left edge at left on the screen and its size at scale there
 // (reached by way of via first, where the window keeps the scale it comes
-// with). Folder shot fits at the main window's place on one monitor where
-// folderFits; elsewhere it would stand across the boundary and is moved
-// onto one monitor, and the main window comes back where it then stood.
+// with), high enough that Folder shot fits below. Folder shot fits at the
+// main window's place on one monitor where folderFits; elsewhere it would
+// stand across the boundary and is moved onto one monitor, and the main
+// window comes back where it then stood.
 struct HandOverCase {
     const char* name;
     const TwoMonitors* monitors;
@@ -385,6 +387,15 @@ struct HandOverCase {
 
 void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
 
+// Metacity and xfwm4 put every window they take in (a window shown again
+// is taken in anew) wholly onto one monitor until the user moves it
+// themselves, whatever program it comes from; openbox leaves it where it is
+// placed.
+bool ShowsWindowsAcrossMonitors(e2e::WindowManager windowManager)
+{
+    return windowManager == e2e::WindowManager::Openbox;
+}
+
 using HandOverParam = std::tuple<HandOverCase, ManagerCase>;
 
 class HandOverAtTwoScalesE2e : public TwoScales, public ::testing::WithParamInterface<HandOverParam> {
@@ -396,11 +407,14 @@ protected:
 TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWindowComesBack)
 {
     const HandOverCase& c = Case();
+    const TwoMonitors& monitors = *c.monitors;
+    constexpr int kTop = 120;
     XWindow main = StartMain();
     if (c.via)
-        main = MovedTo(main, c.via, kMainWidth, c.viaScale);
-    main = MovedTo(main, c.left, kMainWidth, c.scale);
+        main = MovedTo(main, c.via, kMainWidth, c.viaScale, kTop);
+    main = MovedTo(main, c.left, kMainWidth, c.scale, kTop);
     ASSERT_EQ(main.client.left(), c.left);
+    ASSERT_EQ(main.client.top(), kTop);
     ASSERT_NEAR(main.client.width(), qRound(kMainWidth * c.scale), 1);
 
     // Twice running: the second round starts where the first one ended.
@@ -410,7 +424,7 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
         const XWindow folder
             = AtRest(OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"), c.scale));
         ASSERT_TRUE(folder.viewable);
-        EXPECT_NEAR(folder.client.top(), before.client.top(), 1) << "the main window stood at " << before.client.top();
+        EXPECT_NEAR(folder.client.top(), before.client.top(), 1);
         const bool inPlace = std::abs(folder.client.left() - before.client.left()) <= 1;
         if (c.folderFits || round > 0) {
             EXPECT_TRUE(inPlace) << "Folder shot at " << folder.client.left() << ", the main window at "
@@ -420,19 +434,29 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
         desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), folder.title));
 
-        // Back where Folder shot stood, at the scale it had: where Folder
-        // shot stood at its place, where it stood before.
+        // Back at the scale it had, where Folder shot stood: where it stood
+        // before, when Folder shot stood there. A window manager that takes
+        // a window shown again wholly onto one monitor moves it from across
+        // the boundary onto the one its middle lies over, at the same height.
         main = WaitMain();
+        const QRect wanted(folder.client.topLeft(), before.client.size());
+        const bool across = wanted.left() < monitors.right.left() && wanted.right() >= monitors.right.left();
+        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<1>(GetParam()).windowManager);
+        const QRect& monitor = monitors.left.contains(wanted.center()) ? monitors.left : monitors.right;
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
-            return std::abs(main.client.left() - folder.client.left()) <= 1
-                && std::abs(main.client.top() - folder.client.top()) <= 1;
+            return std::abs(main.client.top() - wanted.top()) <= 1
+                && (where ? std::abs(main.client.left() - wanted.left()) <= 1 : monitor.contains(main.frame));
         }, 5000);
         main = AtRest(main);
-        EXPECT_NEAR(main.client.left(), folder.client.left(), 1);
-        EXPECT_NEAR(main.client.top(), folder.client.top(), 1);
+        EXPECT_NEAR(main.client.top(), wanted.top(), 1);
         EXPECT_EQ(main.client.width(), before.client.width());
-        if (inPlace) {
+        if (where) {
+            EXPECT_NEAR(main.client.left(), wanted.left(), 1);
+        } else {
+            EXPECT_TRUE(monitor.contains(main.frame)) << "frame at " << main.frame.x() << "," << main.frame.y();
+        }
+        if (inPlace && where) {
             EXPECT_NEAR(main.client.left(), before.client.left(), 1);
             EXPECT_NEAR(main.client.top(), before.client.top(), 1);
         }
