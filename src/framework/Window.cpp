@@ -357,11 +357,18 @@ QPoint Window::CornerOnDisplay() const
 
 QPoint Window::PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const
 {
+    // Where no monitor is scaled, Left and Top are the display's pixels
+    // wherever a window stands: they are handed over as they are.
+    const int count = Seam<ScreenSource>::get().Count();
+    bool scaled = false;
+    for (int i = 0; i < count; ++i)
+        scaled = scaled || !qFuzzyCompare(Screen(i).Scale(), 1.0);
+    if (!scaled)
+        return QPoint(other.Left(), other.Top());
     const QPoint corner = other.CornerOnDisplay();
     const QSize size = frameOnDisplay().size();
     Screen on = Screen::Counting(scaleOf.frameOnDisplay());
     if (!on.HoldsMiddleOf(corner, size)) {
-        const int count = Seam<ScreenSource>::get().Count();
         for (int i = 0; i < count; ++i) {
             if (Screen(i).HoldsMiddleOf(corner, size)) {
                 on = Screen(i);

@@ -114,12 +114,13 @@ public:
     // the display, in the display's pixels.
     QPoint CornerOnDisplay() const;
     // The Left and Top that put this window's own area's top-left corner
-    // where other's stands on the display. Where monitors have different
-    // scales, Left and Top count a window's place on the monitor that holds
-    // its middle, so the same numbers put windows of different widths at
-    // different places. They are counted on the monitor scaleOf is counted
-    // on where this window's middle then lies over it at its scale, else on
-    // one where it does (else still on scaleOf's).
+    // where other's stands on the display. Where a monitor is scaled, Left
+    // and Top count a window's place on the monitor that holds its middle,
+    // so the same numbers put windows of different widths at different
+    // places. They are counted on the monitor scaleOf is counted on where
+    // this window's middle then lies over it at its scale, else on one where
+    // it does (else still on scaleOf's). Where no monitor is scaled: other's
+    // Left and Top.
     QPoint PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const;
 
     QString Title() const;
