@@ -5,8 +5,12 @@
 void TakeMainWindowPosition(Window& captureWindow)
 {
     Window1& main = Window1::instance();
-    captureWindow.SetTop(main.Top());
-    captureWindow.SetLeft(main.Left());
+    // The main window's place on the display: its Top and Left in the
+    // capture window's own count, which differs from the main window's where
+    // the two windows' middles lie over monitors of different scales.
+    const QPoint place = captureWindow.PlaceOnDisplayOf(main, main);
+    captureWindow.SetTop(place.y());
+    captureWindow.SetLeft(place.x());
     // A capture window is taller than the main window: in the main window's
     // place its lower part, Start with it, could lie below the screen.
     captureWindow.FitOnScreen();
@@ -21,7 +25,9 @@ void GiveMainWindowPosition(const Window& captureWindow)
     // is not moved back there.
     if (main.Visible())
         return;
-    main.SetLeft(captureWindow.Left());
-    main.SetTop(captureWindow.Top());
+    // Back at the scale it had, where the place lets it keep that.
+    const QPoint place = main.PlaceOnDisplayOf(captureWindow, main);
+    main.SetLeft(place.x());
+    main.SetTop(place.y());
     main.Show();
 }

@@ -7,8 +7,13 @@ class Window;
 // Opening: the capture window takes the main window's Top, then its Left
 // (the main window is hidden by then, but still stands where it was), and
 // is then moved just as far as it takes to stand wholly on the screen.
-void TakeMainWindowPosition(Window& captureWindow);
 // Closing: the main window takes the capture window's Left, then its Top
 // (where it really stands), and is shown again; once shown, it is not
 // handed the position again.
+//
+// What is handed over is the place on the display: on monitors of one scale
+// Top and Left themselves; where the two windows' middles lie over monitors
+// of different scales, the numbers that put the window's top-left corner at
+// the same pixel of the display.
+void TakeMainWindowPosition(Window& captureWindow);
 void GiveMainWindowPosition(const Window& captureWindow);

@@ -66,6 +66,11 @@ public:
         // undone.
         return nativeArea(*s);
     }
+    double Scale(int index) override
+    {
+        QScreen* s = screenAt(index);
+        return s ? s->devicePixelRatio() : 1.0;
+    }
 
 private:
     // The main screen first, then the others.
@@ -168,6 +173,47 @@ Screen Screen::Holding(const QRect& rect)
     return Screen(best);
 }
 
+Screen Screen::Counting(const QRect& rect)
+{
+    ScreenSource& source = Seam<ScreenSource>::get();
+    const int count = source.Count();
+    const QPoint middle = rect.center();
+    int touched = -1;
+    for (int i = 0; i < count; ++i) {
+        const QRect s = source.Geometry(i);
+        if (s.contains(middle))
+            return Screen(i);
+        if (s.intersects(rect))
+            touched = i;
+    }
+    return Screen(std::max(touched, 0));
+}
+
+double Screen::Scale() const { return m_index < 0 ? 1.0 : Seam<ScreenSource>::get().Scale(m_index); }
+
+QPoint Screen::ToDisplay(const QPoint& global) const
+{
+    // As the toolkit scales a place: from the corner both counts share,
+    // rounded to the nearest pixel.
+    const QPoint corner = geometry().topLeft();
+    const double scale = Scale();
+    return corner + QPoint(qRound((global.x() - corner.x()) * scale), qRound((global.y() - corner.y()) * scale));
+}
+
+QPoint Screen::FromDisplay(const QPoint& device) const
+{
+    const QPoint corner = geometry().topLeft();
+    const double scale = Scale();
+    return corner + QPoint(qRound((device.x() - corner.x()) / scale), qRound((device.y() - corner.y()) / scale));
+}
+
+bool Screen::HoldsMiddleOf(const QPoint& device, const QSize& size) const
+{
+    const double scale = Scale();
+    const QRect onDisplay(device, QSize(qRound(size.width() * scale), qRound(size.height() * scale)));
+    return pixelGeometry().contains(onDisplay.center());
+}
+
 bool Screen::AnyHolds(const QRect& rect)
 {
     ScreenSource& source = Seam<ScreenSource>::get();
@@ -217,6 +263,63 @@ QPoint FitWithin(const QRect& frame, const QRect& area)
                   int(fitSpan(frame.y(), frame.height(), area.y(), area.height())));
 }
 
+namespace {
+
+// A shown top-level window's own area in the display's pixels, as the X
+// server has it; none when it does not say.
+std::optional<QRect> onDisplay(xcb_connection_t* c, QWindow* window)
+{
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // Both questions before either answer: one round trip.
+    const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, id, DefaultRoot(c), 0, 0);
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    std::optional<QRect> device;
+    if (place && size)
+        device = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    std::free(place);
+    std::free(size);
+    return device;
+}
+
+// The monitor whose area in the display's pixels holds point.
+QScreen* holding(const QPoint& point)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        if (nativeArea(*screen).contains(point))
+            return screen;
+    }
+    return nullptr;
+}
+
+// Whether a window standing at device (its own area in the display's
+// pixels, at the scale of from) would bring its middle back over from if it
+// took the scale of to. Between two monitors of different scales a window
+// can stand where it fits on neither: its middle lies over the one at the
+// other's scale, and the other way round.
+bool middleComesBack(const QRect& device, const QScreen& from, const QScreen& to)
+{
+    const double factor = to.devicePixelRatio() / from.devicePixelRatio();
+    const QRect there(device.topLeft(), QSize(qRound(device.width() * factor), qRound(device.height() * factor)));
+    return nativeArea(from).contains(there.center());
+}
+
+// The monitor the toolkit is to count a window standing at device on: the
+// one that holds its middle, unless taking that one's scale would bring the
+// middle back over the one it is counted on now (counted), which it then
+// keeps.
+QScreen* countedOn(const QRect& device, QScreen* counted)
+{
+    QScreen* middle = holding(device.center());
+    if (middle && counted && middle != counted && middleComesBack(device, *counted, *middle))
+        return counted;
+    return middle;
+}
+
+}
+
 std::optional<QPoint> ScaledWindowPlace(QWindow* window)
 {
     // The window's own scale does not tell: the toolkit may count it, for a
@@ -229,17 +332,7 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
     xcb_connection_t* c = ApplicationX11Connection();
     if (!c)
         return std::nullopt;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    // Both questions before either answer: one round trip.
-    const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, id, DefaultRoot(c), 0, 0);
-    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id);
-    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
-    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
-    std::optional<QRect> device;
-    if (place && size)
-        device = QRect(place->dst_x, place->dst_y, size->width, size->height);
-    std::free(place);
-    std::free(size);
+    const std::optional<QRect> device = onDisplay(c, window);
     if (!device)
         return std::nullopt;
     // Counted at the scale of the monitor that holds the window's middle,
@@ -247,14 +340,8 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
     // two monitors of different scales then comes back to the same place
     // when it is given the place read here (another window of the program
     // handed it, or the next start). Its corner may lie on the other one.
-    const auto holding = [&](const QPoint& point) -> QScreen* {
-        for (QScreen* screen : screens) {
-            if (nativeArea(*screen).contains(point))
-                return screen;
-        }
-        return nullptr;
-    };
-    QScreen* screen = holding(device->center());
+    // A window that fits on neither monitor keeps the one it is counted on.
+    QScreen* screen = countedOn(*device, window->screen());
     if (!screen)
         screen = holding(device->topLeft());
     if (!screen)
@@ -274,32 +361,34 @@ bool CountedOnItsMonitor(QWindow* window)
     if (!c)
         return true;
     const xcb_window_t id = xcb_window_t(window->winId());
-    // Both questions before either answer: one round trip.
-    const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, id, DefaultRoot(c), 0, 0);
-    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id);
     const xcb_get_window_attributes_cookie_t stateAsked = xcb_get_window_attributes(c, id);
-    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
-    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    const std::optional<QRect> device = onDisplay(c, window);
     xcb_get_window_attributes_reply_t* state = xcb_get_window_attributes_reply(c, stateAsked, nullptr);
-    std::optional<QPoint> middle;
-    if (place && size)
-        middle = QPoint(place->dst_x + size->width / 2, place->dst_y + size->height / 2);
     // A window shown but not yet on view is still being taken in by the
     // window manager, which has not placed it yet.
     const bool takenIn = !window->isVisible() || (state && state->map_state == XCB_MAP_STATE_VIEWABLE);
-    std::free(place);
-    std::free(size);
     std::free(state);
     if (!takenIn)
         return false;
-    if (!middle)
+    if (!device)
         return true;
-    // As the toolkit counts a window: on the monitor that holds its middle.
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (nativeArea(*screen).contains(*middle))
-            return screen == window->screen();
-    }
-    return true;
+    // As the toolkit counts a window: on the monitor that holds its middle
+    // (or the one it keeps, where it fits on neither).
+    QScreen* screen = countedOn(*device, window->screen());
+    return !screen || screen == window->screen();
+}
+
+bool KeepsItsMonitor(QWindow* window, QScreen* from)
+{
+    QScreen* to = window ? window->screen() : nullptr;
+    if (!to || !from || to == from || !window->handle() || !QGuiApplication::screens().contains(from))
+        return false;
+    xcb_connection_t* c = ApplicationX11Connection();
+    if (!c)
+        return false;
+    // Where the window stands, still at from's scale.
+    const std::optional<QRect> device = onDisplay(c, window);
+    return device && middleComesBack(*device, *from, *to);
 }
 
 bool IsPlacementEvent(const QByteArray& eventType, const void* message)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
 class QWindow;
 
 // The seam in front of the screens' geometry. Tests install a fake with a
@@ -22,6 +23,13 @@ public:
     // The whole area in the display's own pixels: a picture of the whole
     // screen has its size. The same as Geometry on a screen not scaled.
     virtual QRect PixelGeometry(int index) { return Geometry(index); }
+    // How many of the display's pixels a unit of the program's coordinates
+    // takes on the screen (the toolkit's scale there).
+    virtual double Scale(int index)
+    {
+        const QRect whole = Geometry(index);
+        return whole.width() > 0 ? double(PixelGeometry(index).width()) / whole.width() : 1.0;
+    }
 };
 
 // A screen, numbered from 0 (the main screen): Screen(0).AvailableWidth().
@@ -66,6 +74,31 @@ public:
     // given another mode or made the main one in between.
     static std::vector<QRect> Layout();
 
+    // Monitors of different scales. Each screen counts the places on it from
+    // its top-left corner, which is the same in both counts, at its scale: a
+    // window's place is counted on the screen the toolkit counts the window
+    // on, so that the same Left and Top put a narrow and a wide window at
+    // different places on the display where their middles lie over
+    // different screens.
+    //
+    // The screen a window standing at rect (global coordinates, counted on
+    // that screen) is counted on, as the toolkit counts a window given a
+    // place: the one that holds rect's middle, else the last one that holds
+    // any of it, else the main screen.
+    static Screen Counting(const QRect& rect);
+    // The display's pixels a unit takes here.
+    double Scale() const;
+    // A place counted on this screen, on the display (in its pixels), and a
+    // place on the display counted on this screen.
+    QPoint ToDisplay(const QPoint& global) const;
+    QPoint FromDisplay(const QPoint& device) const;
+    // Whether a window of size (its own units) whose top-left corner stands
+    // at device on the display would have its middle on this screen, at
+    // this screen's scale.
+    bool HoldsMiddleOf(const QPoint& device, const QSize& size) const;
+    // The screen's number (-1: no such screen).
+    int Index() const { return m_index; }
+
 private:
     const QRect& geometry() const;
     const QRect& pixelGeometry() const;
@@ -95,6 +128,16 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window);
 // window manager has not yet placed it. True off X11, with one monitor, or
 // when the server does not say.
 bool CountedOnItsMonitor(QWindow* window);
+
+// Whether a shown top-level window that the toolkit has just come to count
+// on another monitor than from (because its middle went over that one)
+// should be counted on from again: at the new monitor's scale its size
+// would bring its middle back over from. Between two monitors of
+// different scales a window can stand where it fits on neither, and the
+// toolkit would count it on the one, then the other, while its size changed
+// back and forth; there it keeps the monitor it had until it has wholly
+// crossed the stretch. False off X11 or when the server does not say.
+bool KeepsItsMonitor(QWindow* window, QScreen* from);
 
 // Whether a native event of a window (as the toolkit hands it on) tells
 // that it was shown, moved or resized on the X server.

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWindow>
@@ -328,6 +329,56 @@ void Window::applyScale()
     applyGeometry();
     if ((dx || dy) && m_opened)
         Application::Guard([this] { Event_Moved(); });
+}
+
+bool Window::keepItsMonitor()
+{
+    if (m_keepingMonitor)
+        return true;
+    QWindow* handle = windowHandle();
+    QScreen* counted = handle ? handle->screen() : nullptr;
+    // A place given by code is counted where its middle lies at that
+    // monitor's scale; only a move by the window manager (a drag across the
+    // boundary) can leave the window where it fits on neither monitor.
+    if (isVisible() && !m_applyingGeometry && !Application::DisplayGone() && KeepsItsMonitor(handle, m_countedOn)) {
+        m_keepingMonitor = true;
+        handle->setScreen(m_countedOn);
+        m_keepingMonitor = false;
+        return true;
+    }
+    m_countedOn = counted;
+    return false;
+}
+
+QPoint Window::CornerOnDisplay() const
+{
+    const QRect frame = frameOnDisplay();
+    return Screen::Counting(frame).ToDisplay(frame.topLeft());
+}
+
+QPoint Window::PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const
+{
+    // Where no monitor is scaled, Left and Top are the display's pixels
+    // wherever a window stands: they are handed over as they are.
+    const int count = Seam<ScreenSource>::get().Count();
+    bool scaled = false;
+    for (int i = 0; i < count; ++i)
+        scaled = scaled || !qFuzzyCompare(Screen(i).Scale(), 1.0);
+    if (!scaled)
+        return QPoint(other.Left(), other.Top());
+    const QPoint corner = other.CornerOnDisplay();
+    const QSize size = frameOnDisplay().size();
+    Screen on = Screen::Counting(scaleOf.frameOnDisplay());
+    if (!on.HoldsMiddleOf(corner, size)) {
+        for (int i = 0; i < count; ++i) {
+            if (Screen(i).HoldsMiddleOf(corner, size)) {
+                on = Screen(i);
+                break;
+            }
+        }
+    }
+    const QPoint place = on.FromDisplay(corner);
+    return QPoint(place.x(), saturated(qint64(place.y()) + menuBarHeight()));
 }
 
 void Window::SetLeft(int left)
@@ -757,11 +808,13 @@ void Window::keyPressEvent(QKeyEvent* event)
 
 bool Window::event(QEvent* event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal && !m_closing) {
+    if (event->type() == QEvent::ScreenChangeInternal && !m_closing && !keepItsMonitor()) {
         // Once the toolkit has taken in the move that brought the window
         // here (its new place included).
         QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
     }
+    if (event->type() == QEvent::Show && windowHandle())
+        m_countedOn = windowHandle()->screen();
     if (event->type() == QEvent::WindowActivate && m_opened && !m_closing && m_visible) {
         bringToFront();
         if (m_menuBar)

@@ -18,6 +18,7 @@ class MenuBar;
 class MenuItem;
 class PushButton;
 class QMenuBar;
+class QScreen;
 class QScrollArea;
 class TextField;
 
@@ -108,6 +109,19 @@ public:
     // opens in place; where the window manager can only tell once the window
     // is on the screen, the window is fitted again then.
     void FitOnScreen();
+
+    // Where the window's own area (its menu bar's top-left corner) stands on
+    // the display, in the display's pixels.
+    QPoint CornerOnDisplay() const;
+    // The Left and Top that put this window's own area's top-left corner
+    // where other's stands on the display. Where a monitor is scaled, Left
+    // and Top count a window's place on the monitor that holds its middle,
+    // so the same numbers put windows of different widths at different
+    // places. They are counted on the monitor scaleOf is counted on where
+    // this window's middle then lies over it at its scale, else on one where
+    // it does (else still on scaleOf's). Where no monitor is scaled: other's
+    // Left and Top.
+    QPoint PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const;
 
     QString Title() const;
     void SetTitle(const QString& title);
@@ -220,6 +234,11 @@ private:
     // Sets the window's size again once it has come to a monitor of another
     // scale.
     void applyScale();
+    // After the toolkit has come to count the shown window on another
+    // monitor: true when it was given back the one it had, because at the
+    // new one's scale its middle would lie over the old one again (or when
+    // this is that giving back).
+    bool keepItsMonitor();
     int menuBarHeight() const;
     // The part of the content area the window shows: all of it, unless the
     // screen leaves less room (m_room), then what fits there with the
@@ -286,6 +305,9 @@ private:
     bool m_positioned = false;
     bool m_applyingGeometry = false;
     bool m_scalePending = false; // a monitor's scale to take once the window is placed
+    // The monitor the toolkit counts the window on, as last taken.
+    QPointer<QScreen> m_countedOn;
+    bool m_keepingMonitor = false;
     // Fitted on the screen before the window manager could tell its
     // decoration: fitted again once it does.
     bool m_fitPending = false;

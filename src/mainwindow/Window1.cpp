@@ -222,8 +222,11 @@ bool Window1::StorePositionForSession()
         capture = Window1b::LiveInstance();
     else if (Window1c::HasInstance())
         capture = Window1c::LiveInstance();
-    if (capture && capture->IsOpened() && !capture->Closing())
-        return storeLocation(Str(capture->Left()), Str(capture->Top()));
+    if (capture && capture->IsOpened() && !capture->Closing()) {
+        // Where the capture window's closing would put the main window.
+        const QPoint place = PlaceOnDisplayOf(*capture, *this);
+        return storeLocation(Str(place.x()), Str(place.y()));
+    }
     return StorePosition();
 }
 

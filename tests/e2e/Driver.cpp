@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -745,6 +746,23 @@ void Desktop::DragTitleBar(const XWindow& w, int dx, int dy) const
     Drag(grip, grip + QPoint(dx, dy));
 }
 
+void Desktop::SlowDragTitleBar(const XWindow& w, int dx, int dy, int step) const
+{
+    const int titleHeight = w.client.top() - w.frame.top();
+    const QPoint grip(w.client.left() + w.client.width() / 3, w.frame.top() + titleHeight / 2);
+    const QPoint to = grip + QPoint(dx, dy);
+    Press(grip);
+    const int steps = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + step - 1) / std::max(1, step));
+    for (int i = 1; i <= steps; ++i) {
+        // A hand's pace: the window manager and the program each take in
+        // the moves as they come, not a whole drag at once.
+        Pause(10);
+        MoveMouse(grip + (to - grip) * i / steps);
+    }
+    Pause(60);
+    Release(to);
+}
+
 void Desktop::ClickCloseBox(const XWindow& w) const
 {
     const int titleHeight = w.client.top() - w.frame.top();
@@ -823,6 +841,52 @@ bool Desktop::PaintRootPattern(const QString& folder) const
     }
     const QString path = folder + QStringLiteral("/root-pattern.png");
     return tile.save(path) && Run(QStringLiteral("hsetroot"), { QStringLiteral("-tile"), path }).exitCode == 0;
+}
+
+// ---- WidthWatch --------------------------------------------------------------
+
+WidthWatch::WidthWatch(const Desktop& desktop, quint64 window) : m_window(window)
+{
+    xcb_connection_t* c = xcb_connect(desktop.Display().toLocal8Bit().constData(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return;
+    }
+    // Every change of the window's size comes as a ConfigureNotify to each
+    // connection that selected its structure's events; the first width is
+    // asked after the selection, so that no change falls between.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    if (!geometry) {
+        xcb_disconnect(c);
+        return;
+    }
+    m_widths.push_back(geometry->width);
+    std::free(geometry);
+    m_connection = c;
+}
+
+WidthWatch::~WidthWatch()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+std::vector<int> WidthWatch::Widths()
+{
+    if (!m_connection)
+        return {};
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (configure->window == xcb_window_t(m_window) && configure->width != m_widths.back())
+                m_widths.push_back(configure->width);
+        }
+        std::free(event);
+    }
+    return m_widths;
 }
 
 // ---- UserHome -----------------------------------------------------------------

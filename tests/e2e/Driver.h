@@ -219,6 +219,9 @@ public:
 
     // Moves a window as a person does: drags its title bar by (dx, dy).
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
+    // The same, slowly, as a hand that takes its time: the pointer goes the
+    // way in steps of at most step pixels, each a mouse move of its own.
+    void SlowDragTitleBar(const XWindow& w, int dx, int dy, int step = 4) const;
     // Clicks the window manager's close button of w.
     void ClickCloseBox(const XWindow& w) const;
     // Opens a menu of w's menu bar by clicking its title at titleX from the
@@ -263,6 +266,27 @@ private:
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_clients;
     xcb_connection_t* m_panel = nullptr; // the panel's own connection
+};
+
+// Every width a window's own area takes, as the X server tells each change
+// of it to a connection of the watch's own, from the watch's start on: what
+// a look now and then with xwininfo would miss between two looks is here.
+class WidthWatch {
+public:
+    WidthWatch(const Desktop& desktop, quint64 window);
+    ~WidthWatch();
+    WidthWatch(const WidthWatch&) = delete;
+    WidthWatch& operator=(const WidthWatch&) = delete;
+
+    bool Ready() const { return m_connection != nullptr; }
+    // The widths so far, its width at the start first, then each new one
+    // (none when the window could not be watched).
+    std::vector<int> Widths();
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    quint64 m_window = 0;
+    std::vector<int> m_widths;
 };
 
 // A temporary HOME with the XDG folders inside it.

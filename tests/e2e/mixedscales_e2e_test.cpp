@@ -9,7 +9,10 @@
 // the boundary of the two monitors, at either pair of scales and whichever
 // monitor holds its middle, opens each picture button's window from the
 // button where it is drawn. A main window started with its place stored
-// on either monitor opens wholly there.
+// on either monitor opens wholly there. With its middle just beside the
+// boundary, Folder shot opens at its height and it comes back where Folder
+// shot stood, round after round; dragged slowly across the boundary, it
+// changes its size once.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 
 using e2e::ContentPoint;
+using e2e::WidthWatch;
 using e2e::XWindow;
 
 namespace {
@@ -90,22 +94,23 @@ protected:
     }
 
     // Drags the window by its title bar until its own area's left edge
-    // stands at left on the screen, with its size in the units of the
-    // monitor of that scale that then holds its middle (a pixel more where
-    // the window manager keeps to the toolkit's size steps of 2 pixels, at
-    // a scale of 1.5). A window manager that holds a window back at a
-    // monitor's edge gets another drag.
-    XWindow MovedTo(const XWindow& moved, int left, int width, double scale)
+    // stands at left on the screen (and its top at top, unless that is -1),
+    // with its size in the units of the monitor of that scale that then
+    // holds its middle (a pixel more where the window manager keeps to the
+    // toolkit's size steps of 2 pixels, at a scale of 1.5). A window manager
+    // that holds a window back at a monitor's edge gets another drag.
+    XWindow MovedTo(const XWindow& moved, int left, int width, double scale, int top = -1)
     {
         XWindow w = moved;
         const auto there = [&] {
             const std::optional<XWindow> now = desktop.Window(moved.id);
             if (now)
                 w = *now;
-            return now && w.client.left() == left && std::abs(w.client.width() - qRound(width * scale)) <= 1;
+            return now && w.client.left() == left && (top < 0 || w.client.top() == top)
+                && std::abs(w.client.width() - qRound(width * scale)) <= 1;
         };
         for (int drag = 0; drag < 3 && !there(); ++drag) {
-            desktop.DragTitleBar(w, left - w.client.left(), 0);
+            desktop.DragTitleBar(w, left - w.client.left(), top < 0 ? 0 : top - w.client.top());
             e2e::WaitUntil(there, 5000);
         }
         return w;
@@ -362,5 +367,165 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StoredParam>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// The main window with its middle 20 pixels beside the boundary, its own
+// area's left edge at left on the screen and its size at scale there
+// (reached by way of via first, where the window keeps the scale it comes
+// with), high enough that Folder shot fits below. Folder shot fits at the
+// main window's place on one monitor where folderFits; elsewhere it would
+// stand across the boundary and is moved onto one monitor, and the main
+// window comes back where it then stood.
+struct HandOverCase {
+    const char* name;
+    const TwoMonitors* monitors;
+    int via;
+    double viaScale;
+    int left;
+    double scale;
+    bool folderFits;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+// Metacity and xfwm4 put every window they take in (a window shown again
+// is taken in anew) wholly onto one monitor until the user moves it
+// themselves, whatever program it comes from; openbox leaves it where it is
+// placed.
+bool ShowsWindowsAcrossMonitors(e2e::WindowManager windowManager)
+{
+    return windowManager == e2e::WindowManager::Openbox;
+}
+
+using HandOverParam = std::tuple<HandOverCase, ManagerCase>;
+
+class HandOverAtTwoScalesE2e : public TwoScales, public ::testing::WithParamInterface<HandOverParam> {
+protected:
+    HandOverAtTwoScalesE2e() : TwoScales(*Case().monitors, std::get<1>(GetParam()).windowManager, OnOutputs {}) { }
+    static const HandOverCase& Case() { return std::get<0>(GetParam()); }
+};
+
+TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWindowComesBack)
+{
+    const HandOverCase& c = Case();
+    const TwoMonitors& monitors = *c.monitors;
+    constexpr int kTop = 120;
+    XWindow main = StartMain();
+    if (c.via)
+        main = MovedTo(main, c.via, kMainWidth, c.viaScale, kTop);
+    main = MovedTo(main, c.left, kMainWidth, c.scale, kTop);
+    ASSERT_EQ(main.client.left(), c.left);
+    ASSERT_EQ(main.client.top(), kTop);
+    ASSERT_NEAR(main.client.width(), qRound(kMainWidth * c.scale), 1);
+
+    // Twice running: the second round starts where the first one ended.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const XWindow before = main;
+        const XWindow folder
+            = AtRest(OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"), c.scale));
+        ASSERT_TRUE(folder.viewable);
+        EXPECT_NEAR(folder.client.top(), before.client.top(), 1);
+        const bool inPlace = std::abs(folder.client.left() - before.client.left()) <= 1;
+        if (c.folderFits || round > 0) {
+            EXPECT_TRUE(inPlace) << "Folder shot at " << folder.client.left() << ", the main window at "
+                                 << before.client.left();
+        }
+        e2e::WaitUntil([&] { return desktop.ActiveWindow() == folder.id; }, 5000);
+        desktop.Key(QStringLiteral("alt+F4"));
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), folder.title));
+
+        // Back at the scale it had, where Folder shot stood: where it stood
+        // before, when Folder shot stood there. A window manager that takes
+        // a window shown again wholly onto one monitor moves it from across
+        // the boundary onto the one its middle lies over, at the same height.
+        main = WaitMain();
+        const QRect wanted(folder.client.topLeft(), before.client.size());
+        const bool across = wanted.left() < monitors.right.left() && wanted.right() >= monitors.right.left();
+        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<1>(GetParam()).windowManager);
+        const QRect& monitor = monitors.left.contains(wanted.center()) ? monitors.left : monitors.right;
+        e2e::WaitUntil([&] {
+            main = desktop.Window(main.id).value_or(main);
+            return std::abs(main.client.top() - wanted.top()) <= 1
+                && (where ? std::abs(main.client.left() - wanted.left()) <= 1 : monitor.contains(main.frame));
+        }, 5000);
+        main = AtRest(main);
+        EXPECT_NEAR(main.client.top(), wanted.top(), 1);
+        EXPECT_EQ(main.client.width(), before.client.width());
+        if (where) {
+            EXPECT_NEAR(main.client.left(), wanted.left(), 1);
+        } else {
+            EXPECT_TRUE(monitor.contains(main.frame)) << "frame at " << main.frame.x() << "," << main.frame.y();
+        }
+        if (inPlace && where) {
+            EXPECT_NEAR(main.client.left(), before.client.left(), 1);
+            EXPECT_NEAR(main.client.top(), before.client.top(), 1);
+        }
+    }
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HandOverAtTwoScalesE2e,
+    ::testing::Combine(
+        ::testing::Values(
+            // Over the monitor of scale 1.5, 677 wide: Folder shot, at scale
+            // 1 where its middle lies, stands wholly left of the boundary.
+            HandOverCase { "Right15_MiddleOnRight", &kBesideLarge, 0, 0.0, 1602, 1.5, true },
+            // Over the left one, 451 wide (first wholly there).
+            HandOverCase { "Right15_MiddleOnLeft", &kBesideLarge, 1300, 1.0, 1675, 1.0, false },
+            // Over the left one of scale 2, 902 wide ...
+            HandOverCase { "Left2_MiddleOnLeft", &kLaptopBeside, 0, 0.0, 1448, 2.0, false },
+            // ... and over the right one, 451 wide.
+            HandOverCase { "Left2_MiddleOnRight", &kLaptopBeside, 0, 0.0, 1715, 1.0, false }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                          ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                          ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
+    [](const ::testing::TestParamInfo<HandOverParam>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// The main window dragged slowly by its title bar from the unscaled monitor
+// onto the one of scale 2 and back, as a hand does, the X server telling
+// every size it takes on the way.
+class DragAcrossTheBoundaryE2e : public TwoScales, public ::testing::WithParamInterface<ManagerCase> {
+protected:
+    DragAcrossTheBoundaryE2e() : TwoScales(kLaptopBeside, GetParam().windowManager, OnOutputs {}) { }
+};
+
+TEST_P(DragAcrossTheBoundaryE2e, TheWindowChangesItsSizeOnceWhereItsMiddleCrosses)
+{
+    StartMain();
+    QuitWithCtrlQ();
+    StoreMainWindowPlace(QStringLiteral("2000"), QStringLiteral("300"));
+    XWindow main = AtRest(StartMain());
+    ASSERT_TRUE(kRight.contains(main.frame)) << main.frame.x() << "," << main.frame.y();
+    ASSERT_EQ(main.client.width(), kMainWidth);
+
+    const struct {
+        int dx;
+        const QRect& monitor; // the one its middle comes to
+        int width;
+    } drags[] = { { -800, kLeft, 2 * kMainWidth }, { 800, kRight, kMainWidth } };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.dx);
+        WidthWatch watch(desktop, main.id);
+        ASSERT_TRUE(watch.Ready());
+        const int from = main.client.width();
+        desktop.SlowDragTitleBar(main, drag.dx, 0);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return watch.Widths().back() == drag.width; }))
+            << "its width stays " << watch.Widths().back();
+        main = AtRest(main);
+        EXPECT_TRUE(drag.monitor.contains(main.client.center()))
+            << "its middle at " << main.client.center().x() << "," << main.client.center().y();
+        EXPECT_EQ(watch.Widths(), (std::vector<int> { from, drag.width }));
+    }
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DragAcrossTheBoundaryE2e,
+                         ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                                           ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                                           ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing }),
+                         [](const ::testing::TestParamInfo<ManagerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
