@@ -68,18 +68,6 @@ private:
     QStringList m_closed;
 };
 
-// Whether process pid has path open.
-bool HasOpen(qint64 pid, const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFileInfo(fds + u'/' + fd).symLinkTarget() == target)
-            return true;
-    }
-    return false;
-}
-
 class SingleInstanceE2e : public ProgramTest {
 protected:
 
@@ -533,12 +521,13 @@ TEST_F(SingleInstanceE2e, ALaunchThatGetsNoAnswerEndsAtOnceOnAQuitSignal)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         e2e::Program second(desktop, home);
+        ReadsInFolder reads(home.DataFolder());
         ASSERT_TRUE(second.Start());
         if (c.messageShown) {
             ASSERT_TRUE(desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"))) << "no message";
         } else {
-            // It waits once it has the data folder open to try its lock.
-            ASSERT_TRUE(e2e::WaitUntil([&] { return HasOpen(second.Pid(), home.DataFolder()); })) << "it does not wait";
+            // It waits once it has read where the program listens.
+            ASSERT_TRUE(reads.WaitFor(SingleInstance::LockFileName)) << "it does not wait";
         }
         QElapsedTimer clock;
         clock.start();
