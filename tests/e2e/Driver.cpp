@@ -1,13 +1,13 @@
 #include "e2e/Driver.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
