@@ -277,6 +277,8 @@ void Desktop::MoveMouse(QPoint global) const
     Run(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()) });
 }
 
+// The pauses of the input below are a hand's pace, never a wait for the
+// program: what it receives comes in the order the X server took it.
 void Desktop::Press(QPoint global, int button) const
 {
     MoveMouse(global);
@@ -1115,6 +1117,33 @@ e2e::XWindow ProgramTest::OpenQuickShot()
     return OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
 }
 
+bool ProgramTest::WaitForStartEnabled(const e2e::XWindow& w, int contentHeight, int startY, double scale) const
+{
+    // The caption's strip and, on either side of it, the button's bare face.
+    const auto strip = [&](int left, int right) {
+        return QRect(e2e::ContentPoint(w, contentHeight, left, startY - 6, scale),
+                     e2e::ContentPoint(w, contentHeight, right, startY + 6, scale));
+    };
+    const QRect caption = strip(123, 167);
+    const QRect faceLeft = strip(110, 119);
+    const QRect faceRight = strip(171, 180);
+    // Enabled text is near black; a greyed-out caption and the button's
+    // outline are far lighter.
+    const auto dark = [&](const QRect& area) {
+        const QImage pixels = desktop.GrabRoot(area);
+        int count = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb p = pixels.pixel(x, y);
+                if (std::max({ qRed(p), qGreen(p), qBlue(p) }) < 100)
+                    ++count;
+            }
+        }
+        return pixels.isNull() ? -1 : count;
+    };
+    return e2e::WaitUntil([&] { return dark(caption) >= 8 && dark(faceLeft) == 0 && dark(faceRight) == 0; });
+}
+
 bool ProgramTest::ImportQuickPicture(const QString& path)
 {
     // As a person does, the keys are typed once the Quick shot window is in
@@ -1129,11 +1158,14 @@ bool ProgramTest::ImportQuickPicture(const QString& path)
         return false;
     }
     desktop.Key(QStringLiteral("ctrl+i"));
-    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) {
+    const std::optional<e2e::XWindow> dialog
+        = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."));
+    if (!dialog) {
         ADD_FAILURE() << "the file dialog did not appear";
         return false;
     }
-    QThread::msleep(300);
+    // The path is typed once the dialog has the focus.
+    e2e::WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }, 5000);
     desktop.Type(path);
     desktop.Key(QStringLiteral("Return"));
     return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));

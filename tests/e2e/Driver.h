@@ -466,6 +466,13 @@ protected:
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});
     }
+    // Waits until the Start button of a capture window (76 x 20 at 107 from
+    // the content's left, its middle startY from the content's top) looks
+    // enabled, as a user sees it: its caption drawn dark on the button's
+    // face, not greyed out. The window's checks enable it on a timer's
+    // tick after it opened or a field changed. A window whose content
+    // scrolls: when scrolled to its end. False when it did not in time.
+    bool WaitForStartEnabled(const e2e::XWindow& w, int contentHeight, int startY, double scale = 1.0) const;
     // Starts the program and opens the Quick shot window with the main
     // window's third picture button.
     static constexpr int kQuickContentHeight = 695;

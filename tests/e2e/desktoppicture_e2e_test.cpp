@@ -448,7 +448,7 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
     m_plasma->Continue();
     EXPECT_TRUE(gone);
     EXPECT_LT(took, 5000) << took;
-    e2e::Pause(6000);
+    e2e::Pause(6000); // time for a late change of the layout that should never come
     EXPECT_EQ(PlasmaWallpapers(), users);
     QuitWithCtrlQ();
 }
@@ -478,7 +478,7 @@ TEST_F(DesktopPictureTest, SigtermDuringQuickShotsDelayPaintsTheUsersBackgroundA
     // "Delay" on, 60 seconds, then Start once the checks have enabled it.
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 28, 546));
     desktop.ReplaceText(e2e::ContentPoint(quick, kQuickContentHeight, 150, 546), QStringLiteral("60"));
-    e2e::Pause(800);
+    ASSERT_TRUE(WaitForStartEnabled(quick, kQuickContentHeight, 665)) << "Start was not enabled";
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 145, 665));
     const qint64 program = quorvane.Pid();
     ASSERT_TRUE(e2e::WaitUntil([&] { return !e2e::ProcessesStartedBy(program).isEmpty(); }, 5000))

@@ -59,7 +59,7 @@ protected:
             ADD_FAILURE() << "no menu came up";
             return std::nullopt;
         }
-        e2e::Pause(400);
+        e2e::Pause(400); // time for a second menu that should never come
         const std::vector<XWindow> menus = NewWindows(before);
         if (menus.size() != 1) {
             ADD_FAILURE() << menus.size() << " menus came up";
@@ -72,7 +72,7 @@ protected:
     void ExpectMenuGoneAndNoOtherFollowing(const std::vector<quint64>& before) const
     {
         EXPECT_TRUE(e2e::WaitUntil([&] { return NewWindows(before).empty(); })) << "the menu did not go";
-        e2e::Pause(600);
+        e2e::Pause(600); // time for a menu that should never come
         EXPECT_TRUE(NewWindows(before).empty()) << "another menu followed the first";
     }
 
@@ -128,7 +128,7 @@ TEST_F(EditMenuTest, TheQuickShotPathFieldsMenuCopiesAndTheMenuBarPastes)
     })) << "the Edit menu did not go";
 
     desktop.ReplaceText(at(120, 456), QStringLiteral("240"));
-    e2e::Pause(600); // the Start check enables Start
+    ASSERT_TRUE(WaitForStartEnabled(shot, kPartialShotContentHeight, 640)) << "Start was not enabled";
     desktop.Click(at(145, 640));
 
     const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");

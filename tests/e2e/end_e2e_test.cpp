@@ -116,7 +116,7 @@ TEST_F(EndE2e, ACheckpointOrACancelledLogOutKeepsTheProgramRunningUntilTheSessio
         ASSERT_TRUE(manager.WaitFor("registered")) << "the program did not join the session";
         manager.Send(request);
         ASSERT_TRUE(manager.WaitFor("saved")) << manager.Said().toStdString();
-        e2e::Pause(500);
+        e2e::Pause(500); // time for an end that should never come
         EXPECT_TRUE(quorvane.Running(quorvane.Pid())) << "the program ended";
         std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 1000);
         ASSERT_TRUE(quick.has_value()) << "the Quick shot window closed";

@@ -55,7 +55,9 @@ TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosed
             const std::optional<XWindow> m = desktop.Window(menu->id);
             return !m || !m->viewable;
         })) << "the menu did not close";
-        e2e::Pause(300);
+        // Escape is typed once the import window has the focus.
+        EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == import.id; }, 5000))
+            << "the import window is not the active window";
         desktop.Key(QStringLiteral("Escape"));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title, 5000)) << "Escape did not close the import window";
         // The Quick shot window is left and takes the next one.

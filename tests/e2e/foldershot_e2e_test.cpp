@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QMargins>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 #include <csignal>
 
@@ -47,7 +46,7 @@ protected:
     {
         const XWindow main = StartMain();
         const XWindow shot = OpenCaptureWindow(main, 20, kTitle);
-        QThread::msleep(600);
+        EXPECT_TRUE(WaitForStartEnabled(shot, kFolderShotContentHeight, 350)) << "Start was not enabled";
         return shot;
     }
 
@@ -167,7 +166,7 @@ TEST_F(FolderShotE2e, TheCaptureToolEndsWithTheProgram)
         << "the capture tool still runs";
 
     desktop.Click(target.frame.center());
-    e2e::Pause(500);
+    e2e::Pause(500); // time for a picture that should never come
     EXPECT_FALSE(QFile::exists(Picture(QStringLiteral("My picture.png"))));
 }
 
@@ -205,7 +204,7 @@ TEST_F(FolderShotE2e, AQuitRequestDuringTheWindowPickEndsItAndTheProgram)
         EXPECT_TRUE(desktop.VisibleWindowsTitled(QStringLiteral("screencapture")).empty()) << "the window pick is still up";
 
         desktop.Click(target.frame.center());
-        e2e::Pause(300);
+        e2e::Pause(300); // time for a picture that should never come
         EXPECT_EQ(FolderEntries(home.DataFolder()).filter(QStringLiteral("My picture")), QStringList());
     }
 }

@@ -39,9 +39,11 @@ protected:
     void ChooseInOpenImportWindow(const QString& path)
     {
         desktop.Key(QStringLiteral("ctrl+i"));
-        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture...")))
-            << "no file dialog";
-        QThread::msleep(300);
+        const std::optional<XWindow> dialog
+            = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."));
+        ASSERT_TRUE(dialog) << "no file dialog";
+        // The path is typed once the dialog has the focus.
+        e2e::WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }, 5000);
         desktop.Type(path);
         desktop.Key(QStringLiteral("Return"));
     }

@@ -52,7 +52,7 @@ TEST_F(LargeScreenTest, PartialShotAndTheCaptureToolWriteTheWholeScreen)
     ASSERT_TRUE(shot.viewable);
     const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialShotContentHeight, x, y); };
     desktop.Click(at(75, 60)); // "BMP"
-    e2e::Pause(600);           // the Start check enables Start
+    ASSERT_TRUE(WaitForStartEnabled(shot, kPartialShotContentHeight, 640)) << "Start was not enabled";
     desktop.Click(at(145, 640));
     const QString saved = home.DataFolder() + QStringLiteral("/My picture.bmp");
     EXPECT_TRUE(e2e::WaitUntil([&] { return HeaderSize(saved, "BMP") == kScreen; }, 90000))

@@ -202,8 +202,7 @@ TEST_F(MixedScalesE2e, PreferencesOpenedOnTheUnscaledMonitorIsDrawnWhole)
         ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
         const XWindow settled = SettledOn(*prefs, kRight, 680, 1.0);
         EXPECT_TRUE(SizedFor(settled, 680, 1.0)) << run;
-        e2e::Pause(300);
-        EXPECT_TRUE(DrawnWhole(settled)) << run;
+        EXPECT_TRUE(e2e::WaitUntil([&] { return bool(DrawnWhole(settled)); })) << run << ": " << DrawnWhole(settled).message();
         desktop.Click(ContentPoint(settled, kPreferencesContentHeight, 340, 440)); // Close
         WaitMain();
         QuitWithCtrlQ();

@@ -102,9 +102,10 @@ TEST_P(MonitorsE2e, WindowsOnTheSmallMonitorStandBelowItsPanel)
     const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     EXPECT_TRUE(Within(*prefs, SmallUsable()));
-    if (Scale() != 1.0) // taller than the room: Close at the content's end
+    // Taller than the room: Close at the content's end. The click reaches
+    // the program after the wheel's turns, in the X server's order.
+    if (Scale() != 1.0)
         desktop.Wheel(QPoint(prefs->client.left() + int(6 * Scale()), prefs->client.center().y()), 30);
-    e2e::Pause(300);
     desktop.Click(ContentPoint(*prefs, kPreferencesContentHeight, 340, 440, Scale())); // Close
     WaitMain();
     QuitWithCtrlQ();
@@ -145,7 +146,8 @@ TEST_P(MonitorsE2e, PartialShotsDefaultsCutThePrimaryMonitorWhole)
     ASSERT_TRUE(Within(partial, SmallUsable()));
     // Start, at the end of the scrolled content.
     desktop.Wheel(QPoint(partial.client.left() + int(6 * Scale()), partial.client.center().y()), 30);
-    e2e::Pause(900); // scrolled; the Start check enables Start
+    // Scrolled, and the Start check has enabled Start.
+    ASSERT_TRUE(WaitForStartEnabled(partial, kPartialShotContentHeight, 640, Scale())) << "Start was not enabled";
     desktop.Click(ContentPoint(partial, kPartialShotContentHeight, 145, 640, Scale()));
 
     const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");

@@ -99,7 +99,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     const XWindow folderShot = OpenWith(quorvane, main, 20, QStringLiteral("Quorvane: Folder shot"));
     EXPECT_TRUE(OnScreen(folderShot));
     ExpectWhole(folderShot, kFolderShotContentHeight, main);
-    e2e::Pause(600); // the field check enables Start
+    ASSERT_TRUE(WaitForStartEnabled(folderShot, kFolderShotContentHeight, 350)) << "Start was not enabled";
     desktop.Click(ContentPoint(folderShot, kFolderShotContentHeight, 145, 350));
     EXPECT_TRUE(desktop.PickWithCaptureTool(target->frame.center())) << "Start brought no window pick";
     ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(Saved()); })) << "Folder shot wrote nothing";
@@ -153,7 +153,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ExpectWhole(quick, kQuickContentHeight, main);
     ASSERT_TRUE(ImportQuickPicture(picturePath));
     desktop.Click(ContentPoint(quick, kQuickContentHeight, 64, 284)); // slot 0
-    e2e::Pause(800);
+    ASSERT_TRUE(WaitForStartEnabled(quick, kQuickContentHeight, 665)) << "Start was not enabled";
     desktop.Click(ContentPoint(quick, kQuickContentHeight, 145, 665));
     ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(Saved()).size() == screen; }, 20000)) << "Quick shot wrote nothing";
     QFile::remove(Saved());
@@ -170,7 +170,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     const XWindow partial = OpenWith(second, *freshMain, 175, QStringLiteral("Quorvane: Partial shot"));
     EXPECT_TRUE(OnScreen(partial));
     ExpectWhole(partial, kPartialShotContentHeight, *freshMain);
-    e2e::Pause(600);
+    ASSERT_TRUE(WaitForStartEnabled(partial, kPartialShotContentHeight, 640)) << "Start was not enabled";
     desktop.Click(ContentPoint(partial, kPartialShotContentHeight, 145, 640));
     const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");
     EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(cut).size() == screen; })) << "Partial shot wrote nothing";

@@ -46,11 +46,11 @@ protected:
     }
 
     // Turns the wheel over the window's content, along its left margin, until
-    // the content's end shows.
+    // the content's end shows. Input that follows reaches the program after
+    // the wheel's turns, in the order the X server took them.
     void ScrollToTheEnd(const XWindow& w) const
     {
         desktop.Wheel(QPoint(w.client.left() + int(6 * Scale()), w.client.center().y()), 30);
-        e2e::Pause(300);
     }
 
     QString Saved() const { return home.DataFolder() + QStringLiteral("/My picture.png"); }
@@ -77,7 +77,7 @@ TEST_P(PanelE2e, StartOfEachCaptureWindowIsReachedWithTheWheelAndActs)
     ASSERT_TRUE(ImportQuickPicture(picturePath));
     ScrollToTheEnd(quick);
     desktop.Click(At(quick, kQuickContentHeight, 64, 284)); // slot 0
-    e2e::Pause(800);
+    ASSERT_TRUE(WaitForStartEnabled(quick, kQuickContentHeight, 665, Scale())) << "Start was not enabled";
     desktop.Click(At(quick, kQuickContentHeight, 145, 665));
     ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(Saved()).size() == screen; }, 20000)) << "Quick shot wrote nothing";
     QFile::remove(Saved());
@@ -89,7 +89,7 @@ TEST_P(PanelE2e, StartOfEachCaptureWindowIsReachedWithTheWheelAndActs)
     const XWindow partial = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"), Scale());
     ExpectTakesTheWorkArea(partial, work);
     ScrollToTheEnd(partial);
-    e2e::Pause(600);
+    ASSERT_TRUE(WaitForStartEnabled(partial, kPartialShotContentHeight, 640, Scale())) << "Start was not enabled";
     desktop.Click(At(partial, kPartialShotContentHeight, 145, 640));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !QImage(Saved()).isNull(); })) << "Partial shot wrote nothing";
     desktop.ClickCloseBox(partial);

@@ -31,7 +31,7 @@ TEST_F(PartialShotTest, StartSavesTheCutInTheChosenFormatAndSize)
     desktop.ReplaceText(at(45, 456), QStringLiteral("640"));
     desktop.ReplaceText(at(120, 456), QStringLiteral("240"));
     desktop.Click(at(75, 85)); // "JPEG"
-    e2e::Pause(600);           // the Start check enables Start
+    ASSERT_TRUE(WaitForStartEnabled(shot, kPartialShotContentHeight, 640)) << "Start was not enabled";
     desktop.Click(at(145, 640));
 
     const QString saved = home.DataFolder() + QStringLiteral("/My picture.jpg");
@@ -100,7 +100,7 @@ TEST_F(PartialShotTest, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
     const XWindow main = StartMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
     ASSERT_TRUE(shot.viewable);
-    e2e::Pause(600); // the Start check enables Start
+    ASSERT_TRUE(WaitForStartEnabled(shot, kPartialShotContentHeight, 640)) << "Start was not enabled";
     desktop.Click(e2e::ContentPoint(shot, kPartialShotContentHeight, 145, 640));
 
     // The main window is hidden meanwhile: the window of that title is the

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QThread>
 
 #include "support/TestFiles.h"
 
@@ -84,7 +83,7 @@ TEST_F(QuickShotTest, StartWithoutDelayWritesTheWholeScreenInTheChosenFormat)
     // JPEG, the third format radio of the first column.
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 48, 110));
     // Start, once the checks (every 250 ms) have enabled it.
-    QThread::msleep(800);
+    ASSERT_TRUE(WaitForStartEnabled(quick, kQuickContentHeight, 665)) << "Start was not enabled";
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 145, 665));
 
     const QString written = home.DataFolder() + QStringLiteral("/My picture.jpg");
@@ -104,7 +103,7 @@ TEST_F(QuickShotTest, AFolderAtTheTargetsNameIsReportedAndLeftAsItWas)
     const XWindow quick = OpenQuickShot();
     ASSERT_TRUE(ImportQuickPicture(red));
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, kSlotX, kSlotY));
-    QThread::msleep(800);
+    ASSERT_TRUE(WaitForStartEnabled(quick, kQuickContentHeight, 665)) << "Start was not enabled";
     desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, 145, 665));
 
     // The main window is hidden meanwhile: the window of that title is the

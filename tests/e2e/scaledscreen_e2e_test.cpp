@@ -7,6 +7,7 @@
 #include "e2e/Driver.h"
 
 #include <QImage>
+#include <algorithm>
 
 using e2e::ContentPoint;
 using e2e::XWindow;
@@ -68,7 +69,8 @@ TEST_P(ScaledScreenE2e, TheDimensionsArePixelsOfThePicture)
     ASSERT_TRUE(partial.viewable);
     // The window is taller than the screen: Start at the content's end.
     desktop.Wheel(QPoint(partial.client.left() + int(6 * c.scale), partial.client.center().y()), 30);
-    e2e::Pause(900); // scrolled; the Start check enables Start
+    // Scrolled, and the Start check has enabled Start.
+    ASSERT_TRUE(WaitForStartEnabled(partial, kPartialShotContentHeight, 640, c.scale)) << "Start was not enabled";
 
     // The defaults: the whole screen, from its top-left corner.
     desktop.Click(At(partial, 145, 640));
@@ -83,11 +85,16 @@ TEST_P(ScaledScreenE2e, TheDimensionsArePixelsOfThePicture)
     // 640 x 480 at the bottom-right corner.
     desktop.ReplaceText(At(partial, 45, 456), QStringLiteral("640"));
     desktop.ReplaceText(At(partial, 120, 456), QStringLiteral("480"));
+    const auto shown = [&] {
+        const std::vector<XWindow> windows = desktop.WindowsOf(quorvane.Pid());
+        return std::count_if(windows.begin(), windows.end(), [](const XWindow& w) { return w.viewable; });
+    };
+    const auto before = shown();
     desktop.Click(At(partial, 95, 265)); // the corner's pop-up
-    e2e::Pause(400);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return shown() > before; })) << "the corner's pop-up did not open";
     desktop.Key(QStringLiteral("End"));
     desktop.Key(QStringLiteral("Return"));
-    e2e::Pause(600); // the Start check
+    ASSERT_TRUE(WaitForStartEnabled(partial, kPartialShotContentHeight, 640, c.scale)) << "Start was not enabled";
     desktop.Click(At(partial, 145, 640));
     ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(saved).size() == QSize(640, 480); }))
         << "no 640 x 480 picture: " << QImage(saved).width() << " x " << QImage(saved).height();
@@ -116,7 +123,7 @@ TEST_P(ScaledScreenE2e, APickedWindowIsItsPixelsOnTheScreen)
     const std::optional<XWindow> target = desktop.WaitForWindowTitled(QStringLiteral("Capture me"));
     ASSERT_TRUE(target.has_value()) << "the window to capture did not appear";
     ASSERT_FALSE(target->frame.intersects(shot.frame));
-    e2e::Pause(600); // the first field check enables Start
+    ASSERT_TRUE(WaitForStartEnabled(shot, kFolderShotContentHeight, 350, c.scale)) << "Start was not enabled";
 
     desktop.Click(ContentPoint(shot, kFolderShotContentHeight, 208, 60, c.scale)); // PNG
     desktop.Click(ContentPoint(shot, kFolderShotContentHeight, 145, 350, c.scale)); // Start

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +29,44 @@
 using e2e::XWindow;
 
 namespace {
+
+// The files of a folder that were opened and closed without a write since
+// the watch began ("" for the folder itself, read as a listing reads it).
+class ReadsInFolder {
+public:
+    explicit ReadsInFolder(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CLOSE_NOWRITE);
+    }
+    ~ReadsInFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadsInFolder(const ReadsInFolder&) = delete;
+    ReadsInFolder& operator=(const ReadsInFolder&) = delete;
+
+    bool WaitFor(const QString& name)
+    {
+        return e2e::WaitUntil([&] {
+            alignas(inotify_event) char buffer[4096];
+            ssize_t got = 0;
+            while (m_fd >= 0 && (got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    m_closed << (event->len > 0 ? QFile::decodeName(event->name) : QString());
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+            return m_closed.contains(name);
+        });
+    }
+
+private:
+    int m_fd;
+    QStringList m_closed;
+};
 
 class SingleInstanceE2e : public ProgramTest {
 protected:
@@ -199,7 +238,7 @@ TEST_F(SingleInstanceE2e, SimultaneousFirstStartsGiveOneProgramNoMessageAndThree
 
         std::optional<XWindow> main = desktop.WaitForWindow(running.Pid(), QStringLiteral("Quorvane"));
         ASSERT_TRUE(main.has_value()) << "no main window";
-        e2e::Pause(300);
+        e2e::Pause(300); // time for a message that should never come
         const std::vector<XWindow> shown = ShownWindows(running.Pid());
         ASSERT_EQ(shown.size(), 1u) << "a message or another window is up";
         EXPECT_EQ(shown.front().client.width(), kMainWidth) << "not the main window: " << shown.front().title.toStdString();
@@ -455,9 +494,10 @@ TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterTheImportDialogLookedInt
     const std::optional<XWindow> import = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
     ASSERT_TRUE(import.has_value()) << "the import window did not appear";
     const QString dialog = QStringLiteral("Seleting a desktop picture...");
+    ReadsInFolder reads(home.DataFolder());
     desktop.Key(QStringLiteral("ctrl+i"));
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the file dialog did not appear";
-    e2e::Pause(500); // it has listed the folder
+    ASSERT_TRUE(reads.WaitFor(SingleInstance::LockFileName)) << "the file dialog did not look into the data folder";
     desktop.Key(QStringLiteral("Escape"));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialog));
 
@@ -472,11 +512,12 @@ TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterFolderShotsSaveDialogLoo
     const XWindow main = StartMain();
     const XWindow shot = OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"));
     ASSERT_NE(shot.id, 0u);
-    e2e::Pause(600);
+    ASSERT_TRUE(WaitForStartEnabled(shot, kFolderShotContentHeight, 350)) << "the window's checks did not run";
+    ReadsInFolder reads(home.DataFolder());
     desktop.Click(e2e::ContentPoint(shot, kFolderShotContentHeight, 235, 195)); // Select
     const QString dialog = QStringLiteral("Save");
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the save dialog did not appear";
-    e2e::Pause(500);
+    ASSERT_TRUE(reads.WaitFor(SingleInstance::LockFileName)) << "the save dialog did not look into the data folder";
     desktop.Key(QStringLiteral("Escape"));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialog));
 
@@ -551,11 +592,13 @@ TEST_F(SingleInstanceE2e, ALaunchThatGetsNoAnswerEndsAtOnceOnAQuitSignal)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         e2e::Program second(desktop, home);
+        ReadsInFolder reads(home.DataFolder());
         ASSERT_TRUE(second.Start());
         if (c.messageShown) {
             ASSERT_TRUE(desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"))) << "no message";
         } else {
-            e2e::Pause(1500);
+            // It waits once it has read where the program listens.
+            ASSERT_TRUE(reads.WaitFor(SingleInstance::LockFileName)) << "it does not wait";
         }
         QElapsedTimer clock;
         clock.start();

@@ -119,7 +119,7 @@ TEST_F(TwoScreensSlotPictureTest, PlasmaGivesBothScreensTheirOwnBackWhenTheFirst
     // The first screen paints Plasma's own picture for the file that is
     // gone, never the slot's.
     EXPECT_TRUE(e2e::WaitUntil([&] { return !Near(ScreenColour(quick, 0), Qt::red); }, 30000)) << ScreenColour(quick, 0).name().toStdString();
-    e2e::Pause(2000);
+    e2e::Pause(2000); // time for a red that should never come back
     EXPECT_FALSE(Near(ScreenColour(quick, 0), Qt::red)) << ScreenColour(quick, 0).name().toStdString();
     EXPECT_TRUE(Near(ScreenColour(quick, 1), Qt::green)) << ScreenColour(quick, 1).name().toStdString();
     EXPECT_EQ(PlasmaWallpapers(), users);
