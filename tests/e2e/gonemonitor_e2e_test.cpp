@@ -221,7 +221,7 @@ public:
         const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
         const auto at = [&](int x, int y) { return e2e::ContentPoint(shot, kPartialShotContentHeight, x, y); };
         desktop.Click(at(30, 520)); // "Delay", at its stored 5 seconds
-        e2e::Pause(600);            // the Start check enables Start
+        EXPECT_TRUE(WaitForStartEnabled(shot, kPartialShotContentHeight, 640)) << "Start was not enabled";
         desktop.Click(at(145, 640)); // Start
         const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");
         EXPECT_TRUE(desktop.Xrandr({ QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--off") }, 1));
