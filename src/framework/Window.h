@@ -208,6 +208,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // Takes where the server has the window as its place, when that is
+    // not where it was given one: the user or the window manager moved it.
+    void takePlace();
     bool event(QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -275,6 +278,8 @@ private:
     // Fitted on the screen before the window manager could tell its
     // decoration: fitted again once it does.
     bool m_fitPending = false;
+    // Moved while not on view: its place is read once it is.
+    bool m_placeUnread = false;
 };
 
 // The implicit instance of a window class T (T derives from
