@@ -391,6 +391,18 @@ bool KeepsItsMonitor(QWindow* window, QScreen* from)
     return device && middleComesBack(*device, *from, *to);
 }
 
+bool OnView(QWindow* window)
+{
+    xcb_connection_t* c = window && window->handle() ? ApplicationX11Connection() : nullptr;
+    if (!c)
+        return true;
+    xcb_get_window_attributes_reply_t* state
+        = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window->winId())), nullptr);
+    const bool onView = !state || state->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(state);
+    return onView;
+}
+
 bool IsPlacementEvent(const QByteArray& eventType, const void* message)
 {
     if (eventType != "xcb_generic_event_t" || !message)

@@ -139,6 +139,11 @@ bool CountedOnItsMonitor(QWindow* window);
 // crossed the stretch. False off X11 or when the server does not say.
 bool KeepsItsMonitor(QWindow* window, QScreen* from);
 
+// Whether the X server shows a top-level window now: the window manager has
+// taken it in and put it on view. True off X11 or when the server does not
+// say.
+bool OnView(QWindow* window);
+
 // Whether a native event of a window (as the toolkit hands it on) tells
 // that it was shown, moved or resized on the X server.
 bool IsPlacementEvent(const QByteArray& eventType, const void* message);

@@ -459,6 +459,18 @@ bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     // monitor of another scale on its way: its size there is set now.
     if (m_scalePending && IsPlacementEvent(eventType, message))
         QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
+    // The window manager has put on view a window that moved on its way.
+    if (m_placeUnread && IsPlacementEvent(eventType, message)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_placeUnread && isVisible() && !m_closing && OnView(windowHandle())) {
+                    m_placeUnread = false;
+                    takePlace();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     // The window manager has told the decoration of a window that was fitted
     // on the screen without it: fit it again, once the event is handled.
     if (m_fitPending && IsFrameExtentsEvent(eventType, message)) {
@@ -478,6 +490,21 @@ void Window::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (m_applyingGeometry || !isVisible() || !event->spontaneous() || m_closing)
         return;
+    // A window not on view is being taken in (or given up) by the window
+    // manager: where the server has it meanwhile (a place asked for earlier
+    // and not yet carried out, a frame not yet placed) is nobody's choice,
+    // and taken for one it would put the window there when it is next
+    // placed. Where the window stands once on view is read then.
+    if (!OnView(windowHandle())) {
+        m_placeUnread = true;
+        return;
+    }
+    m_placeUnread = false;
+    takePlace();
+}
+
+void Window::takePlace()
+{
     // Where the server placed it, on a scaled monitor: the toolkit may have
     // counted the place on another monitor's scale.
     const QPoint place = ScaledWindowPlace(windowHandle()).value_or(geometry().topLeft());
@@ -574,6 +601,7 @@ void Window::Hide()
 {
     m_visible = false;
     m_fitPending = false;
+    m_placeUnread = false;
     if (!Application::DisplayGone())
         hide();
 }

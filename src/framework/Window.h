@@ -224,6 +224,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // Takes where the server has the window as its place, when that is
+    // not where it was given one: the user or the window manager moved it.
+    void takePlace();
     bool event(QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -314,6 +317,8 @@ private:
     // The monitors (Screen::Layout) when the window's place was taken: when
     // it was shown, fitted, or moved from a place wholly on them.
     std::vector<QRect> m_placeMonitors;
+    // Moved while not on view: its place is read once it is.
+    bool m_placeUnread = false;
 };
 
 // The implicit instance of a window class T (T derives from

@@ -325,21 +325,28 @@ QSize KnownDisplay::RootSize()
 
 const Reservations& KnownDisplay::Reserved()
 {
-    if (!m_reserved) {
+    while (!m_reserved) {
+        // A window is listened to before what was read of it is kept: a
+        // change made between the read and the listening would never be
+        // told. Windows found for the first time are listened to, then
+        // everything is read again; the root is listened to from the start.
         std::vector<xcb_window_t> watch;
-        m_reserved = ReadReservations(m_connection, m_root, RootSize(), &watch);
-        watchWindows(watch);
+        Reservations found = ReadReservations(m_connection, m_root, RootSize(), &watch);
+        if (!watchWindows(watch))
+            m_reserved = std::move(found);
     }
     return *m_reserved;
 }
 
 void KnownDisplay::forgetRoom() { m_reserved.reset(); }
 
-void KnownDisplay::watchWindows(const std::vector<xcb_window_t>& windows)
+bool KnownDisplay::watchWindows(const std::vector<xcb_window_t>& windows)
 {
+    bool added = false;
     for (const xcb_window_t window : windows) {
         if (!m_watched.insert(window).second)
             continue;
+        added = true;
         // Another program's window, which may be gone by now: the server's
         // refusal is dropped, never left for the toolkit to report.
         const xcb_void_cookie_t cookie
@@ -347,8 +354,9 @@ void KnownDisplay::watchWindows(const std::vector<xcb_window_t>& windows)
         xcb_discard_reply(m_connection, cookie.sequence);
     }
     // Sent now: nothing else may be asked of the server for a long while.
-    if (!windows.empty())
+    if (added)
         xcb_flush(m_connection);
+    return added;
 }
 
 bool KnownDisplay::touchesRoom(xcb_atom_t property)

@@ -76,7 +76,9 @@ private:
     KnownDisplay(xcb_connection_t* c, xcb_window_t root);
     void forgetRoom();
     bool touchesRoom(xcb_atom_t property);
-    void watchWindows(const std::vector<xcb_window_t>& windows);
+    // Listens to those of the windows not listened to yet; whether there
+    // were any.
+    bool watchWindows(const std::vector<xcb_window_t>& windows);
 
     struct Filter;
     xcb_connection_t* m_connection;

@@ -627,12 +627,54 @@ bool Desktop::startWindowManager(WindowManager windowManager)
     m_wm.setStandardOutputFile(QProcess::nullDevice());
     m_wm.setStandardErrorFile(QProcess::nullDevice());
     m_wm.start();
-    return WaitUntil([&] {
+    const bool announced = WaitUntil([&] {
         const bool managing = Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
                                   .out.contains("window id");
         return managing
             && (windowManager != WindowManager::Xfwm4Compositing || selectionOwned(m_display, "_NET_WM_CM_S0"));
     });
+    return announced && takesWindowsIn();
+}
+
+bool Desktop::takesWindowsIn() const
+{
+    // A window manager announces itself before it has finished starting,
+    // and a window mapped meanwhile can stay unmapped for good (the request
+    // to map it is lost): the program's first window would never show. A
+    // window of the driver's own is mapped until the window manager lists
+    // it among those it manages, then destroyed.
+    xcb_connection_t* c = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    bool takenIn = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        const xcb_atom_t clientList = atomNamed(c, "_NET_CLIENT_LIST");
+        const auto listed = [&] {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+            bool found = false;
+            if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+                const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+                const int count = xcb_get_property_value_length(reply) / 4;
+                found = std::find(ids, ids + count, probe) != ids + count;
+            }
+            std::free(reply);
+            return found;
+        };
+        for (int attempt = 0; attempt < 10 && !takenIn; ++attempt) {
+            xcb_unmap_window(c, probe);
+            xcb_map_window(c, probe);
+            xcb_flush(c);
+            takenIn = WaitUntil(listed, 2000);
+        }
+        xcb_destroy_window(c, probe);
+        // Gone from the list before any test's window comes.
+        WaitUntil([&] { return !listed(); }, 5000);
+    }
+    xcb_disconnect(c);
+    return takenIn;
 }
 
 bool Desktop::ReservePanel(Edge edge, int thickness)

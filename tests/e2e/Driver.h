@@ -252,6 +252,8 @@ private:
     // The monitors the server lists (xrandr --listmonitors's first line).
     int monitorCount() const;
     bool startWindowManager(WindowManager windowManager);
+    // Whether the window manager takes in a window mapped now.
+    bool takesWindowsIn() const;
     // The panel's own connection, opened once the desktop is ready; nullptr
     // when there is one already or it cannot be opened.
     xcb_connection_t* panelConnection();

@@ -222,8 +222,11 @@ class FolderShotUnderWindowManager : public FolderShotE2e, public ::testing::Wit
 protected:
     FolderShotUnderWindowManager() : FolderShotE2e(GetParam().windowManager) { }
 
-    // A zenity dialog titled title, its client's top-left corner moved to
-    // at, clear of the program's windows.
+    // A zenity dialog titled title, moved to at (its frame's top-left
+    // corner, or its own where it draws its frame), clear of the program's
+    // windows. Returned once the window manager shows it there: xdotool's
+    // --sync ends at the first move the window makes, which may be the
+    // window manager's own placement, or at a time limit.
     XWindow ShowDialog(const QString& title, bool ownFrame, QPoint at)
     {
         EXPECT_TRUE(desktop.Launch(QStringLiteral("env"),
@@ -235,7 +238,14 @@ protected:
             return XWindow {};
         desktop.Run(QStringLiteral("xdotool"), { QStringLiteral("windowmove"), QStringLiteral("--sync"),
                                                  QString::number(w->id), QString::number(at.x()), QString::number(at.y()) });
-        return desktop.Window(w->id).value_or(XWindow {});
+        std::optional<XWindow> placed;
+        const bool there = e2e::WaitUntil([&] {
+            placed = desktop.Window(w->id);
+            return placed && placed->viewable && (placed->frame.topLeft() == at || placed->client.topLeft() == at);
+        });
+        EXPECT_TRUE(there) << title.toStdString() << " not moved to " << at.x() << "," << at.y() << ": at "
+                           << (placed ? placed->frame.x() : -1) << "," << (placed ? placed->frame.y() : -1);
+        return there ? *placed : XWindow {};
     }
 
     // The shadow a window declares it draws around itself (left, right,
@@ -304,6 +314,10 @@ TEST_P(FolderShotUnderWindowManager, APickedDialogIsTheWindowTheUserSees)
             seen = now;
             return settled;
         })) << "the screen did not settle";
+        // What settled is the dialog: it stands where it was seen.
+        const std::optional<XWindow> settled = desktop.Window(dialog.id);
+        ASSERT_TRUE(settled && settled->frame == dialog.frame && settled->client == dialog.client)
+            << "the dialog moved after it was seen";
 
         QFile::remove(file);
         Click(shot, 145, 350);
