@@ -1143,11 +1143,12 @@ TEST_F(PlasmaDesktopTest, TheUsersWallpaperFromPlasmasCommandComesBackAfterThePr
     EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
 }
 
-// The user's picture gone from under Plasma, which still paints what it
-// painted before: its file deleted, or a name that Plasma's own command
-// sent as a URL with a query ("what?.png" as ".../what"). Closing never
-// leaves the slot's picture painted (Plasma paints its own instead), and
-// the user's line comes back as it was.
+// The user's picture is one Plasma cannot load, and Plasma still paints
+// what it painted before: its file deleted; a name that Plasma's own
+// command sent as a URL with a query ("what?.png" as ".../what"); a file
+// that is there, whose name ends in a space, which Plasma reads without it.
+// Closing never leaves the slot's picture painted (Plasma paints its own
+// instead), and the user's line comes back as it was.
 TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPicturePainted)
 {
     const QString user = Picture("users own.png", Qt::blue);
@@ -1155,20 +1156,29 @@ TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPict
     ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     const QString slot = Picture("slot.png", Qt::red);
     const QString named = Picture("what?.png", Qt::yellow);
-    const std::vector<std::pair<std::string, std::function<void()>>> gone = {
-        { "deleted", [&] { ASSERT_TRUE(QFile::remove(user)); } },
-        { "named by Plasma's command",
-            [&] {
-                ASSERT_EQ(Command("plasma-apply-wallpaperimage", { named }).exitCode, 0);
-                ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find("what?.png") != std::string::npos; }));
-            } },
+    const QString spaced = Picture("ends in a space.png ", Qt::green);
+    auto setWithPlasmasCommand = [&](const QString& picture, const std::string& line) {
+        ASSERT_EQ(Command("plasma-apply-wallpaperimage", { picture }).exitCode, 0);
+        ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find(line) != std::string::npos; })) << WallpaperLines();
     };
-    for (const auto& [how, make] : gone) {
-        SCOPED_TRACE(how);
-        make();
+    const struct {
+        std::string how;
+        std::function<void()> make;
+        QString reported; // none: the kept setting's own file
+    } cases[] = {
+        { "deleted", [&] { ASSERT_TRUE(QFile::remove(user)); }, {} },
+        { "named by Plasma's command", [&] { setWithPlasmasCommand(named, "what?.png"); }, {} },
+        { "its name ending in a space", [&] { setWithPlasmasCommand(spaced, "ends in a space.png\\s"); }, spaced },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.make();
         const std::string users = WallpaperLines();
         const QString reported = Reported();
-        EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        if (c.reported.isEmpty())
+            EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        else
+            EXPECT_EQ(reported, c.reported);
         EXPECT_EQ(Script(172, { slot }).exitCode, 0);
         EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
 
