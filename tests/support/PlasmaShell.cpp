@@ -15,6 +15,7 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "support/HelperProcess.h"
@@ -93,11 +94,12 @@ const QString kDesktopsScript = QStringLiteral(
     "    plugins[String(all[i].id)] = all[i].wallpaperPlugin;\n"
     "print(JSON.stringify({ known: activities().indexOf(current) >= 0, current: current, shown: shown, plugins: plugins }));\n");
 
-// What the layout file holds of each containment's own group: its activity
-// and wallpaper plugin.
+// What the layout file holds of each containment's own group: its activity,
+// wallpaper plugin and keys.
 struct Written {
     QString activity;
     QString wallpaper;
+    QStringList keys;
 };
 QMap<QString, Written> writtenContainments(const QString& layout)
 {
@@ -119,6 +121,7 @@ QMap<QString, Written> writtenContainments(const QString& layout)
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (id.isEmpty() || equals < 0)
             continue;
+        out[id].keys << line.left(equals);
         if (line.left(equals) == QLatin1String("activityId"))
             out[id].activity = line.mid(equals + 1);
         else if (line.left(equals) == QLatin1String("wallpaperplugin"))
@@ -177,6 +180,14 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
         }
         QThread::msleep(100);
     }
+    // Why it is not counted as started, for the test's failure.
+    QString keys;
+    const QMap<QString, Written> written = writtenContainments(layout);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        keys += QStringLiteral(" [%1] %2").arg(it.key(), it->keys.join(QLatin1Char(',')));
+    std::fprintf(stderr, "Plasma's shell: %s; it reports %s; its layout holds%s\n",
+        m_splash->DesktopReady() ? "its desktops are ready" : "the splash screen heard nothing",
+        qPrintable(Evaluate(kDesktopsScript).value_or(QStringLiteral("nothing"))), qPrintable(keys));
 }
 
 bool PlasmaShell::settled(const QString& layout) const

@@ -50,9 +50,9 @@ inline QByteArray PlasmaLayout(const std::optional<QString>& image)
 // What a layout's desktops keep of their wallpaper, desktop by desktop:
 // "[id]", its plugin line, and the image plugin's Image line as the file
 // has it (none when there is none); only the desktops of only, when given.
-// Desktops of no activity are left out: Plasma makes one when it starts
-// before its activity manager has answered, never shows it, and no script
-// of its shell reaches it (they are not among its desktops()).
+// Desktops of no activity (none, or the null one) are left out: Plasma
+// makes one when it starts before its activity manager has answered, never
+// shows it once the manager has, and drops it when it next starts.
 inline std::string PlasmaWallpaperLines(const QByteArray& layout, const QStringList& only = {})
 {
     QMap<QString, QString> lines;
@@ -66,7 +66,7 @@ inline std::string PlasmaWallpaperLines(const QByteArray& layout, const QStringL
     }
     QString out;
     for (const PlasmaDesktop& d : PlasmaDesktops(PlasmaConfig::Parse(layout))) {
-        if (d.activity.isEmpty() || (!only.isEmpty() && !only.contains(d.id)))
+        if (d.activity.isEmpty() || d.activity == QLatin1String("00000000-0000-0000-0000-000000000000") || (!only.isEmpty() && !only.contains(d.id)))
             continue;
         const QString own = QStringLiteral("[Containments][%1]").arg(d.id);
         out += QLatin1Char('[') + d.id + QStringLiteral("]\n") + lines.value(own)

@@ -1077,7 +1077,8 @@ TEST_F(PlasmaDesktopTest, EveryNameIsPaintedAsItselfAndTheUsersOwnLinesComeBack)
         const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         EXPECT_EQ(Reported().toStdString(), user.toStdString());
-        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        const Outcome shown = Script(172, { picture });
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
         EXPECT_EQ(Shown().toStdString(), picture.toStdString());
         EXPECT_TRUE(WaitUntilPainted(odd.colour)) << Painted().name().toStdString();
         // The tool's picture is never taken for the user's.
@@ -1222,7 +1223,8 @@ TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
     ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     const std::string users = WallpaperLines();
     EXPECT_EQ(Reported(), user);
-    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    const Outcome shown = Script(172, { Picture("slot.png", Qt::red) });
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
     ASSERT_NE(WallpaperLines(), users);
 
