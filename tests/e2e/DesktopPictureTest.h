@@ -200,7 +200,7 @@ protected:
         return settled ? now : QColor();
     }
     QString PlasmaLayoutFile() const { return home.ConfigHome() + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"); }
-    std::string PlasmaWallpapers() const { return PlasmaWallpaperLines(FileBytes(PlasmaLayoutFile())); }
+    std::string PlasmaWallpapers(const QStringList& only = {}) const { return PlasmaWallpaperLines(FileBytes(PlasmaLayoutFile()), only); }
     // The colour Plasma paints on its desktop, at a point no window of the
     // program covers (away from the desktop's icons and its panel).
     QColor PlasmaColour(const e2e::XWindow& quick) const

@@ -417,7 +417,9 @@ TEST_F(DesktopPictureTest, PlasmaStartedAfterItsShellDiedPaintsTheUsersOwn)
 
     ASSERT_TRUE(StartPlasmaShell()) << "Plasma's shell did not start again";
     EXPECT_TRUE(WaitUntilPlasmaPaints(quick, Qt::blue)) << PlasmaColour(quick).name().toStdString();
-    EXPECT_EQ(PlasmaWallpapers(), users);
+    // The desktops the closing put back; a desktop the new start made is
+    // Plasma's own doing.
+    EXPECT_EQ(PlasmaWallpapers(PlasmaDesktopIds(users)), users);
 }
 
 // The user's picture set with Plasma's own command, then its file deleted;

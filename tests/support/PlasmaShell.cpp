@@ -1,16 +1,50 @@
 #include "support/PlasmaShell.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "support/HelperProcess.h"
+
+// Plasma's splash screen, as a session has it: the shell tells it the
+// stages of its start over the bus, "desktop" once every screen's desktop
+// is ready. Owning its name, the test hears them (and no splash screen is
+// started on the test's X server).
+class PlasmaShell::Splash : public QDBusVirtualObject {
+public:
+    bool DesktopReady() const { return m_desktop; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != QLatin1String("org.kde.KSplash") || message.member() != QLatin1String("setStage"))
+            return false;
+        if (message.arguments().value(0).toString() == QLatin1String("desktop"))
+            m_desktop = true;
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override
+    {
+        return QStringLiteral("<interface name=\"org.kde.KSplash\"><method name=\"setStage\"><arg name=\"stage\" type=\"s\" direction=\"in\"/></method></interface>");
+    }
+
+private:
+    std::atomic<bool> m_desktop { false };
+};
 
 namespace {
 
@@ -42,6 +76,60 @@ QList<pid_t> sessionProcesses(const QByteArray& marker, const QByteArray& bus)
     return pids;
 }
 
+// The shell's own account of its desktops, as JSON: whether its current
+// activity is one the activity manager has told it of, that activity, the
+// desktop each screen shows, and the wallpaper plugin of every desktop it
+// holds for an activity. Only reads: asked for the desktops of an activity
+// that has none, the shell would make them.
+const QString kDesktopsScript = QStringLiteral(
+    "var current = currentActivity();\n"
+    "var shown = [];\n"
+    "for (var s = 0; s < screenCount; ++s) {\n"
+    "    var d = desktopForScreen(s);\n"
+    "    shown.push(d ? String(d.id) : \"\");\n"
+    "}\n"
+    "var all = desktops();\n"
+    "var plugins = {};\n"
+    "for (var i = 0; i < all.length; ++i)\n"
+    "    plugins[String(all[i].id)] = all[i].wallpaperPlugin;\n"
+    "print(JSON.stringify({ known: activities().indexOf(current) >= 0, current: current, shown: shown, plugins: plugins }));\n");
+
+// What the layout file holds of each containment's own group: its activity,
+// wallpaper plugin and keys.
+struct Written {
+    QString activity;
+    QString wallpaper;
+    QStringList keys;
+};
+QMap<QString, Written> writtenContainments(const QString& layout)
+{
+    QMap<QString, Written> out;
+    QFile file(layout);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    static const QRegularExpression ownGroup(QStringLiteral("^\\[Containments\\]\\[(\\d+)\\]$"));
+    QString id;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            const QRegularExpressionMatch m = ownGroup.match(line);
+            id = m.hasMatch() ? m.captured(1) : QString();
+            if (!id.isEmpty())
+                out[id];
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (id.isEmpty() || equals < 0)
+            continue;
+        out[id].keys << line.left(equals);
+        if (line.left(equals) == QLatin1String("activityId"))
+            out[id].activity = line.mid(equals + 1);
+        else if (line.left(equals) == QLatin1String("wallpaperplugin"))
+            out[id].wallpaper = line.mid(equals + 1);
+    }
+    return out;
+}
+
 }
 
 QProcessEnvironment PlasmaShell::SessionEnvironment(QProcessEnvironment env)
@@ -62,7 +150,10 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
 {
     static std::atomic<int> shells { 0 };
     m_connection = QStringLiteral("plasma-shell-test-%1").arg(++shells);
-    QDBusConnection::connectToBus(env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), m_connection);
+    QDBusConnection bus = QDBusConnection::connectToBus(env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), m_connection);
+    m_splash = std::make_unique<Splash>();
+    if (!bus.registerVirtualObject(QStringLiteral("/KSplash"), m_splash.get()) || !bus.registerService(QStringLiteral("org.kde.KSplash")))
+        return;
     m_bus = env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8();
     QProcessEnvironment shellEnv = SessionEnvironment(env);
     m_marker = kMarker + QByteArray::number(::getpid()) + '-' + QByteArray::number(shells);
@@ -75,21 +166,65 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     m_process.start(QStringLiteral("plasmashell"), {});
     if (!m_process.waitForStarted(10000))
         return;
+    // Asked nothing before it has told the splash screen that its desktops
+    // are ready: a script the shell runs while it is still setting them up
+    // may leave it with a desktop more.
     const QString layout = LayoutFile(env);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartMs && m_process.state() == QProcess::Running) {
-        const std::optional<QString> desktops = Evaluate(QStringLiteral("print(desktops().length)"));
-        if (desktops && desktops->toInt() > 0 && QFile::exists(layout)) {
+        QCoreApplication::processEvents();
+        if (m_splash->DesktopReady() && settled(layout)) {
             m_ready = true;
             return;
         }
         QThread::msleep(100);
     }
+    // Why it is not counted as started, for the test's failure.
+    QString keys;
+    const QMap<QString, Written> written = writtenContainments(layout);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        keys += QStringLiteral(" [%1] %2").arg(it.key(), it->keys.join(QLatin1Char(',')));
+    std::fprintf(stderr, "Plasma's shell: %s; it reports %s; its layout holds%s\n",
+        m_splash->DesktopReady() ? "its desktops are ready" : "the splash screen heard nothing",
+        qPrintable(Evaluate(kDesktopsScript).value_or(QStringLiteral("nothing"))), qPrintable(keys));
+}
+
+bool PlasmaShell::settled(const QString& layout) const
+{
+    // The shell starts before the activity manager has answered, and may
+    // make a desktop meanwhile; it saves its layout some time after a
+    // change. Settled: the manager has answered, every screen shows a
+    // desktop of the current activity, and the layout file holds every
+    // desktop the shell holds, with its wallpaper plugin.
+    const std::optional<QString> report = Evaluate(kDesktopsScript);
+    if (!report)
+        return false;
+    const QJsonObject state = QJsonDocument::fromJson(report->toUtf8()).object();
+    const QString current = state.value(QStringLiteral("current")).toString();
+    const QJsonArray shown = state.value(QStringLiteral("shown")).toArray();
+    const QJsonObject plugins = state.value(QStringLiteral("plugins")).toObject();
+    if (!state.value(QStringLiteral("known")).toBool() || shown.isEmpty() || plugins.isEmpty())
+        return false;
+    const QMap<QString, Written> written = writtenContainments(layout);
+    for (const QJsonValue& id : shown) {
+        if (!plugins.contains(id.toString()) || written.value(id.toString()).activity != current)
+            return false;
+    }
+    for (auto it = plugins.constBegin(); it != plugins.constEnd(); ++it) {
+        if (!written.contains(it.key()) || written.value(it.key()).wallpaper != it.value().toString())
+            return false;
+    }
+    return true;
 }
 
 PlasmaShell::~PlasmaShell()
 {
+    {
+        QDBusConnection bus(m_connection);
+        bus.unregisterObject(QStringLiteral("/KSplash"));
+        bus.unregisterService(QStringLiteral("org.kde.KSplash"));
+    }
     QDBusConnection::disconnectFromBus(m_connection);
     Continue();
     StopProcess(m_process, 5000);

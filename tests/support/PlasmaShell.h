@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Plasma's own shell (plasmashell from Debian's plasma-workspace) as a
@@ -23,7 +24,11 @@ public:
     PlasmaShell(const PlasmaShell&) = delete;
     PlasmaShell& operator=(const PlasmaShell&) = delete;
 
-    // Started, with its desktops set up and its layout written.
+    // Started and settled, as the shell itself reports it: it has told the
+    // session's splash screen that its desktops are ready, the activity
+    // manager has told it the current activity, every screen shows a
+    // desktop of that activity, and its layout file holds each of its
+    // desktops with its wallpaper plugin.
     bool Ready() const { return m_ready; }
     // Ends the shell at once, as a crash does; the services it started
     // stay, as in a session whose shell died.
@@ -45,7 +50,11 @@ public:
     static QString LayoutFile(const QProcessEnvironment& env);
 
 private:
+    class Splash;
+    bool settled(const QString& layout) const;
+
     QProcess m_process;
+    std::unique_ptr<Splash> m_splash; // the session's splash screen, which the shell tells of its start
     QString m_connection; // the test's own connection to the bus
     QByteArray m_bus;      // the bus's address
     QByteArray m_marker;   // in the environment of everything started under the shell

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -48,8 +49,11 @@ inline QByteArray PlasmaLayout(const std::optional<QString>& image)
 
 // What a layout's desktops keep of their wallpaper, desktop by desktop:
 // "[id]", its plugin line, and the image plugin's Image line as the file
-// has it (none when there is none).
-inline std::string PlasmaWallpaperLines(const QByteArray& layout)
+// has it (none when there is none); only the desktops of only, when given.
+// Desktops of no activity (none, or the null one) are left out: Plasma
+// makes one when it starts before its activity manager has answered, never
+// shows it once the manager has, and drops it when it next starts.
+inline std::string PlasmaWallpaperLines(const QByteArray& layout, const QStringList& only = {})
 {
     QMap<QString, QString> lines;
     QString group;
@@ -62,9 +66,22 @@ inline std::string PlasmaWallpaperLines(const QByteArray& layout)
     }
     QString out;
     for (const PlasmaDesktop& d : PlasmaDesktops(PlasmaConfig::Parse(layout))) {
+        if (d.activity.isEmpty() || d.activity == QLatin1String("00000000-0000-0000-0000-000000000000") || (!only.isEmpty() && !only.contains(d.id)))
+            continue;
         const QString own = QStringLiteral("[Containments][%1]").arg(d.id);
         out += QLatin1Char('[') + d.id + QStringLiteral("]\n") + lines.value(own)
             + lines.value(own + QStringLiteral("[Wallpaper][org.kde.image][General]"));
     }
     return out.toStdString();
+}
+
+// The ids of the desktops in lines PlasmaWallpaperLines gave.
+inline QStringList PlasmaDesktopIds(const std::string& lines)
+{
+    QStringList ids;
+    for (const QString& line : QString::fromStdString(lines).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            ids << line.mid(1, line.size() - 2);
+    }
+    return ids;
 }

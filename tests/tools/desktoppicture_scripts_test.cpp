@@ -104,6 +104,9 @@ protected:
         QDirIterator it(m_dir.path(), { QStringLiteral("pwned") }, QDir::AllEntries | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
+        // Names no text holds, which the temporary folder could not remove.
+        for (const QByteArray& path : m_named)
+            ::unlink(path.constData());
     }
 
     // The test's own home and folders; no display, bus or desktop unless
@@ -190,10 +193,67 @@ protected:
         return path;
     }
 
+    // A picture file of one colour in the test's pictures folder under a
+    // name given as bytes (one that no text may hold); its path's bytes.
+    QByteArray PictureNamed(const QByteArray& name, const QColor& colour)
+    {
+        const QString made = Picture("named.png", colour);
+        const QByteArray path = QFile::encodeName(m_dir.filePath("pictures")) + '/' + name;
+        EXPECT_EQ(::rename(QFile::encodeName(made).constData(), path.constData()), 0) << path.toStdString();
+        m_named << path;
+        return path;
+    }
+
+    // Runs one of the bundle's scripts as Script does, its one argument
+    // the bytes of path as they are, as a user's shell passes them.
+    Outcome ScriptWithBytes(int number, const QByteArray& path) const
+    {
+        QString escaped;
+        for (const char byte : path)
+            escaped += QStringLiteral("\\%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+        return run("/bin/sh", { "-c", "exec \"$0\" \"$(printf \"$1\")\"", ScriptPath(number), escaped }, ScriptEnvironment(), Home());
+    }
+
+    // Each desktop whose picture the user sets with its own command, and
+    // its setting as that desktop's command prints it (feh: the screen's
+    // pixel). Needs the bus and the X server.
+    struct OwnDesktop {
+        QString name;
+        std::function<void(const QString& picture)> set;
+        std::function<std::string()> setting;
+    };
+    std::vector<OwnDesktop> OwnDesktops() const
+    {
+        const QString xfceImage = "/backdrop/screen0/monitor0/workspace0/last-image";
+        auto gsettings = [this](const char* desktop, const QString& schema, const QString& key, bool uri) {
+            return OwnDesktop { desktop,
+                [this, schema, key, uri](const QString& picture) {
+                    Command("gsettings", { "set", schema, key, literal(uri ? uriOf(picture) : picture) });
+                },
+                [this, schema] { return Command("gsettings", { "list-recursively", schema }).out.toStdString(); } };
+        };
+        return {
+            gsettings("GNOME", "org.gnome.desktop.background", "picture-uri", true),
+            gsettings("X-Cinnamon", "org.cinnamon.desktop.background", "picture-uri", true),
+            gsettings("MATE", "org.mate.background", "picture-filename", false),
+            { "XFCE",
+                [this, xfceImage](const QString& picture) {
+                    Command("xfconf-query", { "-c", "xfce4-desktop", "-p", xfceImage, "-n", "-t", "string", "-s", picture });
+                },
+                [this] { return Command("xfconf-query", { "-c", "xfce4-desktop", "-lv" }).out.toStdString(); } },
+            { "", [this](const QString& picture) { Command("feh", { "--bg-fill", picture }); },
+                [this] {
+                    const QImage screen = m_x->Grab();
+                    return QString::number(screen.pixel(screen.width() / 2, screen.height() / 2), 16).toStdString();
+                } },
+        };
+    }
+
     QString StateFolder() const { return m_dir.filePath("state/quorvane"); }
     QString Home() const { return m_dir.filePath("home"); }
 
     QTemporaryDir m_dir;
+    QList<QByteArray> m_named; // pictures PictureNamed made
     QString m_desktop;
     std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<PrivateXServer> m_x;
@@ -428,31 +488,11 @@ TEST_F(DesktopPictureScriptsTest, APathWithoutAFileIsNeverReportedAsShown)
     const QString nowhere = m_dir.filePath("pictures/nowhere.png");
     const QString user = Picture("user's own.png", Qt::blue);
     const QString slot = Picture("slot.png", Qt::red);
-    // Each desktop: the user's picture set with its own command, and its
-    // setting as that desktop's command prints it (feh: the screen's pixel).
-    struct Desktop {
-        QString name;
-        std::function<void()> set;
-        std::function<QString()> setting;
-    };
-    const QString gnome = "org.gnome.desktop.background";
-    const QString xfceImage = "/backdrop/screen0/monitor0/workspace0/last-image";
-    const Desktop desktops[] = {
-        { "GNOME", [&] { Command("gsettings", { "set", gnome, "picture-uri", literal(uriOf(user)) }); },
-            [&] { return Command("gsettings", { "list-recursively", gnome }).out; } },
-        { "XFCE", [&] { Command("xfconf-query", { "-c", "xfce4-desktop", "-p", xfceImage, "-n", "-t", "string", "-s", user }); },
-            [&] { return Command("xfconf-query", { "-c", "xfce4-desktop", "-lv" }).out; } },
-        { "", [&] { Command("feh", { "--bg-fill", user }); },
-            [&] {
-                const QImage screen = m_x->Grab();
-                return QString::number(screen.pixel(screen.width() / 2, screen.height() / 2), 16);
-            } },
-    };
-    for (const Desktop& desktop : desktops) {
+    for (const OwnDesktop& desktop : OwnDesktops()) {
         SCOPED_TRACE(desktop.name.toStdString());
         m_desktop = desktop.name;
-        desktop.set();
-        const QString before = desktop.setting();
+        desktop.set(user);
+        const std::string before = desktop.setting();
         EXPECT_EQ(Reported(), user);
         const Outcome set = Script(172, { nowhere });
         EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
@@ -464,6 +504,38 @@ TEST_F(DesktopPictureScriptsTest, APathWithoutAFileIsNeverReportedAsShown)
         EXPECT_EQ(Script(172, { user }).exitCode, 0);
         EXPECT_EQ(desktop.setting(), before);
         Picture("user's own.png", Qt::blue);
+    }
+}
+
+// A name that is not valid UTF-8 is refused on every desktop, with the
+// reason, whether or not a file stands beside it whose name has U+FFFD in
+// that place (what the name becomes as text): the desktop's setting stays
+// as it is, and the user's picture is still the one reported.
+TEST_F(DesktopPictureScriptsTest, ANameThatIsNotUtf8IsRefusedAndChangesNothing)
+{
+    StartBus();
+    StartX();
+    const QString user = Picture("user's own.png", Qt::blue);
+    const QByteArray name = PictureNamed("a\xff" "b.png", Qt::red);
+    const QString lookAlike = m_dir.filePath(QStringLiteral("pictures/a\ufffdb.png"));
+    for (const OwnDesktop& desktop : OwnDesktops()) {
+        SCOPED_TRACE(desktop.name.toStdString());
+        m_desktop = desktop.name;
+        desktop.set(user);
+        const std::string before = desktop.setting();
+        EXPECT_EQ(Reported(), user);
+        for (const bool beside : { true, false }) {
+            SCOPED_TRACE(beside ? "beside its look-alike" : "alone");
+            if (beside)
+                Picture("a\ufffdb.png", Qt::green);
+            else
+                ASSERT_TRUE(QFile::remove(lookAlike));
+            const Outcome set = ScriptWithBytes(172, name);
+            EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
+            EXPECT_TRUE(set.err.contains("not valid UTF-8")) << set.err.toStdString();
+            EXPECT_EQ(desktop.setting(), before);
+            EXPECT_EQ(Reported(), user);
+        }
     }
 }
 
@@ -1045,7 +1117,16 @@ protected:
         ASSERT_TRUE(m_shell->Ready()) << "Plasma's shell did not start";
     }
     QString Layout() const { return m_dir.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"); }
-    std::string WallpaperLines() const { return PlasmaWallpaperLines(FileBytes(Layout())); }
+    std::string WallpaperLines(const QStringList& only = {}) const { return PlasmaWallpaperLines(FileBytes(Layout()), only); }
+    // The Image value of a desktop as Plasma's shell holds it.
+    std::string ImageInShell(const QString& id) const
+    {
+        return m_shell->Evaluate("var d = desktopById(" + id + ");\n"
+                                 "d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+                                 "print(d.readConfig(\"Image\"));\n")
+            .value_or(QStringLiteral("(no answer)"))
+            .toStdString();
+    }
     // The file the first desktop shows, as its Image value names it.
     QString Shown() const
     {
@@ -1118,13 +1199,15 @@ TEST_F(PlasmaDesktopTest, EveryNameIsPaintedAsItselfAndTheUsersOwnLinesComeBack)
     StartPlasmaWith(user);
     ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     const std::string users = WallpaperLines();
-    ASSERT_EQ(users, ("[1]\nwallpaperplugin=org.kde.image\nImage=" + user + "\n[20]\nwallpaperplugin=org.kde.color\n").toStdString());
+    // The test's own desktops (Plasma may have made another while starting).
+    ASSERT_EQ(WallpaperLines({ "1", "20" }), ("[1]\nwallpaperplugin=org.kde.image\nImage=" + user + "\n[20]\nwallpaperplugin=org.kde.color\n").toStdString());
 
     for (const OddName& odd : kOddNames + kPlasmaNames) {
         const QString picture = Picture(odd.name, odd.colour);
         SCOPED_TRACE(picture.toStdString());
         EXPECT_EQ(Reported().toStdString(), user.toStdString());
-        EXPECT_EQ(Script(172, { picture }).exitCode, 0);
+        const Outcome shown = Script(172, { picture });
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
         EXPECT_EQ(Shown().toStdString(), picture.toStdString());
         EXPECT_TRUE(WaitUntilPainted(odd.colour)) << Painted().name().toStdString();
         // The tool's picture is never taken for the user's.
@@ -1190,11 +1273,12 @@ TEST_F(PlasmaDesktopTest, TheUsersWallpaperFromPlasmasCommandComesBackAfterThePr
     EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
 }
 
-// The user's picture gone from under Plasma, which still paints what it
-// painted before: its file deleted, or a name that Plasma's own command
-// sent as a URL with a query ("what?.png" as ".../what"). Closing never
-// leaves the slot's picture painted (Plasma paints its own instead), and
-// the user's line comes back as it was.
+// The user's picture is one Plasma cannot load, and Plasma still paints
+// what it painted before: its file deleted; a name that Plasma's own
+// command sent as a URL with a query ("what?.png" as ".../what"); a file
+// that is there, whose name ends in a space, which Plasma reads without it.
+// Closing never leaves the slot's picture painted (Plasma paints its own
+// instead), and the user's line comes back as it was.
 TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPicturePainted)
 {
     const QString user = Picture("users own.png", Qt::blue);
@@ -1202,20 +1286,29 @@ TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPict
     ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     const QString slot = Picture("slot.png", Qt::red);
     const QString named = Picture("what?.png", Qt::yellow);
-    const std::vector<std::pair<std::string, std::function<void()>>> gone = {
-        { "deleted", [&] { ASSERT_TRUE(QFile::remove(user)); } },
-        { "named by Plasma's command",
-            [&] {
-                ASSERT_EQ(Command("plasma-apply-wallpaperimage", { named }).exitCode, 0);
-                ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find("what?.png") != std::string::npos; }));
-            } },
+    const QString spaced = Picture("ends in a space.png ", Qt::green);
+    auto setWithPlasmasCommand = [&](const QString& picture, const std::string& line) {
+        ASSERT_EQ(Command("plasma-apply-wallpaperimage", { picture }).exitCode, 0);
+        ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find(line) != std::string::npos; })) << WallpaperLines();
     };
-    for (const auto& [how, make] : gone) {
-        SCOPED_TRACE(how);
-        make();
+    const struct {
+        std::string how;
+        std::function<void()> make;
+        QString reported; // none: the kept setting's own file
+    } cases[] = {
+        { "deleted", [&] { ASSERT_TRUE(QFile::remove(user)); }, {} },
+        { "named by Plasma's command", [&] { setWithPlasmasCommand(named, "what?.png"); }, {} },
+        { "its name ending in a space", [&] { setWithPlasmasCommand(spaced, "ends in a space.png\\s"); }, spaced },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.make();
         const std::string users = WallpaperLines();
         const QString reported = Reported();
-        EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        if (c.reported.isEmpty())
+            EXPECT_TRUE(reported.startsWith(StateFolder() + "/")) << reported.toStdString();
+        else
+            EXPECT_EQ(reported, c.reported);
         EXPECT_EQ(Script(172, { slot }).exitCode, 0);
         EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
 
@@ -1225,6 +1318,28 @@ TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPict
         EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
         EXPECT_EQ(WallpaperLines(), users);
     }
+}
+
+// A name that is not valid UTF-8, beside its look-alike (U+FFFD in its
+// place, what the name becomes as text): refused with the reason; the
+// layout, the shell's setting and what Plasma paints stay the user's.
+TEST_F(PlasmaDesktopTest, ANameThatIsNotUtf8BesideItsLookAlikeIsRefusedAndNothingChanges)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    Picture("a\ufffdb.png", Qt::red);
+    const QByteArray name = PictureNamed("a\xff" "b.png", Qt::green);
+    EXPECT_EQ(Reported(), user);
+
+    const Outcome set = ScriptWithBytes(172, name);
+    EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
+    EXPECT_TRUE(set.err.contains("not valid UTF-8")) << set.err.toStdString();
+    EXPECT_EQ(WallpaperLines(), users);
+    EXPECT_EQ(ImageInShell("1"), user.toStdString());
+    EXPECT_TRUE(Near(Settled(), Qt::blue)) << Painted().name().toStdString();
+    EXPECT_EQ(Reported(), user);
 }
 
 // Plasma's shell dies while a slot is shown: the closing cannot show the
@@ -1237,7 +1352,8 @@ TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
     ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     const std::string users = WallpaperLines();
     EXPECT_EQ(Reported(), user);
-    EXPECT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
+    const Outcome shown = Script(172, { Picture("slot.png", Qt::red) });
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
     ASSERT_NE(WallpaperLines(), users);
 
@@ -1250,7 +1366,9 @@ TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
     ASSERT_TRUE(m_shell->Ready()) << "Plasma's shell did not start again";
     EXPECT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     EXPECT_EQ(m_shell->Evaluate("print(desktopById(20).wallpaperPlugin)"), "org.kde.color");
-    EXPECT_EQ(WallpaperLines(), users);
+    // The desktops the closing put back; a desktop the new start made is
+    // Plasma's own doing.
+    EXPECT_EQ(WallpaperLines(PlasmaDesktopIds(users)), users);
     // The next run finds the user's own.
     EXPECT_EQ(Reported(), user);
 }

@@ -187,7 +187,7 @@ TEST(PlasmaBackendTest, TheScriptsCarryPicturesAndSettingsAsData)
     EXPECT_EQ(literal(PlasmaBackend::RestoreScript({ { "desktops", desktops } }), "saved"), desktops);
     const QString both = PlasmaBackend::RestoreScript({ { "desktops", desktops } }, { "1", "21" });
     EXPECT_EQ(literal(both, "saved"), desktops);
-    EXPECT_EQ(literal(both, "unloadable"), QJsonArray({ "1", "21" }));
+    EXPECT_EQ(literal(both, "reload"), QJsonArray({ "1", "21" }));
 }
 
 }

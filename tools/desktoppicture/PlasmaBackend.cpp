@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
@@ -218,18 +217,17 @@ bool putBackInLayout(const QMap<QString, QJsonObject>& saved)
     return held > 0;
 }
 
-// The desktops of a setting whose image Plasma cannot load: a file that is
-// gone, or a URL naming none. Given such a value, Plasma's image wallpaper
-// keeps painting what it painted before, the tool's picture.
-QStringList unloadableIds(const QMap<QString, QJsonObject>& saved)
+// The desktops of a setting that show an image file. Given an image it
+// cannot load, Plasma's image wallpaper keeps painting what it painted
+// before, the tool's picture; and which files it cannot load is Plasma's
+// own affair (a file gone, a URL naming none, a name it reads otherwise,
+// such as one ending in a space; a file it cannot read or decode). Each of
+// them is therefore made to look at its image again.
+QStringList imageIds(const QMap<QString, QJsonObject>& saved)
 {
     QStringList ids;
     for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
-        const QString image = it->value(QStringLiteral("image")).toString();
-        if (it->value(QStringLiteral("plugin")).toString() != kImagePlugin || image.isEmpty())
-            continue;
-        const QString file = localFile(image);
-        if (file.isEmpty() || !QFileInfo::exists(file))
+        if (it->value(QStringLiteral("plugin")).toString() == kImagePlugin && !it->value(QStringLiteral("image")).toString().isEmpty())
             ids << it.key();
     }
     return ids;
@@ -280,22 +278,22 @@ QString PlasmaBackend::ShowScript(const QString& path)
         .arg(scriptLiteral(FileUri::FromPath(path)));
 }
 
-QString PlasmaBackend::RestoreScript(const QJsonObject& setting, const QStringList& unloadable)
+QString PlasmaBackend::RestoreScript(const QJsonObject& setting, const QStringList& reload)
 {
     // A desktop that had no Image value gets an empty one, which Plasma
     // shows as it shows none; PutBack then removes it from the layout.
     // Given an image it cannot load, Plasma's image wallpaper keeps the
     // picture it paints and looks no further; it looks at its image again
-    // when its Blur value changes. On the desktops of unloadable, Blur is
+    // when its Blur value changes. On the desktops of reload, Blur is
     // turned over and back after the image is written: once the script has
-    // ended, the wallpaper finds the image unloadable and paints Plasma's
-    // own picture. All in this one script, which leaves Blur as it was (a
-    // layout without a Blur value gets Plasma's default written, which
-    // PutBack removes again): a shell that runs it late, or not at all,
-    // never keeps a value in place of the user's.
+    // ended, the wallpaper loads the image, or finds it unloadable and
+    // paints Plasma's own picture. All in this one script, which leaves
+    // Blur as it was (a layout without a Blur value gets Plasma's default
+    // written, which PutBack removes again): a shell that runs it late, or
+    // not at all, never keeps a value in place of the user's.
     return QStringLiteral(
                "var saved = %1;\n"
-               "var unloadable = %2;\n"
+               "var reload = %2;\n"
                "var all = desktops();\n"
                "var changed = [];\n"
                "for (var i = 0; i < all.length; ++i) {\n"
@@ -304,7 +302,7 @@ QString PlasmaBackend::RestoreScript(const QJsonObject& setting, const QStringLi
                "            continue;\n"
                "        all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
                "        all[i].writeConfig(\"Image\", saved[k].image === null ? \"\" : saved[k].image);\n"
-               "        if (unloadable.indexOf(saved[k].id) >= 0 && all[i].wallpaperPlugin === \"org.kde.image\") {\n"
+               "        if (reload.indexOf(saved[k].id) >= 0 && all[i].wallpaperPlugin === \"org.kde.image\") {\n"
                "            var blur = all[i].readConfig(\"Blur\", false);\n"
                "            all[i].writeConfig(\"Blur\", !blur);\n"
                "            all[i].writeConfig(\"Blur\", blur);\n"
@@ -318,7 +316,7 @@ QString PlasmaBackend::RestoreScript(const QJsonObject& setting, const QStringLi
                "if (changed.length === 0)\n"
                "    throw new Error(\"none of the desktops is there\");\n"
                "print(JSON.stringify(changed));\n")
-        .arg(scriptLiteral(setting.value(QStringLiteral("desktops")).toArray()), scriptLiteral(QJsonArray::fromStringList(unloadable)));
+        .arg(scriptLiteral(setting.value(QStringLiteral("desktops")).toArray()), scriptLiteral(QJsonArray::fromStringList(reload)));
 }
 
 bool PlasmaBackend::Show(const QString& file)
@@ -342,17 +340,17 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
         saved.insert(d.toObject().value(QStringLiteral("id")).toString(), d.toObject());
     // Blur, which the script turns over and back, is written into the
     // layout: where the layout had no Blur value, it is removed again.
-    const QStringList unloadable = unloadableIds(saved);
+    const QStringList reload = imageIds(saved);
     QStringList withoutBlur;
     if (const std::optional<PlasmaConfig> before = readConfig(kLayout)) {
-        for (const QString& id : unloadable) {
+        for (const QString& id : reload) {
             if (!before->HasKey(imageGroup(id), kBlur))
                 withoutBlur << id;
         }
     }
     // One script: the shell runs all of it or none of it, however late.
     bool absent = false;
-    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, unloadable), &absent);
+    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, reload), &absent);
     if (!changed) {
         // The shell is gone (it crashed, or the session ended) or does not
         // answer (stopped, hung): its layout gets the setting, so that its

@@ -22,10 +22,11 @@
 // KConfig's own kwriteconfig5: the shell's scripts can set a value but not
 // remove one. Plasma shows an empty value as it shows none.
 //
-// A desktop whose Image value Plasma cannot load (its file gone, or a URL
-// naming none) gets its Blur value turned over and back after its Image
-// value, in the same script: Plasma would otherwise keep painting the
-// tool's picture, rather than its own. Every call to the
+// Every desktop put back to an image file gets its Blur value turned over
+// and back after its Image value, in the same script: given an image it
+// cannot load (its file gone, a URL naming none, a name Plasma reads
+// otherwise, a file it cannot decode), Plasma would otherwise keep painting
+// the tool's picture, rather than its own. Every call to the
 // shell waits a few seconds at most. When the shell is not running (it
 // crashed, or the session ended) or does not answer in time (stopped,
 // hung), the setting is written into the layout file itself, so that the
@@ -43,7 +44,7 @@ public:
     // desktop, and the one that puts the desktops of a setting back. Each
     // prints the ids of the desktops it changed, as a JSON array.
     static QString ShowScript(const QString& path);
-    // On the desktops of unloadable, whose image Plasma cannot load, the
-    // wallpaper is made to look at its image again.
-    static QString RestoreScript(const QJsonObject& setting, const QStringList& unloadable = {});
+    // On the desktops of reload, the wallpaper is made to look at its image
+    // again.
+    static QString RestoreScript(const QJsonObject& setting, const QStringList& reload = {});
 };

@@ -6,7 +6,8 @@
 //   desktoppicture set PATH   makes the picture at the absolute path PATH
 //                             the desktop picture, and returns once it is set;
 //                             fails for a PATH where there is no file (but
-//                             see below for the path "get" reported)
+//                             see below for the path "get" reported), and
+//                             for a PATH whose name is not valid UTF-8
 //
 // "get" keeps the desktop's whole picture setting in the state folder,
 // beside the path it reports: "set" with that very path puts the setting
@@ -212,7 +213,13 @@ int main(int argc, char** argv)
     const QString stateFolder = StateFolder();
     if (arguments == QStringList { QStringLiteral("get") })
         return get(stateFolder);
-    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("set") && QDir::isAbsolutePath(arguments.at(1)))
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("set") && QDir::isAbsolutePath(arguments.at(1))) {
+        // The path is held as text from here on: bytes that are not UTF-8
+        // would come back as U+FFFD, naming another file (one with that
+        // character in its name) or none. No desktop is given such a name.
+        if (QFile::encodeName(arguments.at(1)) != QByteArray(argv[2]))
+            return fail(1, "the picture's file name is not valid UTF-8, so it cannot be named to the desktop");
         return set(stateFolder, arguments.at(1));
+    }
     return fail(2, "usage: desktoppicture get | desktoppicture set ABSOLUTE-PATH");
 }
