@@ -250,7 +250,10 @@ TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
                     { 330, QStringLiteral("Quorvane: Quick shot") } };
     for (const auto& button : buttons) {
         SCOPED_TRACE(button.title.toStdString());
-        main = MovedTo(main, Case().left, kMainWidth, Case().scale);
+        // Pressed once the window manager and the toolkit are done with the
+        // drag: a window that came to a monitor of another scale takes its
+        // size there late, and may be moved once more.
+        main = AtRest(MovedTo(main, Case().left, kMainWidth, Case().scale));
         ASSERT_EQ(main.client.left(), Case().left);
         ASSERT_NEAR(main.client.width(), qRound(kMainWidth * Case().scale), 1);
         ASSERT_LT(main.client.left(), monitors.right.left());
