@@ -12,8 +12,9 @@ public:
     // The most memory the child may take in all (its code and its data;
     // see PictureLimits::DecodeMemory).
     virtual qint64 MemoryBytes() = 0;
-    // The time from the start of a read to its answer, for a picture whose
-    // header announces that many pixels (0 until one is announced).
+    // The time the child may run (its busiest thread's time on a CPU)
+    // until its answer, for a picture whose header announces that many
+    // pixels (0 until one is announced).
     virtual qint64 AnswerMs(qint64 pixels) = 0;
 };
 

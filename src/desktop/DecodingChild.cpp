@@ -21,6 +21,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <map>
 #include <vector>
 
 #include "desktop/DecodeAnswer.h"
@@ -49,6 +50,11 @@ qint64 endingMs(qint64 answerMs)
 {
     return std::min<qint64>(100, answerMs / 5);
 }
+// A child that has not answered after this many times its time, counted
+// on the clock but for the time it waited for a CPU, is killed however
+// little it has run: one held up without running (stopped, or waiting on
+// what never comes).
+constexpr qint64 kWaitingFactor = 3;
 
 // Variables of this process's environment the child's decoders read.
 const char* const kPassedOn[] = {
@@ -391,6 +397,99 @@ qint64 residentBytes(pid_t pid)
 }
 #endif
 
+// The time a process has run, as its decoding's time is counted: that of
+// its busiest thread, on a CPU. Not the time since it started, which a
+// busy machine stretches by however long the child waits for a CPU, so
+// that a picture would be refused there that is read on an idle machine;
+// nor the CPU time of all its threads together, which the decoders that
+// share their work out among threads (OpenJPEG, ImageMagick) take several
+// times over in the same time. A thread's time is kept once it has been
+// seen, should the thread end.
+//
+// Also the time it has waited for a CPU (where the kernel keeps it): in
+// each span between two samples, the longest any of its threads waited.
+class RunTime {
+public:
+    explicit RunTime(pid_t pid)
+        : m_tasks("/proc/" + std::to_string(pid) + "/task")
+    {
+    }
+    // Looks at the process as it now is.
+    void Sample()
+    {
+        DIR* tasks = ::opendir(m_tasks.c_str());
+        if (!tasks)
+            return;
+        qint64 waited = 0;
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            const Times times = threadTimes(m_tasks + '/' + entry->d_name);
+            m_ranNs = std::max(m_ranNs, times.ranNs);
+            qint64& before = m_waitedBefore[std::strtol(entry->d_name, nullptr, 10)];
+            waited = std::max(waited, times.waitedNs - before);
+            before = std::max(before, times.waitedNs);
+        }
+        ::closedir(tasks);
+        m_waitedNs += waited;
+    }
+    // In milliseconds, as last sampled.
+    qint64 RanMs() const { return m_ranNs / 1000000; }
+    qint64 WaitedMs() const { return m_waitedNs / 1000000; }
+
+private:
+    struct Times {
+        qint64 ranNs = 0, waitedNs = 0;
+    };
+    // The times of the thread at that path, in nanoseconds; 0 when unknown
+    // (it has ended).
+    static Times threadTimes(const std::string& path)
+    {
+        char text[512];
+        Times times;
+        // Its time on a CPU and waiting for one, to the nanosecond, where
+        // the kernel keeps them.
+        if (readText(path + "/schedstat", text, sizeof text)) {
+            long long ran = 0, waited = 0;
+            if (std::sscanf(text, "%lld %lld", &ran, &waited) == 2) {
+                times.ranNs = ran;
+                times.waitedNs = waited;
+            }
+            return times;
+        }
+        // Else its user and system time, in clock ticks: the 14th and 15th
+        // fields of its stat line, after its name (which may hold anything,
+        // but ends at the line's last parenthesis).
+        if (!readText(path + "/stat", text, sizeof text))
+            return times;
+        const char* fields = std::strrchr(text, ')');
+        long long user = 0, system = 0;
+        if (!fields
+            || std::sscanf(fields + 1, " %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lld %lld", &user, &system) != 2)
+            return times;
+        static const long ticks = std::max(1L, ::sysconf(_SC_CLK_TCK));
+        times.ranNs = (user + system) * (1000000000LL / ticks);
+        return times;
+    }
+    static bool readText(const std::string& path, char* text, size_t size)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ssize_t n;
+        while ((n = ::read(fd, text, size - 1)) < 0 && errno == EINTR) { }
+        ::close(fd);
+        if (n <= 0)
+            return false;
+        text[n] = '\0';
+        return true;
+    }
+
+    std::string m_tasks;
+    qint64 m_ranNs = 0, m_waitedNs = 0;
+    std::map<long, qint64> m_waitedBefore;
+};
+
 void sleepMs(qint64 ms)
 {
     const timespec pause { time_t(ms / 1000), long(ms % 1000) * 1000000L };
@@ -445,11 +544,19 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
         return run;
 
     DecodeAnswer::Reader reader;
+    // Its time, as the child runs, and the time on the clock (less the
+    // time it waited for a CPU) after which it is not waited for in any
+    // case.
+    struct Deadline {
+        qint64 running, waiting;
+    };
     const auto deadlineFor = [&budget, timeFactor](qint64 pixels) {
         const qint64 answerMs = budget.AnswerMs(pixels) * timeFactor;
-        return answerMs - endingMs(answerMs);
+        return Deadline { answerMs - endingMs(answerMs), answerMs * kWaitingFactor - endingMs(answerMs) };
     };
-    qint64 deadline = deadlineFor(0);
+    Deadline deadline = deadlineFor(0);
+    RunTime runTime(pid);
+    qint64 ran = 0, held = 0;
     qint64 lastStop = 0;
     bool piping = true;
     enum class Killed { No, ForTime, ForStop, ForNonsense, ForNoAnswer, ForMemory } killed = Killed::No;
@@ -459,7 +566,10 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
     for (;;) {
         if (killed == Killed::No) {
             const qint64 now = clock.elapsed();
-            if (now >= deadline)
+            runTime.Sample();
+            ran = runTime.RanMs();
+            held = now - runTime.WaitedMs();
+            if (ran >= deadline.running || held >= deadline.waiting)
                 killed = Killed::ForTime;
             else if (stop && now - lastStop >= kStopEveryMs && (lastStop = now, stop()))
                 killed = Killed::ForStop;
@@ -486,7 +596,10 @@ DecodingChild::Run DecodingChild::Decode(const FolderItem& file, const QSize& at
             if (ended < 0 || killed != Killed::No)
                 continue;
         }
-        const qint64 wait = std::clamp<qint64>(deadline - clock.elapsed(), 0, piping ? kStopEveryMs : 1);
+        // (Neither of its times runs faster than the clock.)
+        const qint64 wait = std::clamp<qint64>(
+            std::min(deadline.running - ran, deadline.waiting - held), 0,
+            piping ? kStopEveryMs : 1);
         if (!piping) {
             // The answer's pipe has ended: the child is ending too.
             sleepMs(wait);

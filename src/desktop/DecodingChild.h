@@ -35,12 +35,18 @@
 // of a synchronous step, such as an import); stop is what it answers to.
 //
 // Its answer (see DecodeAnswer) is read as it comes, checked against the
-// size rule, and the child is killed (SIGKILL) when it has not answered by
-// its deadline: the DecodeBudget's time for the size its header announces
-// (for the smallest pictures until it announces one), from the start of
-// the read; for a whole picture (no atLeast) WholeReadTimeFactor times
-// that. A child that is killed, crashes, runs out of memory or answers
-// what no decoder gives has read no picture.
+// size rule, and the child is killed (SIGKILL) when it has not answered
+// within its time: the DecodeBudget's time for the size its header
+// announces (for the smallest pictures until it announces one); for a
+// whole picture (no atLeast) WholeReadTimeFactor times that. That time is
+// the time the child has run (its busiest thread's time on a CPU), not the
+// time on the clock, so that a busy machine, which keeps the child waiting
+// for a CPU, does not refuse what an idle one reads. A child that has not
+// answered after three times its time on the clock from the start of the
+// read, less the time it waited for a CPU, is killed however little it
+// has run (one held up without running). A child that is killed,
+// crashes, runs out of memory or answers what no decoder gives has read
+// no picture.
 class DecodingChild {
 public:
     // How the child's run ended.

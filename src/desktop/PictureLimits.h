@@ -69,7 +69,8 @@ constexpr qint64 MinJpeg2000CodeBlockSamples = 1024;
 constexpr qint64 DecodeMemory = qint64(1024) * 1024 * 1024;
 constexpr qint64 DecodeCodeMemory = qint64(64) * 1024 * 1024;
 constexpr qint64 DecodeDataMemory = DecodeMemory - DecodeCodeMemory;
-// The time from the start of a read to its answer (the picture, or its
+// The time the child may run (its busiest thread's time on a CPU, which a
+// busy machine does not stretch) until its answer (the picture, or its
 // refusal): DecodeMsSmall for a picture whose header announces at most
 // SmallPixels, DecodeMsLargest for the largest the limits allow, in
 // between by its pixels. A decoding that would take longer is given up

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,15 @@ QList<pid_t> ChildrenNamed(const char* name)
 QList<pid_t> DecodingChildren()
 {
     return ChildrenNamed(DecodingChild::ToolName);
+}
+
+// The CPU time of this process's ended children, in milliseconds.
+qint64 ChildrenCpuMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 class DecodingChildTest : public ::testing::Test {
@@ -264,7 +274,8 @@ TEST_F(DecodingChildTest, AChildPastItsDeadlineIsKilledAndThePictureRefused)
 }
 
 // A whole picture's decoding gets longer than a reduced one's: it must
-// decode every pixel at full size.
+// decode every pixel at full size. (The time is the child's own, which
+// a busy machine does not stretch.)
 TEST_F(DecodingChildTest, AWholeReadHasItsLongerDeadline)
 {
     constexpr qint64 kMs = 1000;
@@ -273,16 +284,65 @@ TEST_F(DecodingChildTest, AWholeReadHasItsLongerDeadline)
     for (const QSize& atLeast : { QSize(256, 160), QSize() }) {
         const qint64 deadline = atLeast.isValid() ? kMs : kMs * PictureLimits::WholeReadTimeFactor;
         SCOPED_TRACE(atLeast.isValid() ? "reduced" : "whole");
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = ChildrenCpuMs();
         const DecodingChild::Run run = Decode(path, atLeast);
-        const qint64 took = clock.elapsed();
+        const qint64 ran = ChildrenCpuMs() - before;
         EXPECT_EQ(run.ending, Ending::OutOfTime);
         // Not before its deadline (less the moment its ending may take),
         // and well before the next.
-        EXPECT_GE(took, deadline - 200);
-        EXPECT_LT(took, deadline + kMs * 3 / 4);
+        EXPECT_GE(ran, deadline - 200);
+        EXPECT_LT(ran, deadline + kMs * 3 / 4);
         ExpectNothingLeft(atLeast.isValid() ? "reduced" : "whole");
+    }
+}
+
+// A decoding's time is the time it runs, not the time it waits for a CPU
+// on a busy machine: a child kept from running (stopped here, for longer
+// than its whole time) still reads its picture once it runs again, while
+// one whose decoder runs past its time is refused all the same.
+TEST_F(DecodingChildTest, TimeAChildWaitsToRunIsNotCountedAgainstIt)
+{
+    constexpr qint64 kMs = 1000;
+    constexpr qint64 kHeldMs = kMs * 3 / 2;
+    TestDecodeBudget budget(PictureLimits::DecodeMemory, kMs);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        Ending ending;
+    } cases[] = {
+        { "beach.png", EncodedPicture(Quarters(4000, 3000), Format::Png), Ending::Answered },
+        { "endless.gif", HostilePictures::GifOfEndlessCodes(16 * 1024), Ending::OutOfTime },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.name, c.bytes);
+        pid_t child = 0;
+        bool continued = false;
+        QElapsedTimer held;
+        const DecodingChild::Run run = Decode(path, QSize(256, 160), [&] {
+            if (child == 0) {
+                const QList<pid_t> children = DecodingChildren();
+                if (children.size() == 1 && ::kill(children.first(), SIGSTOP) == 0) {
+                    child = children.first();
+                    held.start();
+                }
+            } else if (!continued && held.elapsed() >= kHeldMs) {
+                continued = ::kill(child, SIGCONT) == 0;
+            }
+            return false;
+        });
+        ASSERT_NE(child, 0) << "the child answered before it could be held";
+        EXPECT_TRUE(continued);
+        EXPECT_EQ(run.ending, c.ending);
+        if (c.ending == Ending::Answered) {
+            EXPECT_EQ(run.result.status, Status::Read);
+            EXPECT_EQ(run.result.size, QSize(4000, 3000));
+            EXPECT_FALSE(run.result.image.isNull());
+        } else {
+            EXPECT_EQ(run.result.status, Status::TooLarge);
+            EXPECT_TRUE(run.result.image.isNull());
+        }
+        ExpectNothingLeft(c.name);
     }
 }
 
