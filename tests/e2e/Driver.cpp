@@ -1009,7 +1009,10 @@ CommandResult Program::RunAsUser(const QString& program, const QStringList& args
         env.insert(name, m_extra.value(name));
     for (const QString& name : m_unset)
         env.remove(name);
-    return runToEnd(env, program, args, 5000, 15000);
+    // A tool the user runs may take long on a loaded machine (a capture of
+    // a screen of 66 megapixels encoded as TIFF, say): the limit only ends a
+    // tool that hangs.
+    return runToEnd(env, program, args, 5000, 120000);
 }
 
 void Program::SetEnv(const QString& name, const QString& value)
