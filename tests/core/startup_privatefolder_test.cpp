@@ -241,30 +241,10 @@ TEST_F(StartupPrivateFolderTest, ALinkedDataFolderIsFollowedOnlyWhenItAndItsFold
 
     if (::geteuid() != 0)
         return; // only root can give a folder or a link away
-    const struct {
-        const char* what;
-        std::function<void()> make;
-    } refused[] = {
-        { "another user's link",
-          [&] {
-              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
-              ASSERT_EQ(::lchown(link.constData(), kNobodyId, kNobodyId), 0);
-          } },
-        { "a link to another user's folder",
-          [&] {
-              ASSERT_EQ(::chown(to.constData(), kNobodyId, kNobodyId), 0);
-              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
-          } },
-        { "another user's folder",
-          [&] {
-              ASSERT_EQ(::chown(to.constData(), kNobodyId, kNobodyId), 0);
-              ASSERT_EQ(::rename(to.constData(), link.constData()), 0);
-          } },
-    };
-    for (const auto& r : refused) {
+    for (const AnotherUsersPlace& r : AnotherUsersPlaces(link, to, true)) {
         SCOPED_TRACE(r.what);
         makeTarget();
-        r.make();
+        ASSERT_TRUE(r.make());
         const QString reached = QFileInfo(m_folder).isSymLink() ? target : m_folder;
         EXPECT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Refused);
         EXPECT_EQ(ModeOf(reached), mode_t(0755));

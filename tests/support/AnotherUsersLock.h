@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <dirent.h>
+#include <functional>
+#include <vector>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -179,3 +181,34 @@ private:
     bool m_locked = false;
     QList<Reached> m_reached;
 };
+
+// The ways a user's folder, made at to with nothing at link, can be turned
+// into one at link that is another user's: another user's link to it, the
+// user's link to it given to another user, and (withFolder) the folder
+// itself given to another user and moved to link. Each as a label and the
+// step that makes it (as root).
+struct AnotherUsersPlace {
+    const char* what;
+    std::function<bool()> make;
+};
+inline std::vector<AnotherUsersPlace> AnotherUsersPlaces(const QByteArray& link, const QByteArray& to, bool withFolder)
+{
+    std::vector<AnotherUsersPlace> places {
+        { "another user's link",
+          [=] {
+              return ::symlink(to.constData(), link.constData()) == 0
+                  && ::lchown(link.constData(), kNobodyId, kNobodyId) == 0;
+          } },
+        { "a link to another user's folder",
+          [=] {
+              return ::chown(to.constData(), kNobodyId, kNobodyId) == 0
+                  && ::symlink(to.constData(), link.constData()) == 0;
+          } },
+    };
+    if (withFolder)
+        places.push_back({ "another user's folder", [=] {
+                              return ::chown(to.constData(), kNobodyId, kNobodyId) == 0
+                                  && ::rename(to.constData(), link.constData()) == 0;
+                          } });
+    return places;
+}

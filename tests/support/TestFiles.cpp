@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -70,4 +71,17 @@ QStringList OpenToGroupOrOthers(const QString& root)
     while (it.hasNext())
         check(it.next());
     return open;
+}
+
+bool EndsWithoutWaitingOnPipe(QProcess& process, const QString& pipe, int ms)
+{
+    if (process.waitForFinished(ms))
+        return true;
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    process.waitForFinished(5000);
+    if (writer >= 0)
+        ::close(writer);
+    process.kill();
+    process.waitForFinished(2000);
+    return false;
 }

@@ -31,3 +31,11 @@ QList<QStringList> RecordedRuns(const QString& log);
 // group or others may read, write or enter, each with its mode in octal
 // ("path 0644"); empty when there are none, or nothing is at root.
 QStringList OpenToGroupOrOthers(const QString& root);
+
+class QProcess;
+
+// Whether a started process ends within ms by itself. One that does not
+// is taken to wait on the named pipe at pipe: a writer is opened on it to
+// let the process go, and the process is then ended, so that a failing
+// test never hangs.
+bool EndsWithoutWaitingOnPipe(QProcess& process, const QString& pipe, int ms);

@@ -145,16 +145,8 @@ TEST_F(PictureCopiesTest, SettingWhatIsNotARegularFileFailsAtOnce)
         script.setProcessEnvironment(env);
         script.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/172"), { special });
         ASSERT_TRUE(script.waitForStarted(5000));
-        if (!script.waitForFinished(10000)) {
-            // Let a tool that waits on the pipe go before failing.
-            const int writer = ::open(QFile::encodeName(special).constData(), O_WRONLY | O_NONBLOCK);
-            script.waitForFinished(5000);
-            if (writer >= 0)
-                ::close(writer);
-            script.kill();
-            script.waitForFinished(2000);
+        if (!EndsWithoutWaitingOnPipe(script, special, 10000))
             FAIL() << "the script waited";
-        }
         EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(script.exitCode(), 1);
         EXPECT_EQ(x.Grab(), before);

@@ -253,25 +253,10 @@ TEST_F(StateFolderTest, ALinkedStateFolderIsFollowedOnlyWhenItAndItsFolderAreThe
         return; // only root can give a folder or a link away
     const QByteArray link = QFile::encodeName(state);
     const QByteArray to = QFile::encodeName(target);
-    const struct {
-        const char* what;
-        std::function<void()> make;
-    } refused[] = {
-        { "another user's link",
-          [&] {
-              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
-              ASSERT_EQ(::lchown(link.constData(), kNobodyId, kNobodyId), 0);
-          } },
-        { "a link to another user's folder",
-          [&] {
-              ASSERT_EQ(::chown(to.constData(), kNobodyId, kNobodyId), 0);
-              ASSERT_EQ(::symlink(to.constData(), link.constData()), 0);
-          } },
-    };
-    for (const auto& r : refused) {
+    for (const AnotherUsersPlace& r : AnotherUsersPlaces(link, to, false)) {
         SCOPED_TRACE(r.what);
         makeTarget();
-        r.make();
+        ASSERT_TRUE(r.make());
         QByteArray said;
         for (const QStringList& arguments : { QStringList(), QStringList { Home() + QStringLiteral("/own.png") } }) {
             EXPECT_EQ(Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/") + (arguments.isEmpty() ? "171" : "172"),

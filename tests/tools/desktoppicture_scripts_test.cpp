@@ -1016,13 +1016,7 @@ TEST_F(FehDesktopTest, APipeAtANameTheToolReadsNeverHoldsItUp)
         Outcome r;
         if (!script.waitForStarted(10000))
             return r;
-        if (!script.waitForFinished(6000)) {
-            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            script.waitForFinished(5000);
-            if (writer >= 0)
-                ::close(writer);
-            script.kill();
-            script.waitForFinished(2000);
+        if (!EndsWithoutWaitingOnPipe(script, pipe, 6000)) {
             ADD_FAILURE() << number << " waited on " << pipe.toStdString();
             return r;
         }

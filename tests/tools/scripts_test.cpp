@@ -122,16 +122,8 @@ TEST_F(ScriptsTest, WhatElseStandsAtTheTranslucencysNameReadsAsOpaqueAtOnce)
         script.setProcessEnvironment(environment());
         script.start(TestEnvironment::bundleDir() + "/Resources/Scripts/175");
         ASSERT_TRUE(script.waitForStarted(5000));
-        if (!script.waitForFinished(10000)) {
-            // Let a script that waits on the pipe go before failing.
-            const int writer = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_NONBLOCK);
-            script.waitForFinished(5000);
-            if (writer >= 0)
-                ::close(writer);
-            script.kill();
-            script.waitForFinished(2000);
+        if (!EndsWithoutWaitingOnPipe(script, kept, 10000))
             FAIL() << "the script waited";
-        }
         EXPECT_EQ(QString::fromUtf8(script.readAllStandardOutput()), "false\n");
 
         EXPECT_EQ(run("174", {}, environment()).exitCode, 0);
