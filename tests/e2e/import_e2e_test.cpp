@@ -238,7 +238,9 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
 
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
     ChooseInOpenImportWindow(endless);
-    ASSERT_TRUE(DismissMessage(quorvane.Pid())) << "no message came";
+    // Its time is the decoder's time on a processor: on a loaded machine
+    // the refusal comes that much later on the clock.
+    ASSERT_TRUE(DismissMessage(quorvane.Pid(), 120000)) << "no message came";
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
     EXPECT_EQ(QuickPictures(), 0);
 
