@@ -1367,8 +1367,8 @@ TEST_F(PlasmaDesktopTest, WhenTheShellDiedItsNextStartPaintsTheUsersOwn)
     EXPECT_EQ(Reported(), user);
 }
 
-// The user's picture set with Plasma's own command, then its file deleted;
-// Plasma's shell stopped (hung) while a slot's picture is shown: putting
+// The user's picture set with Plasma's own command, its file deleted while
+// a slot's picture is shown, and Plasma's shell stopped (hung): putting
 // the user's setting back returns within seconds, and once the shell runs
 // again (and runs what it was sent) the layout keeps the user's line, and
 // Plasma paints no slot's picture. A path where there is no file is never
@@ -1384,10 +1384,13 @@ TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine
     EXPECT_EQ(Script(172, { m_dir.filePath("pictures/nowhere.png") }).exitCode, 1);
     EXPECT_EQ(WallpaperLines(), users);
 
-    ASSERT_TRUE(QFile::remove(user));
     const QString reported = Reported();
     ASSERT_EQ(Script(172, { Picture("slot.png", Qt::red) }).exitCode, 0);
     ASSERT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+    // The user's file goes while the slot's picture is shown. (Gone before,
+    // while Plasma painted it, Plasma would have seen it go, and an image
+    // wallpaper that has found its image unloadable paints no new one.)
+    ASSERT_TRUE(QFile::remove(user));
 
     m_shell->Stop();
     QElapsedTimer clock;
