@@ -11,9 +11,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "RootBackground.h"
+#include "framework/PlainFile.h"
 #include "support/OrientedPictures.h"
 
 using e2e::XWindow;
@@ -157,6 +160,164 @@ TEST_F(DesktopPictureTest, WhileAnotherHoldsTheToolsLockQuickShotOpensAndClosesB
     ExpectTheUsersBackground(*quick, record);
     QuitWithCtrlQ();
 }
+
+// Counts the times a file was closed since the count began, as the kernel
+// tells them: none is missed, however briefly the file was open.
+class Closings {
+public:
+    explicit Closings(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_CLOSE) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Closings()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Closings(const Closings&) = delete;
+    Closings& operator=(const Closings&) = delete;
+
+    bool Ready() const { return m_fd >= 0; }
+    int Count()
+    {
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t n = m_fd >= 0 ? ::read(m_fd, events, sizeof events) : -1;
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_CLOSE)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_count = 0;
+};
+
+// The tool's lock is held while Quick shot opens and at the first slot
+// click, whose question for the user's picture and whose slot's picture
+// both give up; the lock is let go, and a second click shows the slot's
+// picture. Closing paints the user's own background again.
+TEST_F(DesktopPictureTest, TheLockHeldAtTheFirstClickThenLetGoClosingStillPaintsTheUsersBackground)
+{
+    const QByteArray record = SetUsersFehBackground();
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    {
+        const XWindow quick = OpenQuickShot();
+        ASSERT_TRUE(ImportQuickPicture(png));
+        desktop.Key(QStringLiteral("ctrl+w"));
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    }
+    const XWindow main = WaitMain();
+    const QString lockFile = home.StateHome() + QStringLiteral("/quorvane/desktop-setting.lock");
+    const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0) << lockFile.toStdString();
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    desktop.PressTrackingButton(e2e::ContentPoint(main, kMainContentHeight, 330 + 50, 70));
+    const std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000);
+    if (!quick)
+        ::close(held);
+    ASSERT_TRUE(quick.has_value()) << "Quick shot did not show";
+
+    // The click runs the tool twice, each run giving up on the lock.
+    Closings runs(lockFile);
+    ASSERT_TRUE(runs.Ready());
+    desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    const bool gaveUp = e2e::WaitUntil([&] { return runs.Count() >= 2; }, 120000);
+    ::close(held);
+    ASSERT_TRUE(gaveUp) << runs.Count() << " runs of the tool gave up";
+    EXPECT_TRUE(Near(RootColour(*quick), Qt::blue)) << RootColour(*quick).name().toStdString();
+
+    desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::red); }, 60000)) << RootColour(*quick).name().toStdString();
+    desktop.ClickCloseBox(*quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::blue); })) << RootColour(*quick).name().toStdString();
+    ExpectTheUsersBackground(*quick, record);
+    QuitWithCtrlQ();
+}
+
+// While a slot's picture is shown, something else is put where the tool
+// keeps the screen's pixels: a link to another picture of the user's, a
+// pipe, a folder holding a picture. Closing never paints what it leads to
+// or holds, nor the server's black background: feh's record of the user's
+// background comes back where there is one; without one, the slot's
+// picture stays.
+struct KeptPixelsCase {
+    const char* name;
+    bool recorded; // the user's background set with feh's record
+    enum class Kind { Link, Pipe, Folder } kind;
+    QColor after;  // what the screen shows once Quick shot closed
+};
+
+void PrintTo(const KeptPixelsCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptPixelsReplacedTest : public DesktopPictureTest, public ::testing::WithParamInterface<KeptPixelsCase> {
+};
+
+TEST_P(KeptPixelsReplacedTest, ClosingNeverPaintsWhatStandsThere)
+{
+    const KeptPixelsCase& c = GetParam();
+    const QString own = Picture(QStringLiteral("my background.png"), QColor(0, 0, 255));
+    QStringList setting { QStringLiteral("--bg-fill"), own };
+    if (!c.recorded)
+        setting.prepend(QStringLiteral("--no-fehbg"));
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("feh"), setting).exitCode, 0);
+    const QString other = Picture(QStringLiteral("another of mine.png"), QColor(0, 255, 0));
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }, 60000)) << RootColour(quick).name().toStdString();
+    const QString kept = home.StateHome() + QStringLiteral("/quorvane/desktop-background.png");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return PlainFile::IsOwn(kept); }, 60000));
+
+    ASSERT_TRUE(QFile::remove(kept));
+    switch (c.kind) {
+    case KeptPixelsCase::Kind::Link:
+        ASSERT_TRUE(QFile::link(other, kept));
+        break;
+    case KeptPixelsCase::Kind::Pipe:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+        break;
+    case KeptPixelsCase::Kind::Folder:
+        ASSERT_TRUE(QDir().mkdir(kept));
+        ASSERT_TRUE(QFile::copy(other, kept + QStringLiteral("/inside.png")));
+        break;
+    }
+
+    // The window goes once the closing's run of the tool has ended.
+    desktop.ClickCloseBox(quick);
+    const bool gone = desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000);
+    if (!gone && c.kind == KeptPixelsCase::Kind::Pipe) {
+        // Let a run that waits on the pipe go, so that the test ends.
+        const int writer = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    ASSERT_TRUE(gone);
+    const QColor shown = RootColour(quick);
+    EXPECT_TRUE(Near(shown, c.after)) << shown.name().toStdString();
+    EXPECT_FALSE(Near(shown, Qt::green)) << shown.name().toStdString();
+    EXPECT_FALSE(Near(shown, Qt::black)) << shown.name().toStdString();
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KeptPixelsReplacedTest,
+    ::testing::Values(KeptPixelsCase { "LinkWithFehsRecord", true, KeptPixelsCase::Kind::Link, Qt::blue },
+                      KeptPixelsCase { "PipeWithoutARecord", false, KeptPixelsCase::Kind::Pipe, Qt::red },
+                      KeptPixelsCase { "FolderWithoutARecord", false, KeptPixelsCase::Kind::Folder, Qt::red }),
+    [](const ::testing::TestParamInfo<KeptPixelsCase>& info) { return std::string(info.param.name); });
 
 // The program killed (kill -9, a power cut) with a slot's picture on the
 // desktop, which keeps it: the next Quick shot still closes back to the
