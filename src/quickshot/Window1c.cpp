@@ -274,7 +274,13 @@ void Window1c::Event_Close()
     // unmounted): the tool puts back the setting it kept for that path, and
     // the slot's picture never stays. Otherwise the picture of the opening
     // comes back only while it is there.
-    const QString source = SourceField0.Text();
+    QString source = SourceField0.Text();
+    // A slot's picture covers the user's own, which the tool could not tell
+    // before (its lock held up the question, and was let go in time for
+    // the picture): the tool tells it now, from the setting it keeps while
+    // its own picture is shown.
+    if (source.isEmpty() && m_slotShown)
+        source = withoutAlias(QuickPict0());
     if (m_slotAsked ? !source.isEmpty() : existingPath(source))
         QuickPict1({ source });
     HandBackAndClose(*this);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -181,13 +182,19 @@ public:
     Closings& operator=(const Closings&) = delete;
 
     bool Ready() const { return m_fd >= 0; }
-    int Count()
+    // Waits until the file was closed count times, returning as soon as
+    // the kernel tells the last one; false when that did not come within
+    // timeoutMs.
+    bool WaitFor(int count, int timeoutMs)
     {
-        alignas(inotify_event) char events[4096];
-        for (;;) {
-            const ssize_t n = m_fd >= 0 ? ::read(m_fd, events, sizeof events) : -1;
-            if (n <= 0)
-                break;
+        QElapsedTimer clock;
+        clock.start();
+        while (m_fd >= 0 && m_count < count && clock.elapsed() < timeoutMs) {
+            pollfd ready { m_fd, POLLIN, 0 };
+            if (::poll(&ready, 1, int(timeoutMs - clock.elapsed())) <= 0)
+                continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(m_fd, events, sizeof events);
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(events + at);
                 if (event->mask & IN_CLOSE)
@@ -195,8 +202,9 @@ public:
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
-        return m_count;
+        return m_count >= count;
     }
+    int Count() const { return m_count; }
 
 private:
     int m_fd = -1;
@@ -204,10 +212,22 @@ private:
 };
 
 // The tool's lock is held while Quick shot opens and at the first slot
-// click, whose question for the user's picture and whose slot's picture
-// both give up; the lock is let go, and a second click shows the slot's
-// picture. Closing paints the user's own background again.
-TEST_F(DesktopPictureTest, TheLockHeldAtTheFirstClickThenLetGoClosingStillPaintsTheUsersBackground)
+// click, whose question for the user's picture gives up. The lock is let
+// go after the click, whose slot's picture gives up too, and a second
+// click shows the slot's picture; or while the first click waits to show
+// its slot's picture, which it then shows. Either way closing paints the
+// user's own background again.
+enum class LetGo { AfterTheFirstClick, WhileTheFirstClickShowsItsPicture };
+
+void PrintTo(LetGo when, std::ostream* out)
+{
+    *out << (when == LetGo::AfterTheFirstClick ? "after the first click" : "while the first click shows its picture");
+}
+
+class LockLetGoTest : public DesktopPictureTest, public ::testing::WithParamInterface<LetGo> {
+};
+
+TEST_P(LockLetGoTest, ClosingStillPaintsTheUsersBackground)
 {
     const QByteArray record = SetUsersFehBackground();
     const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
@@ -219,33 +239,52 @@ TEST_F(DesktopPictureTest, TheLockHeldAtTheFirstClickThenLetGoClosingStillPaints
     }
     const XWindow main = WaitMain();
     const QString lockFile = home.StateHome() + QStringLiteral("/quorvane/desktop-setting.lock");
-    const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+    int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0) << lockFile.toStdString();
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto letGo = [&] {
+        if (held >= 0)
+            ::close(held);
+        held = -1;
+    };
 
     desktop.PressTrackingButton(e2e::ContentPoint(main, kMainContentHeight, 330 + 50, 70));
     const std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000);
     if (!quick)
-        ::close(held);
+        letGo();
     ASSERT_TRUE(quick.has_value()) << "Quick shot did not show";
 
-    // The click runs the tool twice, each run giving up on the lock.
+    // The click runs the tool twice: its question, then its slot's picture.
     Closings runs(lockFile);
     ASSERT_TRUE(runs.Ready());
     desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
-    const bool gaveUp = e2e::WaitUntil([&] { return runs.Count() >= 2; }, 120000);
-    ::close(held);
-    ASSERT_TRUE(gaveUp) << runs.Count() << " runs of the tool gave up";
-    EXPECT_TRUE(Near(RootColour(*quick), Qt::blue)) << RootColour(*quick).name().toStdString();
-
-    desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    if (GetParam() == LetGo::WhileTheFirstClickShowsItsPicture) {
+        // Let go as soon as the question gave up: the picture, which waits
+        // for the lock next, has it then.
+        const bool asked = runs.WaitFor(1, 120000);
+        letGo();
+        ASSERT_TRUE(asked) << "the click's question did not give up";
+    } else {
+        const bool gaveUp = runs.WaitFor(2, 120000);
+        letGo();
+        ASSERT_TRUE(gaveUp) << runs.Count() << " runs of the tool gave up";
+        EXPECT_TRUE(Near(RootColour(*quick), Qt::blue)) << RootColour(*quick).name().toStdString();
+        desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    }
     EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::red); }, 60000)) << RootColour(*quick).name().toStdString();
+
     desktop.ClickCloseBox(*quick);
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000));
     EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::blue); })) << RootColour(*quick).name().toStdString();
     ExpectTheUsersBackground(*quick, record);
     QuitWithCtrlQ();
 }
+
+INSTANTIATE_TEST_SUITE_P(TheToolsLock, LockLetGoTest,
+    ::testing::Values(LetGo::AfterTheFirstClick, LetGo::WhileTheFirstClickShowsItsPicture),
+    [](const ::testing::TestParamInfo<LetGo>& info) {
+        return info.param == LetGo::AfterTheFirstClick ? "LetGoAfterTheFirstClick" : "LetGoWhileTheFirstClickShowsItsPicture";
+    });
 
 // While a slot's picture is shown, something else is put where the tool
 // keeps the screen's pixels: a link to another picture of the user's, a

@@ -494,6 +494,45 @@ TEST_F(QuickWindowTest, AClickAsksAgainWhileNoSlotsPictureCouldBeShown)
     EXPECT_EQ(DesktopPicturesSet(), QStringList { own });
 }
 
+// The tool's lock is let go while the first click waits to show its
+// slot's picture, after its question for the user's picture gave up: the
+// slot's picture covers a picture nobody told. Closing asks the tool, which
+// keeps the user's setting while its own picture is shown, and hands that
+// back. Without a picture shown, or without an answer, nothing is asked or
+// handed back.
+TEST_F(QuickWindowTest, ClosingAsksForTheUsersPictureAShownSlotCoversWhenNoneWasTold)
+{
+    const QString own = MakePicture("own.png");
+    struct Case { const char* name; bool shown; QString answer; QList<int> closing; QStringList handedBack; };
+    const Case cases[] = {
+        { "shown, then told", true, "alias " + own, { 171, 172 }, { own } },
+        { "shown, never told", true, "", { 171 }, {} },
+        { "the showing failed too", false, "alias " + own, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.scripts.results[171] = "";
+        desktop.scripts.failing = { 171 };
+        if (!c.shown)
+            desktop.scripts.failing << 172;
+        Window1c& quick = Open({ Qt::red });
+        quick.PictButton1[0].Push();
+        EXPECT_EQ(quick.SourceField0.Text(), "");
+
+        desktop.scripts.failing.clear();
+        desktop.scripts.results[171] = c.answer;
+        desktop.scripts.runs.clear();
+        quick.Close();
+        ProcessEvents();
+        EXPECT_EQ(desktop.scripts.numbers(), c.closing);
+        EXPECT_EQ(DesktopPicturesSet(), c.handedBack);
+        EXPECT_FALSE(Window1c::HasInstance());
+        StopApp();
+        RemoveDataFolder();
+        paths.clear();
+    }
+}
+
 TEST_F(QuickWindowTest, AutoSelectAppliesItsSlotOrTurnsItselfOff)
 {
     struct Case { const char* value; bool deleteThird; int pictures; int slot; const char* after; };
