@@ -19,7 +19,7 @@ QString textOf(const QVariant& value)
 
 // Runs script `number`: directly when the list is empty, else with one
 // typed parameter per argument.
-QString runScript(int number, const QVariantList& args)
+ScriptRun runScript(int number, const QVariantList& args)
 {
     QList<ScriptParam> params;
     for (const QVariant& arg : args) {
@@ -28,14 +28,14 @@ QString runScript(int number, const QVariantList& args)
         else
             params << ScriptParam::Text(textOf(arg));
     }
-    return Seam<ScriptRunner>::get().RunScript(number, params);
+    return Seam<ScriptRunner>::get().Execute(number, params);
 }
 
 }
 
 void MeOut(const QVariantList& args) { runScript(170, args); }
-QString QuickPict0(const QVariantList& args) { return runScript(171, args); }
-void QuickPict1(const QVariantList& args) { runScript(172, args); }
+QString QuickPict0(const QVariantList& args) { return runScript(171, args).output; }
+bool QuickPict1(const QVariantList& args) { return runScript(172, args).succeeded; }
 void Tlucent0(const QVariantList& args) { runScript(173, args); }
 void Tlucent1(const QVariantList& args) { runScript(174, args); }
-QString TlucentX(const QVariantList& args) { return runScript(175, args); }
+QString TlucentX(const QVariantList& args) { return runScript(175, args).output; }

@@ -7,8 +7,8 @@
 // arguments (callers build it fresh; it may be empty) and runs its script
 // synchronously: with no arguments the script is run directly, otherwise
 // with one parameter per argument in list order, an integer (QMetaType::Int)
-// as an integer and anything else as its text. No failure is examined or
-// reported; the text results are the script's output as it gives it (one
+// as an integer and anything else as its text. No failure is reported to
+// the user; the text results are the script's output as it gives it (one
 // trailing line end removed).
 
 // Script 170: logs the current user out (asks the session to).
@@ -16,8 +16,9 @@ void MeOut(const QVariantList& args = {});
 // Script 171: the current desktop picture as "alias " + its absolute path.
 QString QuickPict0(const QVariantList& args = {});
 // Script 172: sets the picture whose absolute path is the one argument as
-// the desktop picture.
-void QuickPict1(const QVariantList& args = {});
+// the desktop picture. True when the script ended with success: a caller
+// may need to know whether the desktop shows the picture now.
+bool QuickPict1(const QVariantList& args = {});
 // Script 173: menu bar translucency off.
 void Tlucent0(const QVariantList& args = {});
 // Script 174: menu bar translucency on.

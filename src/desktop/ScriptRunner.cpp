@@ -9,7 +9,7 @@
 
 #include "framework/Seam.h"
 
-QString ProcessScriptRunner::RunScript(int number, const QList<ScriptParam>& params)
+ScriptRun ProcessScriptRunner::Execute(int number, const QList<ScriptParam>& params)
 {
     if (number < 0)
         return {};
@@ -41,10 +41,12 @@ QString ProcessScriptRunner::RunScript(int number, const QList<ScriptParam>& par
         return {};
     }
 
-    QString output = QString::fromUtf8(process.readAllStandardOutput());
-    if (output.endsWith(QLatin1Char('\n')))
-        output.chop(1);
-    return output;
+    ScriptRun run;
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    if (run.output.endsWith(QLatin1Char('\n')))
+        run.output.chop(1);
+    run.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run;
 }
 
 QString ProcessScriptRunner::BundleScriptsFolder()

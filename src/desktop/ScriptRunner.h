@@ -5,6 +5,15 @@
 
 #include "desktop/ScriptParam.h"
 
+// How a run of a script ended.
+struct ScriptRun {
+    // Its standard output with one trailing line end removed; "" when it
+    // could not be run or did not end in time.
+    QString output;
+    // It ended by itself with exit status 0.
+    bool succeeded = false;
+};
+
 // The seam in front of the program's numbered scripts (Resources/Scripts/<n>).
 // Tests install a fake that records the runs and answers scripted texts; no
 // test ever runs the real scripts of the bundle.
@@ -12,10 +21,10 @@ class ScriptRunner {
 public:
     virtual ~ScriptRunner() = default;
     // Runs script `number` with params as its arguments, in order (none for
-    // a direct run), and blocks until it ends. Returns its standard output
-    // with one trailing line end removed; "" when it could not be run or
-    // did not end in time. The exit status is not examined.
-    virtual QString RunScript(int number, const QList<ScriptParam>& params) = 0;
+    // a direct run), and blocks until it ends.
+    virtual ScriptRun Execute(int number, const QList<ScriptParam>& params) = 0;
+    // The same run's output alone.
+    QString RunScript(int number, const QList<ScriptParam>& params) { return Execute(number, params).output; }
 };
 
 // Runs the executable file <scriptsFolder>/<number> directly (no shell),
@@ -35,7 +44,7 @@ public:
         : m_folder(scriptsFolder), m_waitMs(waitMs)
     {
     }
-    QString RunScript(int number, const QList<ScriptParam>& params) override;
+    ScriptRun Execute(int number, const QList<ScriptParam>& params) override;
 
     // The running program's own scripts: the executable's folder, its
     // parent, "Resources", "Scripts".

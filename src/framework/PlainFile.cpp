@@ -9,20 +9,38 @@
 
 namespace PlainFile {
 
-std::optional<QByteArray> Read(const QString& path, qint64 maxBytes, Links links)
+namespace {
+
+// The file at path opened for reading, with what it is in *st; -1 when
+// nothing can be opened there.
+int openAt(const QString& path, Links links, struct stat* st)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || maxBytes < 0)
-        return std::nullopt;
+    if (native.isEmpty())
+        return -1;
     // O_NONBLOCK: the open of a pipe without a writer returns at once
-    // instead of waiting for one; it is refused by its type below.
+    // instead of waiting for one; it is refused by its type.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::NotFollowed ? O_NOFOLLOW : 0);
     const int fd = ::open(native.constData(), flags);
-    if (fd < 0)
+    if (fd >= 0 && ::fstat(fd, st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}
+
+std::optional<QByteArray> Read(const QString& path, qint64 maxBytes, Links links)
+{
+    if (maxBytes < 0)
         return std::nullopt;
     struct stat st;
+    const int fd = openAt(path, links, &st);
+    if (fd < 0)
+        return std::nullopt;
     std::optional<QByteArray> read;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) {
         QByteArray bytes;
         // As it stands now, which may differ from what fstat saw.
         bytes.resize(qsizetype(std::min<qint64>(maxBytes, std::max<qint64>(st.st_size, 0))));
@@ -52,11 +70,14 @@ std::optional<QByteArray> Read(const QString& path, qint64 maxBytes, Links links
     return read;
 }
 
-bool Is(const QString& path)
+bool IsOwn(const QString& path)
 {
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = openAt(path, Links::NotFollowed, &st);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 }

@@ -21,7 +21,9 @@ enum class Links {
 // read.
 std::optional<QByteArray> Read(const QString& path, qint64 maxBytes, Links links = Links::NotFollowed);
 
-// Whether a plain file stands at path itself (not a link to one).
-bool Is(const QString& path);
+// Whether a plain file of this user's own stands at path itself: opened as
+// Read opens it (a link at the name is not the file, a pipe is never
+// waited on), and told by what was opened.
+bool IsOwn(const QString& path);
 
 }

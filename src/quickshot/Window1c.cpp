@@ -268,13 +268,20 @@ void Window1c::Event_Open()
 
 void Window1c::Event_Close()
 {
-    // Once a slot's picture was shown, the desktop is handed back even when
-    // the file of the opening has gone since (deleted, renamed, its drive
+    // Once a slot's picture was asked for (a run that failed may still have
+    // reached the desktop), the desktop is handed back even when the file
+    // of the opening has gone since (deleted, renamed, its drive
     // unmounted): the tool puts back the setting it kept for that path, and
     // the slot's picture never stays. Otherwise the picture of the opening
     // comes back only while it is there.
-    const QString source = SourceField0.Text();
-    if (m_slotShown ? !source.isEmpty() : existingPath(source))
+    QString source = SourceField0.Text();
+    // A slot's picture covers the user's own, which the tool could not tell
+    // before (its lock held up the question, and was let go in time for
+    // the picture): the tool tells it now, from the setting it keeps while
+    // its own picture is shown.
+    if (source.isEmpty() && m_slotShown)
+        source = withoutAlias(QuickPict0());
+    if (m_slotAsked ? !source.isEmpty() : existingPath(source))
         QuickPict1({ source });
     HandBackAndClose(*this);
 }
@@ -358,8 +365,9 @@ QString Window1c::existingPicture(int slot) const
 
 void Window1c::showSlotPicture(const QString& path)
 {
-    QuickPict1({ path });
-    m_slotShown = true;
+    m_slotAsked = true;
+    if (QuickPict1({ path }))
+        m_slotShown = true;
 }
 
 void Window1c::PictButton1_Action(int index)
@@ -374,7 +382,9 @@ void Window1c::PictButton1_Action(int index)
         if (existingPath(path)) {
             // The opening could not tell the desktop picture (the tool was
             // held up, say): it is asked again while the desktop still shows
-            // the user's own, so that closing can hand that back.
+            // the user's own, so that closing can hand that back. A slot's
+            // picture the tool could not show (its lock held up that run
+            // too) has not covered it.
             if (SourceField0.Text().isEmpty() && !m_slotShown)
                 SourceField0.SetText(withoutAlias(QuickPict0()));
             showSlotPicture(path);

@@ -157,6 +157,8 @@ private:
     QString PictFormat;
     CaptureForm m_form { DestField1, FileField0, FileField1 };
     QString TheCursor;
-    // A slot's picture was made the desktop picture since the opening.
+    // A slot's picture was asked of the desktop since the opening; and the
+    // tool said it showed one (a run that failed shows none).
+    bool m_slotAsked = false;
     bool m_slotShown = false;
 };

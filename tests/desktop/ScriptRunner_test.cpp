@@ -104,6 +104,33 @@ TEST_F(ProcessScriptRunnerTest, RemovesExactlyOneTrailingLineEnd)
     }
 }
 
+// A run succeeds only when its script ended by itself with status 0,
+// whatever it printed.
+TEST_F(ProcessScriptRunnerTest, ARunSucceedsOnlyWhenItsScriptEndsWithStatusZero)
+{
+    const struct {
+        const char* body;
+        bool succeeded;
+    } cases[] = {
+        { "printf 'done'; exit 0", true },
+        { "exit 0", true },
+        { "printf 'alias /p/x.jpg'; exit 1", false },
+        { "echo 'could not be set' >&2; exit 2", false },
+        { "kill -KILL $$", false },
+    };
+    ProcessScriptRunner runner(m_dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        QFile script(m_dir.filePath("172"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QByteArray("#!/bin/sh\n") + c.body + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(runner.Execute(172, { ScriptParam::Text("/p/x.jpg") }).succeeded, c.succeeded);
+    }
+    EXPECT_FALSE(runner.Execute(171, {}).succeeded) << "no script 171";
+}
+
 TEST_F(ProcessScriptRunnerTest, MissingScriptGivesEmptyText)
 {
     ProcessScriptRunner runner(m_dir.path());
@@ -130,7 +157,9 @@ TEST_F(ProcessScriptRunnerTest, AScriptThatDoesNotEndInTimeIsEndedWithWhatItStar
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     ProcessScriptRunner runner(m_dir.path(), 3000);
-    EXPECT_EQ(runner.RunScript(171, {}), "");
+    const ScriptRun run = runner.Execute(171, {});
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(run.succeeded);
 
     // The process it started in the background ends too.
     const QByteArray started = FileBytes(m_dir.filePath("started")).trimmed();

@@ -10,10 +10,14 @@
 #include <QElapsedTimer>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "RootBackground.h"
+#include "framework/PlainFile.h"
 #include "support/OrientedPictures.h"
 
 using e2e::XWindow;
@@ -157,6 +161,202 @@ TEST_F(DesktopPictureTest, WhileAnotherHoldsTheToolsLockQuickShotOpensAndClosesB
     ExpectTheUsersBackground(*quick, record);
     QuitWithCtrlQ();
 }
+
+// Counts the times a file was closed since the count began, as the kernel
+// tells them: none is missed, however briefly the file was open.
+class Closings {
+public:
+    explicit Closings(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_CLOSE) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Closings()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Closings(const Closings&) = delete;
+    Closings& operator=(const Closings&) = delete;
+
+    bool Ready() const { return m_fd >= 0; }
+    // Waits until the file was closed count times, returning as soon as
+    // the kernel tells the last one; false when that did not come within
+    // timeoutMs.
+    bool WaitFor(int count, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_fd >= 0 && m_count < count && clock.elapsed() < timeoutMs) {
+            pollfd ready { m_fd, POLLIN, 0 };
+            if (::poll(&ready, 1, int(timeoutMs - clock.elapsed())) <= 0)
+                continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(m_fd, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_CLOSE)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_count >= count;
+    }
+    int Count() const { return m_count; }
+
+private:
+    int m_fd = -1;
+    int m_count = 0;
+};
+
+// The tool's lock is held while Quick shot opens and at the first slot
+// click, whose question for the user's picture gives up. The lock is let
+// go after the click, whose slot's picture gives up too, and a second
+// click shows the slot's picture; or while the first click waits to show
+// its slot's picture, which it then shows. Either way closing paints the
+// user's own background again.
+enum class LetGo { AfterTheFirstClick, WhileTheFirstClickShowsItsPicture };
+
+void PrintTo(LetGo when, std::ostream* out)
+{
+    *out << (when == LetGo::AfterTheFirstClick ? "after the first click" : "while the first click shows its picture");
+}
+
+class LockLetGoTest : public DesktopPictureTest, public ::testing::WithParamInterface<LetGo> {
+};
+
+TEST_P(LockLetGoTest, ClosingStillPaintsTheUsersBackground)
+{
+    const QByteArray record = SetUsersFehBackground();
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    {
+        const XWindow quick = OpenQuickShot();
+        ASSERT_TRUE(ImportQuickPicture(png));
+        desktop.Key(QStringLiteral("ctrl+w"));
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    }
+    const XWindow main = WaitMain();
+    const QString lockFile = home.StateHome() + QStringLiteral("/quorvane/desktop-setting.lock");
+    int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0) << lockFile.toStdString();
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto letGo = [&] {
+        if (held >= 0)
+            ::close(held);
+        held = -1;
+    };
+
+    desktop.PressTrackingButton(e2e::ContentPoint(main, kMainContentHeight, 330 + 50, 70));
+    const std::optional<XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000);
+    if (!quick)
+        letGo();
+    ASSERT_TRUE(quick.has_value()) << "Quick shot did not show";
+
+    // The click runs the tool twice: its question, then its slot's picture.
+    Closings runs(lockFile);
+    ASSERT_TRUE(runs.Ready());
+    desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    if (GetParam() == LetGo::WhileTheFirstClickShowsItsPicture) {
+        // Let go as soon as the question gave up: the picture, which waits
+        // for the lock next, has it then.
+        const bool asked = runs.WaitFor(1, 120000);
+        letGo();
+        ASSERT_TRUE(asked) << "the click's question did not give up";
+    } else {
+        const bool gaveUp = runs.WaitFor(2, 120000);
+        letGo();
+        ASSERT_TRUE(gaveUp) << runs.Count() << " runs of the tool gave up";
+        EXPECT_TRUE(Near(RootColour(*quick), Qt::blue)) << RootColour(*quick).name().toStdString();
+        desktop.Click(e2e::ContentPoint(*quick, kQuickContentHeight, SlotX(0), kSlotY));
+    }
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::red); }, 60000)) << RootColour(*quick).name().toStdString();
+
+    desktop.ClickCloseBox(*quick);
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(*quick), Qt::blue); })) << RootColour(*quick).name().toStdString();
+    ExpectTheUsersBackground(*quick, record);
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(TheToolsLock, LockLetGoTest,
+    ::testing::Values(LetGo::AfterTheFirstClick, LetGo::WhileTheFirstClickShowsItsPicture),
+    [](const ::testing::TestParamInfo<LetGo>& info) {
+        return info.param == LetGo::AfterTheFirstClick ? "LetGoAfterTheFirstClick" : "LetGoWhileTheFirstClickShowsItsPicture";
+    });
+
+// While a slot's picture is shown, something else is put where the tool
+// keeps the screen's pixels: a link to another picture of the user's, a
+// pipe, a folder holding a picture. Closing never paints what it leads to
+// or holds, nor the server's black background: feh's record of the user's
+// background comes back where there is one; without one, the slot's
+// picture stays.
+struct KeptPixelsCase {
+    const char* name;
+    bool recorded; // the user's background set with feh's record
+    enum class Kind { Link, Pipe, Folder } kind;
+    QColor after;  // what the screen shows once Quick shot closed
+};
+
+void PrintTo(const KeptPixelsCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptPixelsReplacedTest : public DesktopPictureTest, public ::testing::WithParamInterface<KeptPixelsCase> {
+};
+
+TEST_P(KeptPixelsReplacedTest, ClosingNeverPaintsWhatStandsThere)
+{
+    const KeptPixelsCase& c = GetParam();
+    const QString own = Picture(QStringLiteral("my background.png"), QColor(0, 0, 255));
+    QStringList setting { QStringLiteral("--bg-fill"), own };
+    if (!c.recorded)
+        setting.prepend(QStringLiteral("--no-fehbg"));
+    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("feh"), setting).exitCode, 0);
+    const QString other = Picture(QStringLiteral("another of mine.png"), QColor(0, 255, 0));
+    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    const XWindow quick = OpenQuickShot();
+    ASSERT_TRUE(ImportQuickPicture(png));
+    desktop.Click(e2e::ContentPoint(quick, kQuickContentHeight, SlotX(0), kSlotY));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }, 60000)) << RootColour(quick).name().toStdString();
+    const QString kept = home.StateHome() + QStringLiteral("/quorvane/desktop-background.png");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return PlainFile::IsOwn(kept); }, 60000));
+
+    ASSERT_TRUE(QFile::remove(kept));
+    switch (c.kind) {
+    case KeptPixelsCase::Kind::Link:
+        ASSERT_TRUE(QFile::link(other, kept));
+        break;
+    case KeptPixelsCase::Kind::Pipe:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+        break;
+    case KeptPixelsCase::Kind::Folder:
+        ASSERT_TRUE(QDir().mkdir(kept));
+        ASSERT_TRUE(QFile::copy(other, kept + QStringLiteral("/inside.png")));
+        break;
+    }
+
+    // The window goes once the closing's run of the tool has ended.
+    desktop.ClickCloseBox(quick);
+    const bool gone = desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"), 60000);
+    if (!gone && c.kind == KeptPixelsCase::Kind::Pipe) {
+        // Let a run that waits on the pipe go, so that the test ends.
+        const int writer = ::open(QFile::encodeName(kept).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    ASSERT_TRUE(gone);
+    const QColor shown = RootColour(quick);
+    EXPECT_TRUE(Near(shown, c.after)) << shown.name().toStdString();
+    EXPECT_FALSE(Near(shown, Qt::green)) << shown.name().toStdString();
+    EXPECT_FALSE(Near(shown, Qt::black)) << shown.name().toStdString();
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KeptPixelsReplacedTest,
+    ::testing::Values(KeptPixelsCase { "LinkWithFehsRecord", true, KeptPixelsCase::Kind::Link, Qt::blue },
+                      KeptPixelsCase { "PipeWithoutARecord", false, KeptPixelsCase::Kind::Pipe, Qt::red },
+                      KeptPixelsCase { "FolderWithoutARecord", false, KeptPixelsCase::Kind::Folder, Qt::red }),
+    [](const ::testing::TestParamInfo<KeptPixelsCase>& info) { return std::string(info.param.name); });
 
 // The program killed (kill -9, a power cut) with a slot's picture on the
 // desktop, which keeps it: the next Quick shot still closes back to the

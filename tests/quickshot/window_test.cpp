@@ -382,25 +382,31 @@ TEST_F(QuickWindowTest, APictureOfTheOpeningThatIsGoneIsHandedBackOnlyOverASlots
     // slot's picture was shown, closing still hands the desktop back (the
     // tool puts back the setting it kept); with none shown, the desktop is
     // left alone.
-    enum class Shown { Nothing, ByClick, ByAutoSelect, MissingSlotFile };
+    // A run of the tool that failed may still have reached the desktop (a
+    // slow one): that counts as shown too.
+    enum class Shown { Nothing, ByClick, ByAutoSelect, MissingSlotFile, ByClickThatFailed };
     struct Case { const char* name; Shown shown; bool handedBack; };
     const Case cases[] = {
         { "no slot shown", Shown::Nothing, false },
         { "a slot clicked", Shown::ByClick, true },
         { "a slot shown by auto-select", Shown::ByAutoSelect, true },
         { "a slot whose file is gone clicked", Shown::MissingSlotFile, false },
+        { "a slot clicked whose showing failed", Shown::ByClickThatFailed, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString own = MakePicture("own.png");
         desktop.scripts.results[171] = "alias " + own;
+        desktop.scripts.failing.clear();
+        if (c.shown == Shown::ByClickThatFailed)
+            desktop.scripts.failing << 172;
         StartApp();
         if (c.shown == Shown::ByAutoSelect)
             App::instance().MyText31 = QStringLiteral("1");
         Window1c& quick = Open({ Qt::red });
         if (c.shown == Shown::MissingSlotFile)
             QFile::remove(paths[0]);
-        if (c.shown == Shown::ByClick || c.shown == Shown::MissingSlotFile)
+        if (c.shown == Shown::ByClick || c.shown == Shown::MissingSlotFile || c.shown == Shown::ByClickThatFailed)
             quick.PictButton1[0].Push();
         ASSERT_TRUE(QFile::remove(own));
         desktop.scripts.runs.clear();
@@ -451,6 +457,80 @@ TEST_F(QuickWindowTest, AClickAsksForTheDesktopPictureTheOpeningCouldNotTell)
     quick.Close();
     ProcessEvents();
     EXPECT_EQ(DesktopPicturesSet(), QStringList { own });
+}
+
+// The tool's lock is held at the opening and still at the first click: the
+// click's own question and its slot's picture both fail, and the desktop
+// still shows the user's own. The next click, once the lock is let go,
+// asks again before its slot's picture covers the user's, and closing
+// hands the user's back.
+TEST_F(QuickWindowTest, AClickAsksAgainWhileNoSlotsPictureCouldBeShown)
+{
+    const QString own = MakePicture("own.png");
+    desktop.scripts.results[171] = "";
+    desktop.scripts.failing << 171 << 172;
+    Window1c& quick = Open({ Qt::red, Qt::green });
+
+    desktop.scripts.runs.clear();
+    quick.PictButton1[0].Push();
+    EXPECT_EQ(desktop.scripts.numbers(), (QList<int> { 171, 172 }));
+    EXPECT_EQ(quick.SourceField0.Text(), "");
+
+    desktop.scripts.failing.clear();
+    desktop.scripts.results[171] = "alias " + own;
+    desktop.scripts.runs.clear();
+    quick.PictButton1[1].Push();
+    EXPECT_EQ(desktop.scripts.numbers(), (QList<int> { 171, 172 }));
+    EXPECT_EQ(DesktopPicturesSet(), QStringList { paths[1] });
+    EXPECT_EQ(quick.SourceField0.Text(), own);
+
+    // Shown now: the desktop no longer shows the user's own.
+    desktop.scripts.runs.clear();
+    quick.PictButton1[0].Push();
+    EXPECT_EQ(desktop.scripts.numbers(), QList<int> { 172 });
+    desktop.scripts.runs.clear();
+    quick.Close();
+    ProcessEvents();
+    EXPECT_EQ(DesktopPicturesSet(), QStringList { own });
+}
+
+// The tool's lock is let go while the first click waits to show its
+// slot's picture, after its question for the user's picture gave up: the
+// slot's picture covers a picture nobody told. Closing asks the tool, which
+// keeps the user's setting while its own picture is shown, and hands that
+// back. Without a picture shown, or without an answer, nothing is asked or
+// handed back.
+TEST_F(QuickWindowTest, ClosingAsksForTheUsersPictureAShownSlotCoversWhenNoneWasTold)
+{
+    const QString own = MakePicture("own.png");
+    struct Case { const char* name; bool shown; QString answer; QList<int> closing; QStringList handedBack; };
+    const Case cases[] = {
+        { "shown, then told", true, "alias " + own, { 171, 172 }, { own } },
+        { "shown, never told", true, "", { 171 }, {} },
+        { "the showing failed too", false, "alias " + own, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.scripts.results[171] = "";
+        desktop.scripts.failing = { 171 };
+        if (!c.shown)
+            desktop.scripts.failing << 172;
+        Window1c& quick = Open({ Qt::red });
+        quick.PictButton1[0].Push();
+        EXPECT_EQ(quick.SourceField0.Text(), "");
+
+        desktop.scripts.failing.clear();
+        desktop.scripts.results[171] = c.answer;
+        desktop.scripts.runs.clear();
+        quick.Close();
+        ProcessEvents();
+        EXPECT_EQ(desktop.scripts.numbers(), c.closing);
+        EXPECT_EQ(DesktopPicturesSet(), c.handedBack);
+        EXPECT_FALSE(Window1c::HasInstance());
+        StopApp();
+        RemoveDataFolder();
+        paths.clear();
+    }
 }
 
 TEST_F(QuickWindowTest, AutoSelectAppliesItsSlotOrTurnsItselfOff)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,7 +37,7 @@ public:
 };
 
 // Records every run; answers with the text scripted for the script's number
-// ("" when none).
+// ("" when none), ending with success unless the number is among failing.
 class FakeScriptRunner : public ScriptRunner {
 public:
     struct Run {
@@ -44,12 +45,12 @@ public:
         QList<ScriptParam> params;
     };
 
-    QString RunScript(int number, const QList<ScriptParam>& params) override
+    ScriptRun Execute(int number, const QList<ScriptParam>& params) override
     {
         runs.append({ number, params });
         if (onRun)
             onRun(number, params);
-        return results.value(number);
+        return { results.value(number), !failing.contains(number) };
     }
 
     // The numbers of the scripts run, in order.
@@ -63,6 +64,8 @@ public:
 
     QList<Run> runs;
     QMap<int, QString> results;
+    // Scripts whose runs fail (the desktop-picture tool held up, say).
+    QSet<int> failing;
     // Called during each run, e.g. to check the state the program is in.
     std::function<void(int, const QList<ScriptParam>&)> onRun;
 };

@@ -43,6 +43,7 @@
 #include "GVariantText.h"
 #include "PlasmaConfig.h"
 #include "PlasmaLayout.h"
+#include "framework/PlainFile.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PlasmaShell.h"
 #include "support/PrivateXServer.h"
@@ -1069,6 +1070,112 @@ TEST_F(FehDesktopTest, APipeAtANameTheToolReadsNeverHoldsItUp)
         EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
         EXPECT_TRUE(QFileInfo(c.pipe).isFile()) << c.pipe.toStdString();
     }
+}
+
+// What stands where the tool kept the screen's pixels while a slot's
+// picture was shown is painted only when it is a plain file of the tool's:
+// a link to another picture of the user's, a pipe, a folder (feh would
+// paint what is in it) are never painted, and the run says so and fails.
+// feh's record of the user's background is painted instead where there is
+// one; without one the desktop is left as it is (the server's own
+// background would be a guess). What the link leads to is left alone.
+TEST_F(FehDesktopTest, KeptPixelsThatAreNotAPlainFileOfTheToolsAreNeverPainted)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    const QString other = Picture("another of the user's.png", Qt::green);
+    const QByteArray otherBytes = FileBytes(other);
+    const QString slot = Picture("slot.png", Qt::red);
+    const QString kept = StateFolder() + "/desktop-background.png";
+    const struct {
+        const char* what;
+        std::function<bool()> put;
+    } kinds[] = {
+        { "a link to another picture", [&] { return QFile::link(other, kept); } },
+        { "a pipe", [&] { return ::mkfifo(QFile::encodeName(kept).constData(), 0600) == 0; } },
+        { "an empty folder", [&] { return QDir().mkdir(kept); } },
+        { "a folder holding a picture", [&] { return QDir().mkdir(kept) && QFile::copy(other, kept + "/inside.png"); } },
+    };
+    for (const auto& kind : kinds) {
+        for (const bool recorded : { true, false }) {
+            SCOPED_TRACE(std::string(kind.what) + (recorded ? ", feh's record there" : ", no record"));
+            ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+            if (!recorded) {
+                ASSERT_TRUE(QFile::remove(Fehbg()));
+            }
+            const QString reported = Reported();
+            ASSERT_EQ(Script(172, { slot }).exitCode, 0);
+            ASSERT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+            ASSERT_TRUE(PlainFile::IsOwn(kept));
+            ASSERT_TRUE(QFile::remove(kept));
+            ASSERT_TRUE(kind.put());
+
+            QProcess closing;
+            closing.setProcessEnvironment(ScriptEnvironment());
+            closing.start(ScriptPath(172), { reported });
+            ASSERT_TRUE(closing.waitForStarted(10000));
+            ASSERT_TRUE(EndsWithoutWaitingOnPipe(closing, kept, 60000)) << "waited on the pipe";
+            EXPECT_EQ(closing.exitCode(), 1);
+            EXPECT_TRUE(closing.readAllStandardError().contains("not a plain file of this tool's"));
+            EXPECT_TRUE(Near(RootColour(), recorded ? Qt::blue : Qt::red)) << RootColour().name().toStdString();
+            EXPECT_EQ(FileBytes(other), otherBytes);
+
+            QFile::remove(kept + "/inside.png");
+            ASSERT_TRUE(QFile::remove(kept) || QDir().rmdir(kept));
+        }
+    }
+}
+
+// A link at a name where the tool writes a file of its own (the kept
+// setting, a picture's copy and the note of its original) gives way to the
+// tool's file: the file it leads to, another of the user's, is never
+// written through it.
+TEST_F(FehDesktopTest, ALinkAtANameTheToolWritesIsReplacedNeverWrittenThrough)
+{
+    const QString user = Picture("user.png", Qt::blue);
+    ASSERT_EQ(Command("feh", { "--bg-fill", user }).exitCode, 0);
+    const QString notes = m_dir.filePath("home/notes.txt");
+    const QString green = Picture("green.png", Qt::green);
+    const QByteArray greenBytes = FileBytes(green);
+    // Puts a link to leadsTo at name, runs the script, and expects the
+    // tool's own plain file at name and leadsTo as it was.
+    const auto linkedThenRun = [&](const QString& name, const QString& leadsTo, int script, const QStringList& arguments) {
+        WriteTestFile(notes, "the user's own notes\n");
+        const QByteArray before = FileBytes(leadsTo);
+        ASSERT_TRUE(QFile::remove(name));
+        ASSERT_TRUE(QFile::link(leadsTo, name));
+        EXPECT_EQ(Script(script, arguments).exitCode, 0);
+        EXPECT_EQ(FileBytes(leadsTo), before);
+        EXPECT_TRUE(PlainFile::IsOwn(name)) << name.toStdString();
+    };
+    {
+        SCOPED_TRACE("the kept setting");
+        EXPECT_EQ(Reported().toStdString(), user.toStdString());
+        linkedThenRun(StateFolder() + "/desktop-setting.json", notes, 171, {});
+    }
+
+    // A TIFF is shown through a copy, which notes its original.
+    const QString tif = MagickPicture("slot.tif", "TIFF", Qt::red);
+    ASSERT_EQ(Script(172, { tif }).exitCode, 0);
+    const QDir copies(StateFolder() + "/desktop-pictures");
+    const QStringList pngs = copies.entryList({ QStringLiteral("*.png") }, QDir::Files);
+    ASSERT_EQ(pngs.size(), 1) << pngs.join(' ').toStdString();
+    const QString copy = copies.filePath(pngs.first());
+    const struct {
+        const char* what;
+        QString name;
+        QString leadsTo;
+    } cases[] = {
+        { "a copy's note of its original", copy + ".path", notes },
+        { "a copy", copy, green },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        linkedThenRun(c.name, c.leadsTo, 172, { tif });
+        EXPECT_TRUE(Near(RootColour(), Qt::red)) << RootColour().name().toStdString();
+    }
+    EXPECT_EQ(FileBytes(green), greenBytes);
+    EXPECT_EQ(Script(172, { Reported() }).exitCode, 0);
+    EXPECT_TRUE(Near(RootColour(), Qt::blue)) << RootColour().name().toStdString();
 }
 
 TEST_F(FehDesktopTest, SetRejectsAnythingButOneAbsolutePath)

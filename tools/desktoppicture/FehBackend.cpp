@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include "Command.h"
 #include "FehBackground.h"
@@ -62,6 +64,14 @@ std::optional<QStringList> markedArguments(const RootBackground& root, const QSt
     if (!pixels.isNull() && mark.value(QStringLiteral("pixels")).toString() != RootBackground::Digest(pixels))
         return std::nullopt;
     return arguments;
+}
+
+// Whether anything at all stands at path's name (a link, whatever it
+// leads to, counts).
+bool standsThere(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 std::optional<QStringList> recordedArguments()
@@ -174,12 +184,26 @@ bool FehBackend::PutBack(const QJsonObject& setting)
         return true;
     }
     const QStringList arguments = argumentsOf(setting);
-    if (!FehBackground::FirstPicture(arguments).isEmpty() && paint(arguments))
+    const QString picture = FehBackground::FirstPicture(arguments);
+    const QJsonObject otherwise = setting.value(QStringLiteral("otherwise")).toObject();
+    if (!picture.isEmpty() && picture == pixelsFile() && !PlainFile::IsOwn(picture) && standsThere(picture)) {
+        // Something else stands where the tool kept the screen's pixels (a
+        // link to another picture, a pipe, a folder): not the screen the
+        // user had, and never painted. The picture feh recorded is still
+        // the user's own; the server's plain background would only be a
+        // guess. Either way the screen as it was is not back.
+        const QString own = FehBackground::FirstPicture(argumentsOf(otherwise));
+        const bool recorded = !own.isEmpty() && own != pixelsFile() && paint(argumentsOf(otherwise));
+        std::fprintf(stderr, "desktoppicture: the screen's pixels kept at %s are not a plain file of this tool's, so they are not painted%s\n",
+                     QFile::encodeName(picture).constData(),
+                     recorded ? "; feh's record of the user's background is painted instead" : "");
+        return false;
+    }
+    if (!picture.isEmpty() && paint(arguments))
         return true;
     // The screen's pixels were not kept after all: what Read found
     // otherwise.
-    const QJsonValue otherwise = setting.value(QStringLiteral("otherwise"));
-    return otherwise.isObject() && PutBack(otherwise.toObject());
+    return !otherwise.isEmpty() && PutBack(otherwise);
 }
 
 bool FehBackend::paint(const QStringList& arguments)

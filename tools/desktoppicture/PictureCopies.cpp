@@ -54,8 +54,9 @@ QString PictureCopies::Showable(const QString& path, bool nameTaken) const
     key.addData(QByteArray::number(info.size()) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
     const QString copy = m_folder + QLatin1Char('/') + QString::fromLatin1(key.result().toHex()) + QStringLiteral(".png");
     // Only a copy this tool wrote: a desktop given a pipe at its name
-    // would wait on it for good. Anything else there is written over.
-    if (PlainFile::Is(copy) && PlainFile::Is(copy + kPathSuffix))
+    // would wait on it for good, one given a link would show the picture it
+    // leads to. Anything else there is written over.
+    if (PlainFile::IsOwn(copy) && PlainFile::IsOwn(copy + kPathSuffix))
         return copy;
 
     // Decoded in a child process of its own, within the program's limits

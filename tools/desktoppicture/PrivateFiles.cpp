@@ -166,6 +166,13 @@ int OpenLockFile(int folder, const QByteArray& name)
 
 bool Write(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
+    // A link at the name gives way to the file, never written through:
+    // QSaveFile writes the file a link leads to (another file of the
+    // user's, which the tool's content would replace).
+    const QByteArray native = QFile::encodeName(path);
+    struct stat there;
+    if (::lstat(native.constData(), &there) == 0 && S_ISLNK(there.st_mode) && ::unlink(native.constData()) != 0)
+        return false;
     QSaveFile file(path);
     // A file replaced keeps its mode otherwise, one an earlier version left
     // open too.

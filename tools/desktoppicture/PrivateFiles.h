@@ -43,7 +43,7 @@ bool MakeStateContentsPrivate(const QString& stateFolder);
 int OpenLockFile(int folder, const QByteArray& name);
 
 // Writes the file at path whole or not at all, 0600 whatever the file it
-// replaces was.
+// replaces was; a link at path is replaced, never written through.
 bool Write(const QString& path, const std::function<bool(QIODevice&)>& write);
 // The same with these bytes as the file's content.
 bool Write(const QString& path, const QByteArray& bytes);
