@@ -133,6 +133,21 @@ TEST_F(ScriptsTest, WhatElseStandsAtTheTranslucencysNameReadsAsOpaqueAtOnce)
     }
 }
 
+// A folder at the translucency's name is not the scripts' file: a change
+// says it failed and leaves nothing inside the folder.
+TEST_F(ScriptsTest, AFolderAtTheTranslucencysNameFailsTheChange)
+{
+    const QString kept = stateFile("menubar-translucent");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    for (const QString script : { "174", "173" }) {
+        EXPECT_NE(run(script, {}, environment()).exitCode, 0) << script.toStdString();
+        EXPECT_TRUE(QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << script.toStdString();
+    }
+    EXPECT_EQ(run("175", {}, environment()).result, "false");
+    EXPECT_TRUE(QDir(QFileInfo(kept).path()).entryList({ ".menubar-translucent.*" }, QDir::Hidden | QDir::Files).isEmpty());
+}
+
 TEST_F(ScriptsTest, WithoutAnAbsoluteHomeNothingIsKeptAnywhere)
 {
     // No absolute state or home folder: the scripts keep nothing, and never
