@@ -42,13 +42,12 @@ public:
     }
 };
 
-// Waits for a condition the X server brings about (no timing is asserted).
+// Waits for a condition the X server brings about (no timing is asserted:
+// the deadline is for a server that never does).
 template <class F>
 bool eventually(F condition)
 {
-    for (int i = 0; i < 200 && !condition(); ++i)
-        QTest::qWait(10);
-    return condition();
+    return QTest::qWaitFor(condition, 30000);
 }
 
 class WindowX11Test : public ::testing::TestWithParam<bool> {

@@ -25,14 +25,7 @@ protected:
               QString::number(frame.y()) });
         if (status != 0)
             return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3000) {
-            QTest::qWait(20);
-            if (window.Left() == left && window.Top() == top)
-                return true;
-        }
-        return false;
+        return QTest::qWaitFor([&] { return window.Left() == left && window.Top() == top; }, 30000);
     }
 };
 
