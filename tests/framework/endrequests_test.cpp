@@ -201,7 +201,14 @@ TEST_F(EndRequestsTest, AQuitSignalEndsACommandThatWaitsButNoOther)
 
             QElapsedTimer clock;
             clock.start();
-            std::thread second = signalSoon();
+            // Once the command runs (it names what it started).
+            std::thread second([&pidFile] {
+                QElapsedTimer started;
+                started.start();
+                while (FileBytes(pidFile).trimmed().isEmpty() && started.elapsed() < 30000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ::kill(::getpid(), SIGTERM);
+            });
             Shell waiting;
             waiting.SetEndOnQuit(true);
             waiting.Execute("sleep 30 & echo $! > " + ShellQuote(pidFile) + "; wait");

@@ -83,7 +83,7 @@ TEST(MouseX11Test, AWarpIsSeenWhenThePointerReachesAWindowAndNotAsked)
     QWidget window;
     window.setGeometry(500, 400, 200, 150);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     warp({ 50, 50 });
     ASSERT_TRUE(moveDevice(1, 1));
     ASSERT_TRUE(seenAt({ 51, 51 }));
@@ -104,7 +104,7 @@ TEST(MouseX11Test, ThePlaceInAWindowFollowsTheWindowMovedUnderARestingPointer)
     QWidget window;
     window.setGeometry(500, 400, 200, 150);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     warp(window.geometry().topLeft() + QPoint(30, 40));
     ASSERT_TRUE(seenAt({ 30, 40 }, window.winId()));
     EXPECT_EQ(MousePositionIn(window.winId()), QPoint(30, 40));

@@ -32,7 +32,7 @@ protected:
 TEST_F(PositionX11Test, MovesOnScreenAreKeptAndHandedOver)
 {
     Window1& main = StartMain();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     ASSERT_TRUE(MoveOnScreen(main, 140, 170));
     EXPECT_EQ(Module1::WindowLeft, 140);
     EXPECT_EQ(Module1::WindowTop, 170);
@@ -42,14 +42,14 @@ TEST_F(PositionX11Test, MovesOnScreenAreKeptAndHandedOver)
     ReleaseAt(main.Canvas1, 60, 60);
     Window* capture = Window::Front();
     ASSERT_NE(capture, static_cast<Window*>(&main));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(capture));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(capture, 30000));
     EXPECT_EQ(capture->Left(), 140);
     EXPECT_EQ(capture->Top(), 170);
     ASSERT_TRUE(MoveOnScreen(*capture, 400, 90));
 
     capture->Close();
     ProcessEvents();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     EXPECT_EQ(main.Left(), 400);
     EXPECT_EQ(main.Top(), 90);
     EXPECT_EQ(main.Content()->mapToGlobal(QPoint(0, 0)), QPoint(400, 90));

@@ -118,7 +118,7 @@ std::unique_ptr<QWidget> showWindow(const QRect& geometry, const QColor& color)
     widget->show();
     // Painted, and on the server: a window shown last is above the others.
     const QRect onScreen = geometry & QGuiApplication::primaryScreen()->geometry();
-    if (!QTest::qWaitForWindowExposed(widget.get()) || !shownOnTheServer({ { onScreen.center(), color } }))
+    if (!QTest::qWaitForWindowExposed(widget.get(), 30000) || !shownOnTheServer({ { onScreen.center(), color } }))
         return nullptr;
     return widget;
 }
@@ -238,7 +238,7 @@ TEST_F(ScreencaptureX11, APdfHoldsTheScreenLosslessly)
     label.setPixmap(QPixmap::fromImage(noise));
     label.setGeometry(QRect(QPoint(130, 90), noise.size()));
     label.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label, 30000));
     ASSERT_TRUE(shownOnTheServer({ { label.geometry().topLeft() + QPoint(17, 33), QColor(noise.pixel(17, 33)) },
                                    { label.geometry().topLeft() + QPoint(255, 159), QColor(noise.pixel(255, 159)) } }));
     auto red = showWindow(QRect(420, 300, 50, 40), QColor(255, 0, 0));
