@@ -55,11 +55,10 @@ if grep -q '^QUORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   source scripts/sanitizer-env.sh
 fi
 
-# The processor time of the script's ended children, in seconds: what a
-# run of the suite used is the difference over it (the busy loops end only
-# with the script).
-# (times runs in this shell: a command substitution's subshell has no
-# ended children of its own.)
+# The processor time the script's ended children used, in seconds, as
+# `times` last wrote it into LOGS/.times (run in this shell itself: a
+# command substitution's subshell has no ended children). A run's time is
+# the difference over it; the busy loops end only with the script.
 children_seconds() {
   awk 'NR == 2 { s = 0; for (i = 1; i <= 2; i++) { split($i, a, "m"); sub("s", "", a[2]); s += a[1] * 60 + a[2] } printf "%d\n", s }' "$logs/.times"
 }
