@@ -135,24 +135,25 @@ TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
     ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/inside")));
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder + QStringLiteral("/inside")).constData(), 0755), 0);
     ASSERT_TRUE(QFile::link(outside, m_folder + QStringLiteral("/link")));
-    const auto inode = [](const QString& path) {
-        struct stat info {};
-        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    // Each held open, as a descriptor opened before reaches it.
+    const auto hold = [&](std::map<QString, HeldFile>& held, const QString& name) {
+        ASSERT_TRUE(held.try_emplace(name, m_folder + u'/' + name).first->second.Valid()) << name.toStdString();
     };
-    std::map<QString, ino_t> before;
-    for (const QString& name : FolderEntries(m_folder))
-        before[name] = inode(m_folder + u'/' + name);
+    std::map<QString, HeldFile> before;
+    for (const auto& f : files)
+        hold(before, QString::fromLatin1(f.name));
+    hold(before, QStringLiteral("inside"));
 
     ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
     for (const auto& f : files) {
         const QString path = m_folder + u'/' + QLatin1String(f.name);
         EXPECT_EQ(ModeOf(path), f.after) << f.name;
         EXPECT_EQ(FileBytes(path), QByteArray("bytes of ") + f.name);
-        EXPECT_NE(inode(path), before[QLatin1String(f.name)]) << f.name << " was not replaced";
+        EXPECT_TRUE(before.at(QString::fromLatin1(f.name)).Replaced()) << f.name << " was not replaced";
         EXPECT_EQ(QFileInfo(path).lastModified(), written) << f.name;
     }
     EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/inside")), mode_t(0700));
-    EXPECT_EQ(inode(m_folder + QStringLiteral("/inside")), before["inside"]);
+    EXPECT_FALSE(before.at(QStringLiteral("inside")).Replaced());
     EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/.lock")), mode_t(0600));
     EXPECT_EQ(ModeOf(outside), mode_t(0644)) << "followed a link";
     EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/link")).isSymLink());
@@ -163,15 +164,19 @@ TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
 
     // Later starts replace only what is open to others again.
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder + QStringLiteral("/Data")).constData(), 0644), 0);
-    before.clear();
-    for (const QString& name : FolderEntries(m_folder))
-        before[name] = inode(m_folder + u'/' + name);
+    const QStringList untouched { QStringLiteral("Preferences1"), QStringLiteral("Preferences2"), QStringLiteral("Temp0.jpg"),
+                                  QStringLiteral("kept") };
+    std::map<QString, HeldFile> again;
+    for (const QString& name : untouched + QStringList { QStringLiteral("Data") })
+        hold(again, name);
     ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
-    EXPECT_NE(inode(m_folder + QStringLiteral("/Data")), before["Data"]);
+    EXPECT_TRUE(again.at(QStringLiteral("Data")).Replaced());
     EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/Data")), mode_t(0600));
     EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Data")), "bytes of Data");
-    for (const char* name : { "Preferences1", "Preferences2", "Temp0.jpg", "kept" })
-        EXPECT_EQ(inode(m_folder + u'/' + QLatin1String(name)), before[QLatin1String(name)]) << name;
+    for (const QString& name : untouched) {
+        EXPECT_TRUE(QFileInfo::exists(m_folder + u'/' + name)) << name.toStdString();
+        EXPECT_FALSE(again.at(name).Replaced()) << name.toStdString();
+    }
 }
 
 // Another user opened the data folder and every file in it while they were

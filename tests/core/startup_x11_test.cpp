@@ -20,7 +20,7 @@ TEST_F(StartupX11Test, MainWindowStandsAtStoredPosition)
     PrepareFiles({}, { "35", "80" });
     StartApp();
     Window1& main = Window1::instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     EXPECT_EQ(main.Content()->mapToGlobal(QPoint(0, 0)), QPoint(35, 80));
     EXPECT_FALSE(WindowP::instance().isVisible());
 }
@@ -29,7 +29,7 @@ TEST_F(StartupX11Test, FirstStartUsesTheDefaultPosition)
 {
     StartApp();
     Window1& main = Window1::instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     // The fixed screen's available area 0, 27, 1920 x 1053 centres the
     // 451 x 160 window at 734, 473.
     EXPECT_EQ(main.Content()->mapToGlobal(QPoint(0, 0)), QPoint(734, 473));

@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/kcmp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +64,31 @@ qint64 ChildrenCpuMs()
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// This process's open descriptors.
+QList<int> OwnDescriptors()
+{
+    QList<int> descriptors;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        descriptors << fd.toInt();
+    return descriptors;
+}
+
+enum class Shared { No, Yes, Unknown };
+
+// Whether the descriptor fd of the process pid is one open file (one open
+// file description) with this process's descriptor own, as a descriptor
+// inherited from here is, whatever its number and whatever file it names.
+// One closed meanwhile shares nothing.
+Shared SharedFile(pid_t pid, int fd, int own)
+{
+    const long order = ::syscall(SYS_kcmp, pid, ::getpid(), KCMP_FILE, fd, own);
+    if (order == 0)
+        return Shared::Yes;
+    if (order > 0 || errno == EBADF)
+        return Shared::No;
+    return Shared::Unknown;
 }
 
 class DecodingChildTest : public ::testing::Test {
@@ -188,7 +216,7 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
     const QString path = Write("endless.gif", HostilePictures::GifOfEndlessCodes(1024));
 
     QString limits, environment, folderOfChild, heldFolder;
-    QStringList descriptors, otherFiles;
+    QStringList descriptors, inherited;
     bool looked = false;
     const DecodingChild::Run run = Decode(path, QSize(256, 160), [&] {
         const QList<pid_t> children = DecodingChildren();
@@ -199,7 +227,9 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
         // answer's and its folder's, and what it opens itself.
         const QString proc = QStringLiteral("/proc/%1/").arg(children[0]);
         QStringList numbers, files;
+        QList<int> opened;
         for (const QString& fd : QDir(proc + "fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            opened << fd.toInt();
             if (fd.toInt() <= 4)
                 numbers << fd;
             else
@@ -208,7 +238,22 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
         if (!files.contains(path))
             return false;
         descriptors = numbers;
-        otherFiles = files;
+        // What the child opens by itself (the picture, a plugin its
+        // decoders load) is its own; none of its descriptors past its
+        // folder's may be one of this process's, and the file kept open
+        // here reaches it under no number.
+        for (const int fd : opened) {
+            const QList<int> ours = fd > 4 ? OwnDescriptors() : QList<int> { kept };
+            for (const int own : ours) {
+                const Shared shared = SharedFile(children[0], fd, own);
+                if (shared != Shared::No)
+                    inherited << QStringLiteral("%1 -> %2 (this process's %3%4)")
+                                     .arg(fd)
+                                     .arg(QFileInfo(proc + "fd/" + QString::number(fd)).symLinkTarget())
+                                     .arg(own)
+                                     .arg(shared == Shared::Unknown ? QStringLiteral(": not comparable") : QString());
+            }
+        }
         limits = QString::fromLatin1(FileBytes(proc + "limits"));
         environment = QString::fromLatin1(FileBytes(proc + "environ")).replace(QChar(0), QChar('\n'));
         folderOfChild = QFileInfo(proc + "cwd").symLinkTarget();
@@ -237,8 +282,7 @@ TEST_F(DecodingChildTest, TheChildDecodesUnderItsLimitsWithNothingOfThisProcess)
     descriptors.sort();
     EXPECT_EQ(descriptors, (QStringList { "0", "1", "2", "3", "4" }));
     EXPECT_EQ(heldFolder, folderOfChild) << "its private folder, held open";
-    otherFiles.removeAll(path);
-    EXPECT_EQ(otherFiles, QStringList());
+    EXPECT_TRUE(inherited.isEmpty()) << inherited.join("; ").toStdString();
     EXPECT_FALSE(environment.contains("QUORVANE_TEST_SECRET")) << environment.toStdString();
     EXPECT_FALSE(environment.contains("HOME=")) << environment.toStdString();
     EXPECT_TRUE(environment.contains("MAGICK_CONFIGURE_PATH=")) << environment.toStdString();

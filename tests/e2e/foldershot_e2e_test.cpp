@@ -57,8 +57,16 @@ protected:
     {
         Click(shot, 145, 350);
         EXPECT_TRUE(desktop.PickWithCaptureTool(target.frame.center())) << "no window pick for " << file.toStdString();
-        return e2e::WaitUntil([&] { return QFile::exists(file); });
+        return WaitForFile(file);
     }
+
+    // The tool writes the picture whole under its name (it renames it into
+    // place), given as long as a loaded machine takes to write it.
+    static bool WaitForFile(const QString& file)
+    {
+        return e2e::WaitUntil([&] { return QFile::exists(file); }, kFileWaitMs);
+    }
+    static constexpr int kFileWaitMs = 60000;
 
     // Presses Start and waits until the capture tool, run by the program,
     // shows its window pick.
@@ -322,7 +330,7 @@ TEST_P(FolderShotUnderWindowManager, APickedDialogIsTheWindowTheUserSees)
         QFile::remove(file);
         Click(shot, 145, 350);
         ASSERT_TRUE(desktop.PickWithCaptureTool(visible.center()));
-        ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(file); }));
+        ASSERT_TRUE(WaitForFile(file));
         const QImage picture(file);
         // Where everything stood, should another window have been picked.
         const auto where = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };

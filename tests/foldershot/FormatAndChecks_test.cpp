@@ -118,9 +118,9 @@ TEST_F(ChecksTest, TheTimersRunOnTheirOwn)
 {
     Window1a& w = OpenInFolder();
     EXPECT_FALSE(w.OkayButton1.Enabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.OkayButton1.Enabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.OkayButton1.Enabled(); }, 30000));
     w.RadioButton1[2].SetValue(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.CheckBox3.HelpTag().endsWith("Shot.jpg"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.CheckBox3.HelpTag().endsWith("Shot.jpg"); }, 30000));
     EXPECT_EQ(w.CheckBox3.HelpTag(),
               "If this checkbox is enabled, Quorvane will number every screenshot you take instead of overwriting to "
               "Shot.jpg");

@@ -128,9 +128,7 @@ TEST_F(ApplicationTest, QuitWaitsForAHandlerThatRunsALoop)
         EXPECT_FALSE(app.QuitCompleted());
         EXPECT_TRUE(MainWindow::HasInstance());
     });
-    for (int i = 0; i < 200 && !app.QuitCompleted(); ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(app.QuitCompleted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.QuitCompleted(); }, 30000));
     EXPECT_EQ(app.closes, 1);
 }
 

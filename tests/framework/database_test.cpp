@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <atomic>
 #include <functional>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "framework/Database.h"
 #include "framework/DatabaseKeys.h"
+#include "support/ChildProcesses.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -512,9 +517,12 @@ TEST_F(DatabaseTest, AnotherProcessHoldingTheFileForAMomentIsWaitedFor)
     for (const auto& u : uses) {
         SCOPED_TRACE(u.what);
         int ready[2];
+        int release[2];
         ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
         const pid_t holder = ::fork();
         if (holder == 0) {
+            ::close(release[1]);
             // The engine's lock bytes (pending, reserved, shared), all of
             // them, as a writer that is committing holds them.
             const int fd = ::open(QFile::encodeName(file()->AbsolutePath()).constData(), O_RDWR);
@@ -525,19 +533,42 @@ TEST_F(DatabaseTest, AnotherProcessHoldingTheFileForAMomentIsWaitedFor)
             bytes.l_len = 512;
             const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &bytes) == 0 ? 'y' : 'n';
             [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
-            ::usleep(700 * 1000);
+            // Held until this process is told to let go (the other end
+            // closed), or has waited for long.
+            pollfd told = { release[0], POLLIN, 0 };
+            ::poll(&told, 1, 60000);
             ::_exit(0);
         }
         ::close(ready[1]);
+        ::close(release[0]);
         char answer = 'n';
         EXPECT_EQ(::read(ready[0], &answer, 1), 1);
         ::close(ready[0]);
+        if (answer != 'y')
+            ::close(release[1]);
         ASSERT_EQ(answer, 'y');
-        QElapsedTimer clock;
-        clock.start();
+        // The holder lets go once the use is seen waiting for it: this
+        // thread asleep between two of the engine's tries.
+        std::atomic<bool> used { false };
+        bool waited = false;
+        const pid_t user = pid_t(::syscall(SYS_gettid));
+        std::thread watcher([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!used && clock.elapsed() < 60000) {
+                if (InTimedSleep(user)) {
+                    waited = true;
+                    break;
+                }
+                ::usleep(1000);
+            }
+            ::close(release[1]);
+        });
         EXPECT_TRUE(u.use()) << db->ErrorMessage().toStdString();
+        used = true;
+        watcher.join();
         EXPECT_EQ(db->ErrorCode(), 0);
-        EXPECT_GE(clock.elapsed(), 400);
+        EXPECT_TRUE(waited) << "done without waiting for the holder";
         ::waitpid(holder, nullptr, 0);
     }
     EXPECT_EQ(FirstRowOf(*db, "SELECT count(*) FROM Quick"), QStringList { "1" });

@@ -132,11 +132,10 @@ TEST_F(EndRequestsTest, ModalDialogsNobodyAnswersAreDismissedAndTheQuitGoesOn)
         first = box.exec();
         // The handler goes on and asks again while the quit waits.
         QDialog again;
-        QTimer::singleShot(2000, &again, [&] { again.done(7); }); // never needed
+        QTimer::singleShot(30000, &again, [&] { again.done(7); }); // never needed
         second = again.exec();
     });
-    for (int i = 0; i < 200 && !app.QuitCompleted(); ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.QuitCompleted(); }, 30000));
     EXPECT_EQ(first, QDialog::Rejected);
     EXPECT_EQ(second, QDialog::Rejected);
     EXPECT_TRUE(app.QuitCompleted());
@@ -202,7 +201,14 @@ TEST_F(EndRequestsTest, AQuitSignalEndsACommandThatWaitsButNoOther)
 
             QElapsedTimer clock;
             clock.start();
-            std::thread second = signalSoon();
+            // Once the command runs (it names what it started).
+            std::thread second([&pidFile] {
+                QElapsedTimer started;
+                started.start();
+                while (FileBytes(pidFile).trimmed().isEmpty() && started.elapsed() < 30000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ::kill(::getpid(), SIGTERM);
+            });
             Shell waiting;
             waiting.SetEndOnQuit(true);
             waiting.Execute("sleep 30 & echo $! > " + ShellQuote(pidFile) + "; wait");
@@ -210,7 +216,9 @@ TEST_F(EndRequestsTest, AQuitSignalEndsACommandThatWaitsButNoOther)
             const bool ended = waiting.EndedForQuit() && clock.elapsed() < 3000 && app.QuitRequested();
             const qint64 started = QString::fromLatin1(FileBytes(pidFile)).trimmed().toLongLong();
             bool startedGone = false;
-            for (int i = 0; i < 100 && !(startedGone = started > 0 && processGone(started)); ++i)
+            QElapsedTimer gone;
+            gone.start();
+            while (!(startedGone = started > 0 && processGone(started)) && gone.elapsed() < 30000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
             // Once the program is to quit, such a command does not start.

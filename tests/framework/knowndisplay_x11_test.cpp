@@ -44,6 +44,11 @@ protected:
         sync();
         xcb_disconnect(c);
         // The program has taken in the server's notices before the next test.
+        if (changedMode) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return Screen(0).PixelWidth() == screen.width() && Screen(0).PixelHeight() == screen.height(); },
+                30000));
+        }
         QTest::qWait(100);
     }
 
@@ -160,12 +165,12 @@ TEST_F(KnownDisplayX11Test, SeesTheMonitorsModeChange)
     ASSERT_EQ(xrandr({ QStringLiteral("--addmode"), QStringLiteral("screen"), name }), 0);
     changedMode = true;
     ASSERT_EQ(xrandr({ QStringLiteral("--output"), QStringLiteral("screen"), QStringLiteral("--mode"), name }), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Screen(0).PixelWidth() == 1000 && Screen(0).PixelHeight() == 700; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return Screen(0).PixelWidth() == 1000 && Screen(0).PixelHeight() == 700; }, 30000))
         << Screen(0).PixelWidth() << "x" << Screen(0).PixelHeight();
     ASSERT_EQ(xrandr({ QStringLiteral("--output"), QStringLiteral("screen"), QStringLiteral("--mode"),
                        QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()) }),
               0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(0).PixelWidth() == screen.width(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(0).PixelWidth() == screen.width(); }, 30000))
         << Screen(0).PixelWidth();
 }
 

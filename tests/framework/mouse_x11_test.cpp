@@ -7,6 +7,7 @@
 // pointer's place in a window is counted from the window's corner, and
 // asked again once the window has moved under a pointer at rest.
 #include <QCursor>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -33,19 +34,28 @@ bool moveDevice(int dx, int dy)
         == 0;
 }
 
-// Lets the program take in what the server sent, pass after pass.
+// Lets the program take in what the server sent, pass after pass: for
+// what must not change.
 void settle()
 {
+    QGuiApplication::sync();
     for (int i = 0; i < 5; ++i)
         QTest::qWait(20);
+}
+
+// Waits, pass after pass, until the program reads the pointer at place
+// (in the window, when one is given).
+bool seenAt(QPoint place, WId window = 0)
+{
+    return QTest::qWaitFor(
+        [&] { return window ? MousePositionIn(window) == place : MousePosition() == place; }, 30000);
 }
 
 TEST(MouseX11Test, ReadsOfOnePassShareOneAnswer)
 {
     warp({ 100, 120 });
     ASSERT_TRUE(moveDevice(1, 1));
-    settle();
-    EXPECT_EQ(MousePosition(), QPoint(101, 121));
+    ASSERT_TRUE(seenAt({ 101, 121 })) << MousePosition().x() << "," << MousePosition().y();
 
     // The same pass: the pointer moved on the server, the answer stays.
     warp({ 300, 240 });
@@ -57,17 +67,14 @@ TEST(MouseX11Test, AMovedDeviceIsSeenAtTheNextPass)
 {
     warp({ 400, 300 });
     ASSERT_TRUE(moveDevice(1, 0));
-    settle();
-    ASSERT_EQ(MousePosition(), QPoint(401, 300));
+    ASSERT_TRUE(seenAt({ 401, 300 }));
 
     ASSERT_TRUE(moveDevice(-30, 25));
-    settle();
-    EXPECT_EQ(MousePosition(), QPoint(371, 325));
+    EXPECT_TRUE(seenAt({ 371, 325 })) << MousePosition().x() << "," << MousePosition().y();
     // Again and again: every movement is seen, none is lost.
     for (int i = 1; i <= 3; ++i) {
         ASSERT_TRUE(moveDevice(7, -3));
-        settle();
-        EXPECT_EQ(MousePosition(), QPoint(371 + 7 * i, 325 - 3 * i)) << i;
+        EXPECT_TRUE(seenAt({ 371 + 7 * i, 325 - 3 * i })) << i << ": " << MousePosition().x() << "," << MousePosition().y();
     }
 }
 
@@ -76,11 +83,10 @@ TEST(MouseX11Test, AWarpIsSeenWhenThePointerReachesAWindowAndNotAsked)
     QWidget window;
     window.setGeometry(500, 400, 200, 150);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     warp({ 50, 50 });
     ASSERT_TRUE(moveDevice(1, 1));
-    settle();
-    ASSERT_EQ(MousePosition(), QPoint(51, 51));
+    ASSERT_TRUE(seenAt({ 51, 51 }));
 
     // Elsewhere on the screen, put there by a program: not asked for.
     warp({ 90, 70 });
@@ -90,8 +96,7 @@ TEST(MouseX11Test, AWarpIsSeenWhenThePointerReachesAWindowAndNotAsked)
     // Onto the program's window: seen.
     const QPoint inside = window.geometry().center();
     warp(inside);
-    settle();
-    EXPECT_EQ(MousePosition(), inside);
+    EXPECT_TRUE(seenAt(inside)) << MousePosition().x() << "," << MousePosition().y();
 }
 
 TEST(MouseX11Test, ThePlaceInAWindowFollowsTheWindowMovedUnderARestingPointer)
@@ -99,17 +104,15 @@ TEST(MouseX11Test, ThePlaceInAWindowFollowsTheWindowMovedUnderARestingPointer)
     QWidget window;
     window.setGeometry(500, 400, 200, 150);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     warp(window.geometry().topLeft() + QPoint(30, 40));
-    settle();
-    ASSERT_EQ(MousePositionIn(window.winId()), QPoint(30, 40));
+    ASSERT_TRUE(seenAt({ 30, 40 }, window.winId()));
     EXPECT_EQ(MousePositionIn(window.winId()), QPoint(30, 40));
 
     // Moved by the program: the pointer has not moved, its place in the
     // window has.
     window.move(window.pos() - QPoint(10, 5));
-    settle();
-    EXPECT_EQ(MousePositionIn(window.winId()), QPoint(40, 45));
+    EXPECT_TRUE(seenAt({ 40, 45 }, window.winId()));
 }
 
 }

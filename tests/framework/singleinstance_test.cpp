@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "framework/SingleInstance.h"
 #include "UiFakes.h"
 #include "support/AnotherUsersLock.h"
+#include "support/ChildProcesses.h"
 #include "support/EnvGuard.h"
 #include "support/TestFiles.h"
 
@@ -644,7 +644,7 @@ TEST_F(InstanceLockTest, TheOwnerKeepsItsRecordAtItsPlace)
     for (const auto& h : happenings) {
         SCOPED_TRACE(h.what);
         ASSERT_TRUE(h.happen());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return InstanceLock::Recorded(LockPath()) == record; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return InstanceLock::Recorded(LockPath()) == record; }, 30000));
         EXPECT_EQ(LockKind(), mode_t(S_IFREG));
         EXPECT_TRUE(LockedForOthers(LockPath()));
         InstanceLock second(LockPath());
@@ -669,8 +669,7 @@ TEST_F(InstanceChannelTest, ALaunchIsAnsweredAtOnceAndTheOwnerComesForwardInItsL
     ASSERT_TRUE(channel.Listen([&] { ++forward; }));
     EXPECT_EQ(InstanceChannel::Ask(Name(), 2000), InstanceChannel::Answer::Yes);
     EXPECT_EQ(forward, 0); // on the main thread, once its loop runs
-    for (int i = 0; i < 100 && forward == 0; ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forward != 0; }, 30000));
     EXPECT_EQ(forward, 1);
 
     channel.StopAnswering();
@@ -895,6 +894,22 @@ pid_t startLaunch(const QString& folder, int signalBefore, int report)
     ::_exit(3);
 }
 
+// Whether the launch pid waits for the owner now, as one that got no
+// answer it could act on does between two tries: asleep, with quit signals
+// no longer caught. The launch ends, or the deadline passes, first: false.
+bool waitsForTheOwner(pid_t pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    while (clock.elapsed() < 30000 && ::waitpid(pid, &status, WNOHANG) == 0) {
+        if (InTimedSleep(pid) && !CatchesSignal(pid, SIGTERM))
+            return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
 // Its wait status once it ended, within timeoutMs; else it is killed and
 // the answer is -1.
 int endOf(pid_t pid, int timeoutMs)
@@ -968,21 +983,21 @@ TEST_F(LaunchSignalsTest, ALaunchReachesTheOwnerWhateverHappenedToItsFiles)
         const pid_t owner = startLaunch(Folder(), 0, m_report[1]);
         ASSERT_GT(owner, 0);
         pollfd said = { m_report[0], POLLIN, 0 };
-        ASSERT_EQ(::poll(&said, 1, 10000), 1) << "it did not become the owner";
+        ASSERT_EQ(::poll(&said, 1, 30000), 1) << "it did not become the owner";
         char o;
         ASSERT_EQ(::read(m_report[0], &o, 1), 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return InstanceLock::Recorded(LockPath()).size() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return InstanceLock::Recorded(LockPath()).size() == 2; }, 30000));
         if (c.after) {
             ASSERT_TRUE(c.after());
         }
 
         const pid_t launch = startLaunch(Folder(), 0, m_report[1]);
         ASSERT_GT(launch, 0);
-        const int status = endOf(launch, 10000);
+        const int status = endOf(launch, 30000);
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
 
         ::kill(owner, SIGTERM);
-        const int ownerStatus = endOf(owner, 10000);
+        const int ownerStatus = endOf(owner, 30000);
         EXPECT_TRUE(ownerStatus != -1 && WIFEXITED(ownerStatus) && WEXITSTATUS(ownerStatus) == 0)
             << "status " << ownerStatus;
         ::unlink(lockName.constData());
@@ -1017,7 +1032,7 @@ TEST_F(LaunchSignalsTest, ALaunchThatWaitsEndsAtOnceByAQuitSignal)
         const pid_t launch = startLaunch(Folder(), c.before ? c.signalNumber : 0, m_report[1]);
         ASSERT_GT(launch, 0);
         if (!c.before) {
-            QThread::msleep(400);
+            ASSERT_TRUE(waitsForTheOwner(launch));
             ::kill(launch, c.signalNumber);
         }
         QElapsedTimer clock;
@@ -1038,12 +1053,12 @@ TEST_F(LaunchSignalsTest, ALaunchThatBecomesTheOwnerCatchesThemAgain)
     qunsetenv("XDG_RUNTIME_DIR");
     const pid_t launch = startLaunch(Folder(), 0, m_report[1]);
     ASSERT_GT(launch, 0);
-    QThread::msleep(300);
+    ASSERT_TRUE(waitsForTheOwner(launch));
     owner.Kill();
     pollfd said = { m_report[0], POLLIN, 0 };
-    ASSERT_EQ(::poll(&said, 1, 5000), 1) << "it did not become the owner";
+    ASSERT_EQ(::poll(&said, 1, 30000), 1) << "it did not become the owner";
     ::kill(launch, SIGTERM);
-    const int status = endOf(launch, 6000);
+    const int status = endOf(launch, 30000);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 

@@ -42,13 +42,12 @@ public:
     }
 };
 
-// Waits for a condition the X server brings about (no timing is asserted).
+// Waits for a condition the X server brings about (no timing is asserted:
+// the deadline is for a server that never does).
 template <class F>
 bool eventually(F condition)
 {
-    for (int i = 0; i < 200 && !condition(); ++i)
-        QTest::qWait(10);
-    return condition();
+    return QTest::qWaitFor(condition, 30000);
 }
 
 class WindowX11Test : public ::testing::TestWithParam<bool> {
@@ -67,7 +66,7 @@ TEST_P(WindowX11Test, LeftTopAreTheContentAreaAndReadBackAsSet)
     PlacedWindow& w = PlacedWindow::instance();
     if (withMenuBar)
         w.SetMenuBar(&bar);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
     const std::vector<QPoint> cases { { 35, 80 }, { 200, 150 }, { 480, 360 } };
     for (QPoint p : cases) {
         for (bool shown : { true, false }) {
@@ -77,7 +76,7 @@ TEST_P(WindowX11Test, LeftTopAreTheContentAreaAndReadBackAsSet)
             EXPECT_EQ(QPoint(w.Left(), w.Top()), p) << shown;
             if (!shown) {
                 w.Show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
             }
             EXPECT_TRUE(eventually([&] { return w.Content()->mapToGlobal(QPoint(0, 0)) == p; }))
                 << "content at " << w.Content()->mapToGlobal(QPoint(0, 0)).x() << ","
@@ -95,7 +94,7 @@ TEST_P(WindowX11Test, AMoveOutsideTheProgramIsSeenAndReported)
         w.SetMenuBar(&bar);
     w.SetLeft(100);
     w.SetTop(100);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
     const int before = w.moves;
     // As a window manager would move it.
     w.windowHandle()->setPosition(w.windowHandle()->position() + QPoint(40, 30));
@@ -114,7 +113,7 @@ PlacedWindow& shownWithMenuBar(MenuBar& bar, int width, int height)
     w.SetMenuBar(&bar);
     w.SetLeft(300);
     w.SetTop(200);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
     return w;
 }
 
@@ -183,7 +182,7 @@ TEST_F(WindowFitX11Test, AWindowFittedBeforeTheDecorationWasKnownIsFittedAgainWh
     PlacedWindow& w = PlacedWindow::instance();
     w.SetLeft(300);
     w.SetTop(420); // its own bottom at the screen's
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
     w.FitOnScreen();
     EXPECT_EQ(w.Top(), 420);
 

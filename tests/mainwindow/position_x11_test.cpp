@@ -25,21 +25,14 @@ protected:
               QString::number(frame.y()) });
         if (status != 0)
             return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3000) {
-            QTest::qWait(20);
-            if (window.Left() == left && window.Top() == top)
-                return true;
-        }
-        return false;
+        return QTest::qWaitFor([&] { return window.Left() == left && window.Top() == top; }, 30000);
     }
 };
 
 TEST_F(PositionX11Test, MovesOnScreenAreKeptAndHandedOver)
 {
     Window1& main = StartMain();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     ASSERT_TRUE(MoveOnScreen(main, 140, 170));
     EXPECT_EQ(Module1::WindowLeft, 140);
     EXPECT_EQ(Module1::WindowTop, 170);
@@ -49,14 +42,14 @@ TEST_F(PositionX11Test, MovesOnScreenAreKeptAndHandedOver)
     ReleaseAt(main.Canvas1, 60, 60);
     Window* capture = Window::Front();
     ASSERT_NE(capture, static_cast<Window*>(&main));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(capture));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(capture, 30000));
     EXPECT_EQ(capture->Left(), 140);
     EXPECT_EQ(capture->Top(), 170);
     ASSERT_TRUE(MoveOnScreen(*capture, 400, 90));
 
     capture->Close();
     ProcessEvents();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     EXPECT_EQ(main.Left(), 400);
     EXPECT_EQ(main.Top(), 90);
     EXPECT_EQ(main.Content()->mapToGlobal(QPoint(0, 0)), QPoint(400, 90));

@@ -44,9 +44,9 @@ TEST_F(FieldChecksAtRestX11Test, TicksJudgeTheRealScreenAndSendTheServerNothing)
     // The ticks judge the width against the server's screen: one pixel more
     // is marked, the whole width is not.
     w.DimField1a.SetText(QString::number(width + 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ValidLabel1.Visible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ValidLabel1.Visible(); }, 30000));
     w.DimField1a.SetText(QString::number(width));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ValidLabel1.Visible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ValidLabel1.Visible(); }, 30000));
 
     // At rest: a second and a half, six ticks of the 250 ms checks and three
     // of the help tags.

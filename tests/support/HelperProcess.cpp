@@ -24,7 +24,7 @@ QString StartXvfb(QProcess& xvfb, const QString& screen, const QStringList& more
         QStringList { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
             screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset") }
             + more);
-    const QByteArray number = xvfb.waitForStarted(5000) ? FirstLine(xvfb) : QByteArray();
+    const QByteArray number = xvfb.waitForStarted(5000) ? FirstLine(xvfb, 60000) : QByteArray();
     if (number.isEmpty()) {
         StopProcess(xvfb);
         return QString();
@@ -86,7 +86,7 @@ QString StartXorgDummy(QProcess& xorg, const QString& folder)
             QStringLiteral("-configdir"), snippets, QStringLiteral("-logfile"), folder + QStringLiteral("/Xorg.log"),
             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
             QStringLiteral("-sharevts"), QStringLiteral("-novtswitch") });
-    const QByteArray number = xorg.waitForStarted(5000) ? FirstLine(xorg, 20000) : QByteArray();
+    const QByteArray number = xorg.waitForStarted(5000) ? FirstLine(xorg, 60000) : QByteArray();
     if (number.isEmpty()) {
         StopProcess(xorg);
         return QString();

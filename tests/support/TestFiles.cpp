@@ -85,3 +85,23 @@ bool EndsWithoutWaitingOnPipe(QProcess& process, const QString& pipe, int ms)
     process.waitForFinished(2000);
     return false;
 }
+
+HeldFile::HeldFile(const QString& path)
+    : m_path(path)
+    , m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK))
+{
+}
+
+HeldFile::~HeldFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool HeldFile::Replaced() const
+{
+    struct stat held {};
+    struct stat now {};
+    return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(QFile::encodeName(m_path).constData(), &now) == 0
+        && (now.st_dev != held.st_dev || now.st_ino != held.st_ino);
+}

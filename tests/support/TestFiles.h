@@ -39,3 +39,24 @@ class QProcess;
 // let the process go, and the process is then ended, so that a failing
 // test never hangs.
 bool EndsWithoutWaitingOnPipe(QProcess& process, const QString& pipe, int ms);
+
+// A file held open from now on, as a reader who opened it earlier holds
+// it. While it is held its inode number cannot go to another file, so
+// whether another file took its place since is told for sure (an inode
+// number alone is not: one freed by a replacement is often the next one
+// handed out). Links are not followed.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    // Whether another file stands at its path now.
+    bool Replaced() const;
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};

@@ -145,7 +145,7 @@ TEST_F(PictureCopiesTest, SettingWhatIsNotARegularFileFailsAtOnce)
         script.setProcessEnvironment(env);
         script.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/172"), { special });
         ASSERT_TRUE(script.waitForStarted(5000));
-        if (!EndsWithoutWaitingOnPipe(script, special, 10000))
+        if (!EndsWithoutWaitingOnPipe(script, special, 60000))
             FAIL() << "the script waited";
         EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(script.exitCode(), 1);

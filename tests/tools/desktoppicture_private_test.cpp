@@ -41,12 +41,6 @@ int modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
-ino_t inodeOf(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
 TEST(PrivateFilesTest, FoldersMadeAndFilesWrittenAreTheUsersAlone)
 {
     const UsualUmask umask;
@@ -178,18 +172,19 @@ TEST_F(StateFolderTest, AStateFolderAnEarlierVersionLeftOpenIsMadePrivate)
     const QStringList files { QStringLiteral("desktop-setting.json"), QStringLiteral("desktop-setting.lock"),
                               QStringLiteral("desktop-background.png"), QStringLiteral("desktop-pictures/0a1b.png"),
                               QStringLiteral("desktop-pictures/0a1b.png.path") };
-    std::map<QString, ino_t> before;
+    // Each held open, as a descriptor opened before reaches it.
+    std::map<QString, HeldFile> before;
     for (const QString& name : files) {
         const QString path = state + u'/' + name;
         WriteTestFile(path, name == QStringLiteral("desktop-setting.json") ? "{}" : name.toUtf8());
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-        before[name] = inodeOf(path);
+        ASSERT_TRUE(before.try_emplace(name, path).first->second.Valid()) << name.toStdString();
     }
 
     ASSERT_EQ(Script(171), 0);
     EXPECT_EQ(OpenToGroupOrOthers(state), QStringList());
     for (const QString& name : files)
-        EXPECT_NE(inodeOf(state + u'/' + name), before[name]) << name.toStdString() << " was not replaced";
+        EXPECT_TRUE(before.at(name).Replaced()) << name.toStdString() << " was not replaced";
     for (const QString& name : files.mid(2))
         EXPECT_EQ(FileBytes(state + u'/' + name), name.toUtf8());
     EXPECT_EQ(QDir(state + QStringLiteral("/desktop-pictures")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2)
@@ -214,10 +209,11 @@ TEST_F(StateFolderTest, AnotherUsersLockOnARestoredLockFileHoldsNothingUp)
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
     const AnotherUsersLock other(QFile::encodeName(lock), AnotherUsersLock::Kind::FileFlock);
     ASSERT_TRUE(other.Locked());
-    const ino_t restored = inodeOf(lock);
+    const HeldFile restored(lock);
+    ASSERT_TRUE(restored.Valid());
 
     ASSERT_EQ(Script(171), 0);
-    EXPECT_NE(inodeOf(lock), restored);
+    EXPECT_TRUE(restored.Replaced());
     EXPECT_EQ(modeOf(lock), 0600);
     EXPECT_EQ(modeOf(state), 0700);
     EXPECT_TRUE(other.Running());

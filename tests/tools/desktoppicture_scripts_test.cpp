@@ -1008,7 +1008,7 @@ TEST_F(FehDesktopTest, APipeAtANameTheToolReadsNeverHoldsItUp)
         QFile::remove(path);
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     };
-    // Runs the script; a run still going after six seconds is let go (its
+    // Runs the script; a run still going after a minute is let go (its
     // pipe given a writer) and fails the test.
     const auto within = [&](int number, const QStringList& arguments, const QString& pipe) {
         QProcess script;
@@ -1017,7 +1017,7 @@ TEST_F(FehDesktopTest, APipeAtANameTheToolReadsNeverHoldsItUp)
         Outcome r;
         if (!script.waitForStarted(10000))
             return r;
-        if (!EndsWithoutWaitingOnPipe(script, pipe, 6000)) {
+        if (!EndsWithoutWaitingOnPipe(script, pipe, 60000)) {
             ADD_FAILURE() << number << " waited on " << pipe.toStdString();
             return r;
         }

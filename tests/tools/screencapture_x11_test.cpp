@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +34,7 @@
 
 #include "FakePortal.h"
 #include "desktop/MagickPolicyPath.h"
+#include "support/ChildProcesses.h"
 #include "support/TestEnvironment.h"
 #include "support/PictureFiles.h"
 #include "support/TestFiles.h"
@@ -68,11 +70,39 @@ bool waitForOverlay()
     return false;
 }
 
+// The colour of the pixel at point as the X server shows it now.
+QColor serverPixel(const QPoint& point)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// Waits until the X server shows what this process's windows painted at
+// the points given; false when it never does.
+bool shownOnTheServer(const QList<QPair<QPoint, QColor>>& pixels)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const auto& [point, color] : pixels) {
+                if (serverPixel(point) != color)
+                    return false;
+            }
+            return true;
+        },
+        30000);
+}
+
 // Lets this process's windows repaint what a tool's overlay covered, as
-// the program's own windows do once the tool has ended.
+// the program's own windows do once the tool has ended: the overlay gone,
+// each window painted again and the server done with it.
 void settle()
 {
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }); }, 30000))
+        << "the overlay stays";
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->repaint();
+    }
+    QGuiApplication::sync();
 }
 
 // A plain window of one colour at an exact place, above the others, with no
@@ -86,9 +116,10 @@ std::unique_ptr<QWidget> showWindow(const QRect& geometry, const QColor& color)
     widget->setPalette(palette);
     widget->setGeometry(geometry);
     widget->show();
-    if (!QTest::qWaitForWindowExposed(widget.get()))
+    // Painted, and on the server: a window shown last is above the others.
+    const QRect onScreen = geometry & QGuiApplication::primaryScreen()->geometry();
+    if (!QTest::qWaitForWindowExposed(widget.get(), 30000) || !shownOnTheServer({ { onScreen.center(), color } }))
         return nullptr;
-    QTest::qWait(150); // painted and flushed to the server
     return widget;
 }
 
@@ -207,8 +238,9 @@ TEST_F(ScreencaptureX11, APdfHoldsTheScreenLosslessly)
     label.setPixmap(QPixmap::fromImage(noise));
     label.setGeometry(QRect(QPoint(130, 90), noise.size()));
     label.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label, 30000));
+    ASSERT_TRUE(shownOnTheServer({ { label.geometry().topLeft() + QPoint(17, 33), QColor(noise.pixel(17, 33)) },
+                                   { label.geometry().topLeft() + QPoint(255, 159), QColor(noise.pixel(255, 159)) } }));
     auto red = showWindow(QRect(420, 300, 50, 40), QColor(255, 0, 0));
     ASSERT_TRUE(red);
 
@@ -239,7 +271,7 @@ TEST_F(ScreencaptureX11, DrawsThePointerWhenAsked)
     ASSERT_TRUE(window);
     window->setCursor(Qt::ArrowCursor);
     ASSERT_TRUE(xdotool({ "mousemove", "450", "300" }));
-    QTest::qWait(100);
+    QGuiApplication::sync(); // the window's cursor set on the server
 
     ASSERT_EQ(runTool({ file("plain.png") }).status, 0);
     ASSERT_EQ(runTool({ "-C", file("pointer.png") }).status, 0);
@@ -640,7 +672,8 @@ TEST_F(ScreencaptureX11, AQuitSignalEndsItAsACancelWritingNothing)
         if (c.options.contains("-i")) {
             ASSERT_TRUE(waitForOverlay());
         } else {
-            QTest::qWait(300);
+            // In its delay once it catches the signal.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSignal(tool.processId(), c.signalNumber); }, 30000));
         }
 
         QElapsedTimer clock;
@@ -665,7 +698,9 @@ TEST_F(ScreencaptureX11, ASignalItWasStartedIgnoringStaysIgnored)
     tool.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     tool.start(toolPath(), { "-T60", "-tpng", file("never.png") });
     ASSERT_TRUE(tool.waitForStarted());
-    QTest::qWait(300);
+    // Past its start, where it chooses what it catches.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSignal(tool.processId(), SIGTERM); }, 30000));
+    EXPECT_TRUE(IgnoresSignal(tool.processId(), SIGHUP));
     ::kill(pid_t(tool.processId()), SIGHUP);
     EXPECT_FALSE(tool.waitForFinished(500)) << "SIGHUP ended it";
 

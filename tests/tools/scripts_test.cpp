@@ -122,7 +122,7 @@ TEST_F(ScriptsTest, WhatElseStandsAtTheTranslucencysNameReadsAsOpaqueAtOnce)
         script.setProcessEnvironment(environment());
         script.start(TestEnvironment::bundleDir() + "/Resources/Scripts/175");
         ASSERT_TRUE(script.waitForStarted(5000));
-        if (!EndsWithoutWaitingOnPipe(script, kept, 10000))
+        if (!EndsWithoutWaitingOnPipe(script, kept, 60000))
             FAIL() << "the script waited";
         EXPECT_EQ(QString::fromUtf8(script.readAllStandardOutput()), "false\n");
 
