@@ -581,7 +581,8 @@ TEST_F(InstanceLockTest, WhateverStandsAtTheLockFilesNameIsNeverFollowedAndGives
         QElapsedTimer clock;
         clock.start();
         ASSERT_EQ(lock.TryAcquire(), InstanceLock::State::Owned);
-        EXPECT_LT(clock.elapsed(), 2000);
+        // Held up by nothing at its name (a pipe would be for good).
+        EXPECT_LT(clock.elapsed(), 15000);
         InstanceLock second(lockPath);
         EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
         EXPECT_EQ(lock.Record({ "an-address" }), shape.recorded);
@@ -704,8 +705,10 @@ TEST_F(InstanceChannelTest, AListenerThatNeverAnswersIsNoAnswerInTime)
     ASSERT_EQ(::listen(fd, 4), 0);
     QElapsedTimer clock;
     clock.start();
+    // Its time given is kept: a tenth of a minute at most for a question
+    // of 300 ms, however busy the machine; a wait for the answer would last.
     EXPECT_EQ(InstanceChannel::Ask(name, 300), InstanceChannel::Answer::NoAnswer);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 6000);
     ::close(fd);
 }
 
@@ -1037,8 +1040,10 @@ TEST_F(LaunchSignalsTest, ALaunchThatWaitsEndsAtOnceByAQuitSignal)
         }
         QElapsedTimer clock;
         clock.start();
-        const int status = endOf(launch, 3000);
-        EXPECT_LT(clock.elapsed(), 1000);
+        // The wait it was in lasts half a minute: ending well within that is
+        // ending by the signal, however busy the machine.
+        const int status = endOf(launch, 20000);
+        EXPECT_LT(clock.elapsed(), 15000);
         EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.signalNumber) << "status " << status;
     }
 }

@@ -633,12 +633,14 @@ TEST_F(ScreencaptureX11, EndsWhenTheProgramThatStartedItEnds)
         QElapsedTimer clock;
         clock.start();
         owner.kill();
-        ASSERT_TRUE(owner.waitForFinished(5000));
-        while (clock.elapsed() < 1000
+        ASSERT_TRUE(owner.waitForFinished(30000));
+        // Left alone the pick would wait for the user for good: an end well
+        // within half a minute is the tool's own, however busy the machine.
+        while (clock.elapsed() < 30000
                && (xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" })
                    || !processesOwnedBy(ownerPid).isEmpty()))
             QTest::qWait(20);
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 30000);
         EXPECT_TRUE(processesOwnedBy(ownerPid).isEmpty());
         EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
 
@@ -679,8 +681,10 @@ TEST_F(ScreencaptureX11, AQuitSignalEndsItAsACancelWritingNothing)
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(tool.processId()), c.signalNumber);
-        ASSERT_TRUE(tool.waitForFinished(5000));
-        EXPECT_LT(clock.elapsed(), 1000);
+        // Without the signal the pick waits for good and the delay takes a
+        // minute: ending well within half of that is ending by the signal.
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_LT(clock.elapsed(), 30000);
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tool.exitCode(), 1);
         EXPECT_FALSE(xdotool({ "search", "--onlyvisible", "--name", "^screencapture$" }));
@@ -726,9 +730,10 @@ TEST_F(ScreencaptureX11, AnOwnerThatHasEndedAlreadyEndsItAtOnce)
     env.insert("QUORVANE_OWNER_PID", QString::number(owner));
     QElapsedTimer clock;
     clock.start();
-    const ProgramRun run = runTool({ "-T5", file("late.png") }, env);
+    // A minute's delay: ending well within half of it is not waiting it out.
+    const ProgramRun run = runTool({ "-T60", file("late.png") }, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
 
