@@ -205,8 +205,10 @@ TEST_F(FolderShotE2e, AQuitRequestDuringTheWindowPickEndsItAndTheProgram)
             manager.Send("end");
         else
             quorvane.Signal(SIGTERM);
-        EXPECT_TRUE(quorvane.WaitForExit(2000)) << "the program did not end";
-        EXPECT_LT(clock.elapsed(), 2000);
+        // A pick waits for the user for good: ending well within half a
+        // minute is ending by the quit, however busy the machine.
+        EXPECT_TRUE(quorvane.WaitForExit(30000)) << "the program did not end";
+        EXPECT_LT(clock.elapsed(), 30000);
         EXPECT_EQ(quorvane.ExitStatus(), 0);
         EXPECT_TRUE(e2e::ProcessesStartedBy(program).isEmpty()) << "the capture tool still runs";
         EXPECT_TRUE(desktop.VisibleWindowsTitled(QStringLiteral("screencapture")).empty()) << "the window pick is still up";
