@@ -212,6 +212,9 @@ void InstanceLock::closeAll()
         ::close(m_file);
     if (m_owner >= 0)
         ::close(m_owner); // and with it the folder's lock
+    if (m_ownerMoved >= 0)
+        ::close(m_ownerMoved);
+    m_ownerMoved = -1;
     if (m_folder >= 0)
         ::close(m_folder); // or with it, where the folder itself was locked
     m_file = -1;
@@ -249,13 +252,21 @@ InstanceLock::State InstanceLock::TryAcquire(bool lookAtHolders)
             struct stat there;
             if (m_owner >= 0
                 && (::fstat(m_owner, &mine) != 0
-                    || ::fstatat(m_folder, m_ownerName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+                    || ::fstatat(m_folder, ownerName(m_ownerIndex).constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
                     || !sameFile(mine, there))) {
                 // Removed or replaced since it was opened (by hand: the
                 // program never does): the folder at the name is the one
                 // that counts, and another try takes it.
                 closeAll();
                 return State::HeldByAnother;
+            }
+            for (int index = 0; m_owner >= 0 && index < m_ownerIndex; ++index) {
+                if (!anotherUsersFolder(index)) {
+                    // The owner before took the owner folder's name back
+                    // since this launch looked: that name is the lock.
+                    closeAll();
+                    return State::HeldByAnother;
+                }
             }
         } else if (errno != EWOULDBLOCK) {
             folderError = errno;
@@ -279,6 +290,8 @@ InstanceLock::State InstanceLock::TryAcquire(bool lookAtHolders)
         // (or none at all) still carries the record where it can.
         m_file = own.fd;
         m_owned = true;
+        takeOwnerNameBack();
+        removeFallbackFolders();
         return State::Owned;
     }
     if (own.fd >= 0) {
@@ -335,14 +348,29 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
                 // no launch of the program's takes it at the same time.
                 if (!m_folderLocked)
                     return { FileState::Unusable, -1, openError };
-                if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-                    return { FileState::Unusable, -1, errno }; // a folder with something in it
+                if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+                    // A folder with something in it: another user's goes
+                    // aside (what it holds is theirs to remove); the user's
+                    // own stays, with what the user keeps there.
+                    if (there.st_uid == ::geteuid() || !moveAside(name, there.st_uid))
+                        return { FileState::Unusable, -1, errno };
+                }
                 continue;
             }
         }
 
         struct stat opened;
         if (::fstat(fd, &opened) != 0 || !plainFileOfOurs(opened)) {
+            ::close(fd);
+            continue;
+        }
+        if (!made && m_folderLocked && (opened.st_mode & 077) != 0) {
+            // Open to others as it was found (a restore's, a copy's, an
+            // earlier version's): another user may hold any lock on it
+            // through a descriptor opened then, and it was never a
+            // program's lock (a program locks only a file private from its
+            // making). Its owner puts a new file in its place at once.
+            removeIfMine(fd);
             ::close(fd);
             continue;
         }
@@ -412,9 +440,39 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
     return { FileState::HeldByAnother, -1, 0 };
 }
 
+QByteArray InstanceLock::ownerName(int index) const
+{
+    return index == 0 ? m_ownerName : m_ownerName + '.' + QByteArray::number(index);
+}
+
+bool InstanceLock::anotherUsersFolder(int index) const
+{
+    struct stat there;
+    return ::fstatat(m_folder, ownerName(index).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
+        && there.st_uid != ::geteuid();
+}
+
 int InstanceLock::openOwnerFolder()
 {
-    const char* name = m_ownerName.constData();
+    // Another user's folder at the owner folder's name (made while the
+    // folder was open to others) is never this user's lock: the first of
+    // the names after it that is not another user's folder is the owner
+    // folder then. Every launch finds the same one, as nobody else can add
+    // a name to the folder once it is private; the owner then moves the
+    // other user's folder out of the way (see takeOwnerNameBack).
+    for (int index = 0; index < kOwnerNames; ++index) {
+        const int fd = openOwnerFolderAt(ownerName(index).constData());
+        if (fd >= 0 || errno != EPERM) {
+            m_ownerIndex = index;
+            return fd;
+        }
+    }
+    errno = EPERM;
+    return -1;
+}
+
+int InstanceLock::openOwnerFolderAt(const char* name)
+{
     // A few rounds at most: each one lost only to somebody who changed the
     // name's entry just then.
     for (int round = 0; round < 20; ++round) {
@@ -424,6 +482,17 @@ int InstanceLock::openOwnerFolder()
         if (fd < 0) {
             if (errno == ENOENT)
                 continue;
+            if (errno == EACCES) {
+                // A folder the user may not open: another user's, which no
+                // lock of this user's can be.
+                struct stat there;
+                if (::fstatat(m_folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
+                    && there.st_uid != ::geteuid())
+                    errno = EPERM;
+                else
+                    errno = EACCES;
+                return -1;
+            }
             if (errno != ELOOP && errno != ENOTDIR)
                 return -1;
             // Something that is no folder at its name (a link, a file):
@@ -435,8 +504,7 @@ int InstanceLock::openOwnerFolder()
         }
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-            // Another user's (only root could put one here): no lock of
-            // this user's.
+            // Another user's: no lock of this user's.
             ::close(fd);
             errno = EPERM;
             return -1;
@@ -449,6 +517,93 @@ int InstanceLock::openOwnerFolder()
     }
     errno = EAGAIN;
     return -1;
+}
+
+// The name another user's entry is moved to out of the way, in the
+// folder: "NAME.another-user-UID", with "-N" after it where that is taken.
+// The folder's owner may rename what stands in its folder (a sticky bit
+// aside, which spares only other users' entries from other users); what
+// another user's folder holds is theirs to remove, so it stays there.
+bool InstanceLock::moveAside(const char* name, uid_t user) const
+{
+    for (int round = 0; round < 100; ++round) {
+        QByteArray aside = QByteArray(name) + ".another-user-" + QByteArray::number(qulonglong(user));
+        if (round > 0)
+            aside += '-' + QByteArray::number(round);
+        if (::renameat2(m_folder, name, m_folder, aside.constData(), RENAME_NOREPLACE) == 0) {
+            ::fsync(m_folder);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+void InstanceLock::takeOwnerNameBack()
+{
+    if (!m_owned || m_ownerIndex == 0 || m_owner < 0)
+        return;
+    // Only this owner moves anything at the owner folder's name while it is
+    // another user's: every launch meanwhile finds the fallback name held.
+    // A new owner folder, locked, takes the name in one step (no launch
+    // ever finds the name free and makes one of its own there), and the
+    // other user's goes aside.
+    const QByteArray name = m_ownerName;
+    struct stat theirs;
+    if (::fstatat(m_folder, name.constData(), &theirs, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(theirs.st_mode)
+        || theirs.st_uid == ::geteuid())
+        return;
+    QByteArray aside;
+    for (int round = 0; round < 100; ++round) {
+        aside = name + ".another-user-" + QByteArray::number(qulonglong(theirs.st_uid));
+        if (round > 0)
+            aside += '-' + QByteArray::number(round);
+        if (::mkdirat(m_folder, aside.constData(), 0700) == 0)
+            break;
+        if (errno != EEXIST)
+            return;
+        aside.clear();
+    }
+    if (aside.isEmpty())
+        return;
+    const int fd = ::openat(m_folder, aside.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || ::renameat2(m_folder, aside.constData(), m_folder, name.constData(), RENAME_EXCHANGE) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlinkat(m_folder, aside.constData(), AT_REMOVEDIR);
+        return;
+    }
+    m_ownerMoved = fd;
+    if (Settled())
+        settleIn(m_ownerMoved);
+    // An empty folder goes; one with something in it stays aside.
+    ::unlinkat(m_folder, aside.constData(), AT_REMOVEDIR);
+    ::fsync(m_folder);
+}
+
+void InstanceLock::removeFallbackFolders()
+{
+    if (!m_owned || m_ownerIndex != 0)
+        return;
+    // Owner folders of earlier owners that found the name taken by another
+    // user's folder: this user's own, and nobody's lock any more (a launch
+    // that locks one finds the owner folder's name its own again).
+    for (int index = 1; index < kOwnerNames; ++index) {
+        const QByteArray name = ownerName(index);
+        struct stat there;
+        if (::fstatat(m_folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(there.st_mode) || there.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(m_folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        ::unlinkat(fd, "settled", 0);
+        ::close(fd);
+        ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR);
+    }
 }
 
 bool InstanceLock::writeRecord(int fd) const
@@ -571,16 +726,27 @@ bool InstanceLock::Settled() const
     return m_owner < 0 || ::fstatat(m_owner, kSettled, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+void InstanceLock::settleIn(int owner) const
+{
+    const int fd = ::openat(owner, kSettled, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+        // One found there (a copy's, a restore's) is private too.
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
+        ::fsync(fd);
+        ::close(fd);
+        ::fsync(owner);
+    }
+}
+
 void InstanceLock::Settle()
 {
     if (!m_owned || m_owner < 0)
         return;
-    const int fd = ::openat(m_owner, kSettled, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-        ::fsync(m_owner);
-    }
+    settleIn(m_owner);
+    if (m_ownerMoved >= 0)
+        settleIn(m_ownerMoved);
 }
 
 QByteArrayList InstanceLock::Recorded(const QString& path)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 // The lock that makes one process the owner of a folder, and the lock file
@@ -127,8 +128,22 @@ private:
     };
     OwnFile makeOwnFile();
     // The owner folder, opened (made when missing); -1 with errno set when
-    // none can be used here.
+    // none can be used here. m_ownerIndex tells which name it has.
     int openOwnerFolder();
+    int openOwnerFolderAt(const char* name);
+    // The owner folder's name, or (index > 0) one of the names taken in its
+    // place where another user's folder stands there.
+    QByteArray ownerName(int index) const;
+    bool anotherUsersFolder(int index) const;
+    // The owner's side, where another user's folder has the owner folder's
+    // name: a new owner folder takes the name, locked, and the other user's
+    // is moved aside.
+    void takeOwnerNameBack();
+    bool moveAside(const char* name, uid_t user) const;
+    // Owner folders of the names taken in the owner folder's place, once the
+    // name is this user's again.
+    void removeFallbackFolders();
+    void settleIn(int owner) const;
     bool writeRecord(int fd) const;
     // Removes the lock file when fd is what stands at its name.
     void removeIfMine(int fd) const;
@@ -146,6 +161,9 @@ private:
     bool m_folderLocked = false;
     int m_folder = -1;       // the folder (locked where the owner folder cannot be, else only for the *at calls)
     int m_owner = -1;        // the owner folder, locked (-1: none)
+    int m_ownerIndex = 0;    // which of its names it has (see ownerName)
+    int m_ownerMoved = -1;   // the owner folder put at its first name, locked too
+    static constexpr int kOwnerNames = 64;
     int m_file = -1;         // the lock file (-1: none could be had)
     QByteArray m_record;     // the record's text, lines ended
     // The keeper: a thread that watches the folder and makes the file anew.
