@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +219,48 @@ TEST_F(StartupPrivateFolderTest, CopiesAKilledStartLeftAreRemovedAndNothingElse)
         EXPECT_NE(QFileInfo::exists(m_folder + u'/' + QLatin1String(f.name)), f.removed) << f.name;
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/.Temp1.jpg.private-5-0")).isDir());
+}
+
+// No room for a private copy (a full disk): the file stays as it was, made
+// private by its mode at least, nothing of the copy is left, the start goes
+// on as the folder's owner, and what could not be made private is known with
+// why, for the user to be told. The folder is not counted as settled: the
+// next start tries again.
+TEST_F(StartupPrivateFolderTest, AFileThatCannotBeCopiedForLackOfRoomIsToldAndTheStartGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    // A small file system of this test's own, seen by nobody else.
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QByteArray folder = QFile::encodeName(m_folder);
+    ASSERT_EQ(::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m,mode=0755"), 0);
+    const QByteArray data(1536 * 1024, 'd');
+    WriteTestFile(m_folder + QStringLiteral("/Data"), data);
+    WriteTestFile(m_folder + QStringLiteral("/Temp0.jpg"), "a small one");
+    for (const char* name : { "/Data", "/Temp0.jpg" })
+        ASSERT_EQ(::chmod((folder + name).constData(), 0644), 0);
+
+    const SingleInstance::Outcome outcome = _ClaimDataFolder();
+    const QList<FolderItem::LeftOpenFile> leftOpen = _FilesLeftOpen();
+    const bool settled = SingleInstance::Settled();
+    const QStringList entries = FolderEntries(m_folder);
+    const QByteArray bytes = FileBytes(m_folder + QStringLiteral("/Data"));
+    const mode_t dataMode = ModeOf(m_folder + QStringLiteral("/Data"));
+    const mode_t tempMode = ModeOf(m_folder + QStringLiteral("/Temp0.jpg"));
+    SingleInstance::Release();
+    EXPECT_EQ(::umount2(folder.constData(), MNT_DETACH), 0);
+
+    EXPECT_EQ(outcome, SingleInstance::Outcome::Owner);
+    ASSERT_EQ(leftOpen.size(), 1);
+    EXPECT_EQ(leftOpen.at(0).name, "Data");
+    EXPECT_EQ(leftOpen.at(0).error, ENOSPC);
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(bytes == data) << "the file was changed";
+    EXPECT_EQ(dataMode, mode_t(0600));
+    EXPECT_EQ(tempMode, mode_t(0600));
+    EXPECT_EQ(entries, QStringList({ ".lock", ".lock.d", "Data", "Temp0.jpg" })) << "a copy was left over";
 }
 
 // Another user opened the data folder and every file in it while they were
