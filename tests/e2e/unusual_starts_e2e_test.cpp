@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QDirIterator>
+#include <algorithm>
 #include <QSet>
 #include <QThread>
 #include <map>
@@ -206,10 +207,52 @@ TEST_F(UnusualStartsTest, FirstStartsKilledWhileTheyCopyLeaveNoHiddenCopy)
     }
     StartMainWindow();
     QuitWithCtrlQ();
-    EXPECT_EQ(hiddenCopies(), QStringList());
+    const QStringList copies = hiddenCopies();
+    EXPECT_TRUE(copies.isEmpty()) << "left: " << copies.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(FileBytes(folder + QStringLiteral("/Temp0.jpg")) == scratch);
     for (const char* name : { "Data", "Preferences1", "Preferences2", "Temp0.jpg" })
         EXPECT_EQ(ModeOf(folder + u'/' + QLatin1String(name)), mode_t(0600)) << name;
+}
+
+// No room on the disk for a private copy of one of the program's files,
+// which an earlier version left open to others: the start says which file
+// stays as it was and why, and goes on to the main window once the user
+// read it.
+TEST_F(UnusualStartsTest, AStartWithNoRoomForAPrivateCopySaysSoAndGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString folder = home.DataFolder();
+    QDir(folder + QStringLiteral("/.lock.d")).removeRecursively();
+    WriteTestFile(folder + QStringLiteral("/Temp0.jpg"), QByteArray(1536 * 1024, 't'));
+    for (const QString& name : FolderEntries(folder))
+        ASSERT_EQ(::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644), 0);
+    // The program runs with its data folder on a small file system of its
+    // own (2 MiB, its files copied in), seen by no other process.
+    const QString said = home.Root() + QStringLiteral("/said");
+    quorvane.SetExecutable(QStringLiteral("unshare"),
+                           { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                             QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("set -e; t=$(mktemp -d); cp -a \"$1\"/. \"$t\"/; "
+                                            "mount -t tmpfs -o size=2m,mode=0755 tmpfs \"$1\"; cp -a \"$t\"/. \"$1\"/; "
+                                            "rm -rf \"$t\"; exec \"$2\" 2>\"$3\""),
+                             QStringLiteral("sh"), folder, e2e::Program::Executable(), said });
+    ASSERT_TRUE(quorvane.Start());
+    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(message.has_value()) << "nothing was shown";
+    EXPECT_LT(message->client.height(), 300) << "not a message box";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return FileBytes(said).contains("Temp0.jpg"); }));
+    const QByteArray line = FileBytes(said);
+    EXPECT_TRUE(line.contains("cannot make Temp0.jpg in") && line.contains("private (No space left on device)"))
+        << line.constData();
+    desktop.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const std::vector<XWindow> shown = desktop.WindowsOf(quorvane.Pid());
+        return std::any_of(shown.begin(), shown.end(), [](const XWindow& w) { return w.client.width() == kMainWidth; });
+    })) << "the main window did not open";
+    QuitWithCtrlQ();
 }
 
 // X11 keeps window places in 16 bits: a stored 40000 would come out as
