@@ -1,5 +1,6 @@
 #include "framework/InstanceLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -149,6 +150,90 @@ bool heldByOthersOnly(int fd)
             return false;
     }
     return true;
+}
+
+// The name /proc/locks and a descriptor's fdinfo give the file of info:
+// "MAJOR:MINOR:INODE", the device as stat names it.
+QByteArray lockedFileName(const struct stat& info)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    return name;
+}
+
+// Whether a descriptor of a process of this user's carries a lock on the
+// file named so (see lockedFileName), as its fdinfo lists the locks
+// ("lock:\t1: OFDLCK ADVISORY WRITE -1 08:01:5678 0 EOF").
+bool aProcessOfOursLocks(const QByteArray& name, const QByteArray& inode)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool number = false;
+        const qint64 pid = process.toLongLong(&number);
+        if (!number || effectiveUser(pid) != qint64(::geteuid()))
+            continue;
+        const QString fdinfo = QStringLiteral("/proc/%1/fdinfo").arg(pid);
+        for (const QString& fd : QDir(fdinfo).entryList(QDir::Files)) {
+            QFile info(fdinfo + u'/' + fd);
+            if (!info.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : info.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() >= 7 && fields.at(0) == "lock:" && fields.at(2) != "->"
+                    && (fields.at(6) == name || fields.at(6).endsWith(inode)))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the write lock on the lock file (fd) that keeps it from this
+// process is held by processes of other users of this machine only: the
+// kernel lists every lock on the file here (on a network file system, a
+// lock of another machine is not listed here: never only others' then),
+// none of them is a POSIX lock of a process of this user's, and no
+// descriptor of a process of this user's carries one of an open file
+// description (which the list names no process for). Another user who
+// opened the file while it was open (before it was made private) can hold
+// such a lock for ever; a program of this user's on this machine holds
+// the owner folder's lock besides, which the caller holds.
+bool fileLockedByOthersOnly(int fd)
+{
+    struct stat file;
+    if (::fstat(fd, &file) != 0)
+        return false;
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray name = lockedFileName(file);
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(file.st_ino));
+    struct Holder {
+        bool descriptionsLock;
+        qint64 pid;
+    };
+    QList<Holder> holders, holdersOfTheInode;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
+        // line ("1: -> POSIX ...") holds nothing.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || (fields.at(1) != "POSIX" && fields.at(1) != "OFDLCK") || !fields.at(5).endsWith(inode))
+            continue;
+        (fields.at(5) == name ? holders : holdersOfTheInode) << Holder { fields.at(1) == "OFDLCK", fields.at(4).toLongLong() };
+    }
+    if (holders.isEmpty())
+        holders = holdersOfTheInode;
+    if (holders.isEmpty())
+        return false;
+    bool descriptionsLock = false;
+    for (const Holder& holder : holders) {
+        if (holder.descriptionsLock)
+            descriptionsLock = true;
+        else if (holder.pid <= 0 || effectiveUser(holder.pid) == qint64(::geteuid()))
+            return false;
+    }
+    return !descriptionsLock || !aProcessOfOursLocks(name, inode);
 }
 
 // What keeps the lock file's lock from this process (fd being the file):
@@ -385,7 +470,14 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
         if (!lockWhole(fd, F_WRLCK)) {
             lockError = errno;
             if (lockError == EAGAIN || lockError == EACCES) {
-                const FileLockHolder holder = fileLockHolder(fd);
+                FileLockHolder holder = fileLockHolder(fd);
+                // A lock as a program's would be, on a file found here: it
+                // may be another user's, taken through a descriptor opened
+                // before the file was private. Seen so only by the owner of
+                // the folder's lock (no program of this user's on this
+                // machine can hold the file's lock without it).
+                if (holder == FileLockHolder::Perhaps && m_folderLocked && !made && fileLockedByOthersOnly(fd))
+                    holder = FileLockHolder::OthersOnly;
                 if (holder == FileLockHolder::Nobody) {
                     ::close(fd); // let go since: another try
                     continue;

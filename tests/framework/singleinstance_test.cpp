@@ -285,18 +285,34 @@ TEST_F(InstanceLockTest, AnotherUsersLocksOnTheFolderAndItsOpenLockFileAreNotInT
 // to read and write then and holds a write lock on (a POSIX one, or an open
 // file description's), as a program's would be: it never was a program's
 // (a program locks only a file private from its making), so it does not
-// count. The owner puts a private file of its own in its place.
+// count, whether the file is still open to others or was made private since
+// (as an earlier version did, by its mode only). The owner puts a private
+// file of its own in its place. The same lock held by a process of the
+// user's own (a program of an older kind) still keeps the folder.
 TEST_F(InstanceLockTest, AnotherUsersWriteLockOnALockFileFoundOpenDoesNotCount)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
-    for (const auto kind : { AnotherUsersLock::Kind::PosixWrite, AnotherUsersLock::Kind::OfdWrite }) {
-        SCOPED_TRACE(kind == AnotherUsersLock::Kind::PosixWrite ? "POSIX" : "open file description's");
+    const struct {
+        const char* what;
+        AnotherUsersLock::Kind kind;
+        bool privateSince;
+    } cases[] = {
+        { "a POSIX lock", AnotherUsersLock::Kind::PosixWrite, false },
+        { "an open file description's lock", AnotherUsersLock::Kind::OfdWrite, false },
+        { "a POSIX lock, the file made private since", AnotherUsersLock::Kind::PosixWrite, true },
+        { "an open file description's lock, the file made private since", AnotherUsersLock::Kind::OfdWrite, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
         WriteTestFile(LockPath(), "a restored record\n");
         ASSERT_EQ(::chmod(LockName().constData(), 0666), 0);
-        const AnotherUsersLock other(LockName(), kind);
+        const AnotherUsersLock other(LockName(), c.kind);
         ASSERT_TRUE(other.Locked());
+        if (c.privateSince) {
+            ASSERT_EQ(::chmod(LockName().constData(), 0600), 0);
+        }
         struct stat before {};
         ASSERT_EQ(::stat(LockName().constData(), &before), 0);
 
@@ -309,6 +325,24 @@ TEST_F(InstanceLockTest, AnotherUsersWriteLockOnALockFileFoundOpenDoesNotCount)
         EXPECT_TRUE(other.Running());
         InstanceLock second(LockPath());
         EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+        lock.Release();
+    }
+    for (const int command : { F_SETLK, F_OFD_SETLK }) {
+        SCOPED_TRACE(command == F_SETLK ? "the user's own POSIX lock" : "the user's own open file description's lock");
+        WriteTestFile(LockPath(), "");
+        ASSERT_EQ(::chmod(LockName().constData(), 0600), 0);
+        OtherProcess own([&] {
+            const int fd = ::open(LockName().constData(), O_RDWR);
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, command, &whole) == 0;
+        });
+        ASSERT_TRUE(own.Ready());
+        InstanceLock lock(LockPath());
+        EXPECT_EQ(lock.TryAcquire(true), InstanceLock::State::HeldByAnother);
+        own.Kill();
+        EXPECT_EQ(lock.TryAcquire(true), InstanceLock::State::Owned);
         lock.Release();
     }
 }
