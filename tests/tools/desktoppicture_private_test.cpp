@@ -15,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
+#include <memory>
 #include <sys/stat.h>
 
 #include "PrivateFiles.h"
@@ -179,11 +181,17 @@ TEST_F(StateFolderTest, AStateFolderAnEarlierVersionLeftOpenIsMadePrivate)
     const QStringList files { QStringLiteral("desktop-setting.json"), QStringLiteral("desktop-setting.lock"),
                               QStringLiteral("desktop-background.png"), QStringLiteral("desktop-pictures/0a1b.png"),
                               QStringLiteral("desktop-pictures/0a1b.png.path") };
+    // Each file found is kept open, as another user who opened it then
+    // would: its inode number cannot be given to a new file meanwhile, so a
+    // file at its name with another number is a new one.
     std::map<QString, ino_t> before;
+    std::vector<std::unique_ptr<QFile>> kept;
     for (const QString& name : files) {
         const QString path = state + u'/' + name;
         WriteTestFile(path, name == QStringLiteral("desktop-setting.json") ? "{}" : name.toUtf8());
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        kept.push_back(std::make_unique<QFile>(path));
+        ASSERT_TRUE(kept.back()->open(QIODevice::ReadOnly));
         before[name] = inodeOf(path);
     }
 
@@ -191,6 +199,7 @@ TEST_F(StateFolderTest, AStateFolderAnEarlierVersionLeftOpenIsMadePrivate)
     EXPECT_EQ(OpenToGroupOrOthers(state), QStringList());
     for (const QString& name : files)
         EXPECT_NE(inodeOf(state + u'/' + name), before[name]) << name.toStdString() << " was not replaced";
+    kept.clear();
     for (const QString& name : files.mid(2))
         EXPECT_EQ(FileBytes(state + u'/' + name), name.toUtf8());
     EXPECT_EQ(QDir(state + QStringLiteral("/desktop-pictures")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2)
