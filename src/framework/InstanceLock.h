@@ -23,7 +23,16 @@
 // The owner folder is made by this class, 0700, and only ever made so: no
 // other user can open it, ever, whatever they opened of the folder while
 // it was open to them (an earlier version's, a copy's, a restored one's),
-// so no other user can hold its lock. The folder itself, which such a user
+// so no other user can hold its lock. Another user's folder at its name
+// (made while the folder was open to all, as a restore under umask 000
+// leaves it) is never one: the first of the names after it
+// (".lock.d.1", ...) that is no other user's folder serves instead, the
+// same for every launch, as nobody else can add a name once the folder is
+// private. Its owner then puts an owner folder of its own, locked, at the
+// first name in one step and moves the other user's aside
+// (".lock.d.another-user-UID": what it holds is theirs to remove; an empty
+// one goes); the next owner uses the first name again and removes the
+// folder that served in its place. The folder itself, which such a user
 // may have opened and may hold a lock on, is locked only where no owner
 // folder can be made (a folder the user may not write) or used.
 //
@@ -47,9 +56,11 @@
 // only when asked for (see TryAcquire): a launch first asks the running
 // program. The lock file too may have been opened by another user while it
 // was readable (an earlier version's, a copy's, a restored one's) and be
-// held by a read lock through that descriptor: a lock on the file that
-// cannot be a program's (see fileLockHolder in the source) does not count
-// either. The owner of the folder's lock then puts a new file in its place;
+// held by a lock through that descriptor: a lock on the file that cannot be
+// a program's (see fileLockHolder in the source: a read lock, a lock on a
+// part; any lock on a file found open to others, as no program ever locks
+// such a file; a write lock that this machine's list of locks shows only
+// processes of other users to hold) does not count either. The owner of the folder's lock then puts a new file in its place;
 // without the folder's lock no lock can be had (Unavailable). The owner of
 // the folder's lock never keeps a lock file it found: whoever may have
 // opened it before (and reads the owner's record through that descriptor),
