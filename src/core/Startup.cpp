@@ -176,7 +176,7 @@ void _SayFilesLeftOpen()
     box.Icon = 1;
     box.Title = App::AppFolderName;
     box.Message = QStringLiteral("Quorvane cannot make all of its files private.");
-    box.Explanation = QStringLiteral("In its data folder, %1, these files stay as they were: %2 (%3). Another user "
+    box.Explanation = QStringLiteral("In its data folder, %1, these files could not be made private: %2 (%3). Another user "
                                      "who opened them while they were open to others may still read what Quorvane "
                                      "writes into them. Make room on the disk, or correct the cause, and open "
                                      "Quorvane again.")
