@@ -132,7 +132,7 @@ QStringList MakeUpgradedFolderWithPictures(const QString& folder)
 // An upgraded data folder that holds twenty saved pictures: two starts
 // open none of them and change none (the same file, the same mode), and
 // nothing the program made there (its own files, its owner folder and what
-// that holds) is open to others afterwards.
+// that holds) is open to others afterwards, whatever the umask it ran with.
 TEST_F(UnusualStartsTest, StartsNeverOpenThePicturesTheUserSavedInTheDataFolder)
 {
     StartMainWindow();
@@ -148,11 +148,15 @@ TEST_F(UnusualStartsTest, StartsNeverOpenThePicturesTheUserSavedInTheDataFolder)
     OpensInFolder opens(folder);
     ASSERT_TRUE(opens.Watching());
 
+    // Started with a umask that takes nothing away: only the modes the
+    // program gives what it makes count.
+    const mode_t umaskBefore = ::umask(0);
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start of this version" : "the next start");
         StartMainWindow();
         QuitWithCtrlQ();
     }
+    ::umask(umaskBefore);
     const QSet<QString> opened = opens.Opened();
     EXPECT_FALSE(opens.Overflowed());
     EXPECT_TRUE(opened.contains(QStringLiteral("Data"))) << "the watch saw nothing";
