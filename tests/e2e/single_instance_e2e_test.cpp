@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <map>
+#include <vector>
+#include <memory>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -407,6 +409,75 @@ TEST_F(SingleInstanceE2e, WhatAnotherUserTookInAFolderRestoredOpenLocksNobodyOut
                 << "their folder was not moved aside whole";
         }
     }
+}
+
+// Twelve launches at the same moment on a data folder restored open to all
+// (0777), where another user made an owner folder and a lock file of their
+// own and holds the folder's lock: one program runs, with its main window
+// and no message, and every other launch ends by itself with 0. What it left
+// of the other user's is their folder, moved aside.
+TEST_F(SingleInstanceE2e, LaunchesAtOnceBesideAnotherUsersOwnerFolderGiveOneProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    ASSERT_TRUE(desktop.Ready());
+    const QByteArray folder = QFile::encodeName(home.DataFolder());
+    const QByteArray owner = QFile::encodeName(InstanceLock::OwnerFolder(LockFile()));
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(owner.constData(), 0700), 0);
+    WriteTestFile(QFile::decodeName(owner) + QStringLiteral("/theirs"), "");
+    WriteTestFile(LockFile(), "");
+    for (const QByteArray& path : { owner + "/theirs", owner, QFile::encodeName(LockFile()) })
+        ASSERT_EQ(::chown(path.constData(), kNobodyId, kNobodyId), 0);
+    const AnotherUsersLock other(folder);
+    ASSERT_TRUE(other.Locked());
+
+    std::vector<std::unique_ptr<e2e::Program>> launches;
+    for (int i = 0; i < 12; ++i) {
+        launches.push_back(std::make_unique<e2e::Program>(desktop, home));
+        ASSERT_TRUE(launches.back()->Start());
+    }
+    const auto running = [&] {
+        std::vector<e2e::Program*> left;
+        for (const auto& launch : launches) {
+            if (launch->Running(launch->Pid()))
+                left.push_back(launch.get());
+        }
+        return left;
+    };
+    ASSERT_TRUE(e2e::WaitUntil([&] { return running().size() <= 1; }, 60000)) << running().size() << " still run";
+    ASSERT_EQ(running().size(), 1u) << "no program runs";
+    e2e::Program& program = *running().front();
+    for (const auto& launch : launches) {
+        if (launch.get() != &program) {
+            EXPECT_TRUE(launch->WaitForExit());
+            EXPECT_EQ(launch->ExitStatus(), 0);
+        }
+    }
+    const std::optional<XWindow> main = desktop.WaitForWindow(program.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    const std::vector<XWindow> shown = ShownWindows(program.Pid());
+    ASSERT_EQ(shown.size(), 1u) << "a message or another window is up";
+    EXPECT_EQ(shown.front().client.width(), kMainWidth) << "not the main window: " << shown.front().title.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(owner.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitForExit());
+    EXPECT_EQ(program.ExitStatus(), 0);
+
+    // The next start uses the owner folder's own name and removes the one
+    // that served in its place; the other user's folder stays aside, whole,
+    // until its owner empties it.
+    StartMain();
+    QuitWithCtrlQ();
+    const QString aside = QFile::decodeName(owner) + QStringLiteral(".another-user-65534");
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/theirs")));
+    QDir(aside).removeRecursively();
+    ExpectThreeCompleteFiles(home);
 }
 
 // Data and state folders that are links of the user's own to folders of
