@@ -11,6 +11,12 @@
 #      being mapped, in interleaved rounds of QUORVANE_BENCH_RUNS (default
 #      9): the anchor; Quorvane's second start (its data files exist); its
 #      first start (a fresh HOME each time, so it creates the data files);
+#  (d) with the user's saved pictures in the data folder: in the same
+#      rounds, the first start of this version on a data folder an earlier
+#      version left (no owner folder, its files 0644) that holds
+#      QUORVANE_BENCH_PICTURES (default 100) saved pictures of 4 MiB each
+#      (0644), and the start after it; the starts should cost what they
+#      cost without the pictures;
 #  (c) a second launch while the program runs: the time from the launch's
 #      process start to the running program's window being on top again
 #      (from under a window over the whole screen), in interleaved rounds
@@ -49,6 +55,7 @@ launch_runs=${QUORVANE_BENCH_LAUNCH_RUNS:-15}
 runs=${QUORVANE_BENCH_RUNS:-9}
 idle=${QUORVANE_BENCH_IDLE:-10}
 idle_runs=${QUORVANE_BENCH_IDLE_RUNS:-3}
+pictures=${QUORVANE_BENCH_PICTURES:-100}
 before=${QUORVANE_BENCH_BEFORE:-}
 for f in "$quorvane" "$minimal" "$mapwatch" "$single" "$raisewatch" ${before:+"$before"}; do
   [[ -x $f ]] || { echo "missing $f: build the bench targets first" >&2; exit 2; }
@@ -163,8 +170,45 @@ if [[ -n $before ]]; then
   time_once Quorvane "$before" >/dev/null
 fi
 
+# An earlier version's data folder with the user's saved pictures: the
+# program's files as a start made them, then as that version left them,
+# and the pictures (random bytes: no file system shortcut for them).
+use_home pictures
+time_once Quorvane "$quorvane" >/dev/null
+template=$XDG_DATA_HOME/Quorvane
+rm -rf "$template/.lock.d"
+chmod 0755 "$template"
+chmod 0644 "$template"/*
+for n in $(seq 1 "$pictures"); do
+  head -c 4194304 /dev/urandom >"$template/Quick shot $n.png"
+done
+chmod 0644 "$template"/*
+
+# upgraded_starts NAME PROGRAM: prints the milliseconds of the first start
+# of PROGRAM on a copy of that folder in a home of its own, and of the start
+# after it; the home goes afterwards. The pictures are new names of the
+# template's files: whatever a start does to them is seen, and nothing of
+# them is copied for the bench.
+upgraded_starts() {
+  use_home "$1"
+  mkdir -p "$XDG_DATA_HOME/Quorvane"
+  chmod 0755 "$XDG_DATA_HOME/Quorvane"
+  find "$template" -maxdepth 1 -type f ! -name 'Quick shot *' -exec cp -p {} "$XDG_DATA_HOME/Quorvane/" \;
+  find "$template" -maxdepth 1 -type f -name 'Quick shot *' -exec ln {} "$XDG_DATA_HOME/Quorvane/" \;
+  local a b
+  a=$(time_once Quorvane "$2")
+  b=$(time_once Quorvane "$2")
+  rm -rf "$tmp/$1"
+  echo "$a $b"
+}
+
 anchor=(); second=(); first=(); b_second=(); b_first=()
+p_first=(); p_second=(); bp_first=(); bp_second=()
 for i in $(seq 1 "$runs"); do
+  read -r a b < <(upgraded_starts "upgraded$i" "$quorvane"); p_first+=("$a"); p_second+=("$b")
+  if [[ -n $before ]]; then
+    read -r a b < <(upgraded_starts "before-upgraded$i" "$before"); bp_first+=("$a"); bp_second+=("$b")
+  fi
   use_home second
   anchor+=("$(time_once Minimal "$minimal")")
   second+=("$(time_once Quorvane "$quorvane")")
@@ -239,6 +283,17 @@ if [[ -n $before ]]; then
   read -r bfm bfmin bfmax < <(summary "${b_first[@]}")
   printf '  before, second start   %7.1f  (%g-%g)  %sx the anchor\n' "$bsm" "$bsmin" "$bsmax" "$(ratio "$bsm" "$am")"
   printf '  before, first start    %7.1f  (%g-%g)  %sx the anchor\n' "$bfm" "$bfmin" "$bfmax" "$(ratio "$bfm" "$am")"
+fi
+read -r pfm pfmin pfmax < <(summary "${p_first[@]}")
+read -r psm psmin psmax < <(summary "${p_second[@]}")
+echo "with $pictures saved pictures of 4 MiB in the data folder, ms"
+printf '  first start, upgraded  %7.1f  (%g-%g)  all: %s\n' "$pfm" "$pfmin" "$pfmax" "${p_first[*]}"
+printf '  the start after it     %7.1f  (%g-%g)  all: %s\n' "$psm" "$psmin" "$psmax" "${p_second[*]}"
+if [[ -n $before ]]; then
+  read -r bpfm bpfmin bpfmax < <(summary "${bp_first[@]}")
+  read -r bpsm bpsmin bpsmax < <(summary "${bp_second[@]}")
+  printf '  before, first start    %7.1f  (%g-%g)\n' "$bpfm" "$bpfmin" "$bpfmax"
+  printf '  before, the start after%7.1f  (%g-%g)\n' "$bpsm" "$bpsmin" "$bpsmax"
 fi
 echo "second launch -> running window on top, ms"
 printf '  one-program anchor     %7.1f  (%g-%g)  all: %s\n' "$lam" "$lamin" "$lamax" "${anchor_again[*]}"

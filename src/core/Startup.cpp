@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/App.h"
 #include "core/FileTypes.h"
@@ -63,6 +64,26 @@ FolderItemPtr dataFolder()
     return applicationData ? applicationData->Child(App::AppFolderName) : nullptr;
 }
 
+// The files the program itself makes in the data folder, which it alone
+// writes in place: its database files with the files their engine keeps
+// beside them, and its scratch and capture files. The lock file is its
+// lock's to keep (an owner always makes its own). Nothing else there is the
+// program's: the pictures the user saved are written once each, under a new
+// name, and are never touched at start.
+QStringList ownFileNames()
+{
+    QStringList names;
+    for (const QString& database : { App::DataFileName, App::Preferences1FileName, App::Preferences2FileName }) {
+        for (const char* companion : { "", "-journal", "-wal", "-shm" })
+            names << database + QLatin1String(companion);
+    }
+    names << QStringLiteral("Temp0.jpg") << QStringLiteral("Temp1.jpg") << QStringLiteral("Pict.png");
+    return names;
+}
+
+// What the last claim could not make private.
+QList<FolderItem::LeftOpenFile> g_leftOpen;
+
 // No lock can be had on the data folder: whether the program runs already
 // cannot be known. The user, who can see it, decides before anything of the
 // data folder is read. True: open it all the same.
@@ -107,36 +128,74 @@ SingleInstance::Outcome _ClaimDataFolder()
               if (Application* app = Application::Instance())
                   app->ComeForward();
           });
-    // Its files too, where an earlier version, a copy or a restore left
+    // Its own files too, where an earlier version, a copy or a restore left
     // them readable by others; by a launch that may use them, not by one
     // that only brings the running program forward. Changing a mode takes
     // nothing from somebody who opened a file before: its owner gives each
     // such file a new file, a private copy, in its place, before any of them
-    // is opened; every file until an owner settled the folder so (earlier
-    // versions only changed modes). Without the check another program may
-    // have them open and would go on writing into the files put aside:
-    // their modes only. The lock file is its lock's to keep, one of its
-    // own making.
+    // is opened; every one of them until an owner settled the folder so
+    // (earlier versions only changed modes). Without the check another
+    // program may have them open and would go on writing into the files put
+    // aside: their modes only. Copies that an owner before this one began
+    // and never ended (it was killed) are removed first: only an owner makes
+    // them, and the owner now is this process.
+    g_leftOpen.clear();
     if (outcome == SingleInstance::Outcome::Owner) {
+        folder->RemoveInterruptedCopies();
         const bool settled = SingleInstance::Settled();
-        if (folder->MakeContentsPrivate(settled ? FolderItem::Replacing::OpenFiles : FolderItem::Replacing::EveryFile,
-                                        { SingleInstance::LockFileName })
-            && !settled)
+        const bool allPrivate = folder->MakeContentsPrivate(
+            settled ? FolderItem::Replacing::OpenFiles : FolderItem::Replacing::EveryFile, ownFileNames());
+        g_leftOpen = folder->LeftOpen();
+        if (allPrivate && !settled)
             SingleInstance::Settle();
     } else if (outcome == SingleInstance::Outcome::Unchecked) {
-        folder->MakeContentsPrivate(FolderItem::Replacing::None);
+        folder->MakeContentsPrivate(FolderItem::Replacing::None, ownFileNames());
+        g_leftOpen = folder->LeftOpen();
     }
     return outcome;
+}
+
+QList<FolderItem::LeftOpenFile> _FilesLeftOpen() { return g_leftOpen; }
+
+void _SayFilesLeftOpen()
+{
+    if (g_leftOpen.isEmpty())
+        return;
+    const FolderItemPtr folder = dataFolder();
+    QStringList names;
+    QStringList reasons;
+    for (const FolderItem::LeftOpenFile& file : g_leftOpen) {
+        names << file.name;
+        const QString reason = QString::fromLocal8Bit(std::strerror(file.error));
+        if (!reasons.contains(reason))
+            reasons << reason;
+    }
+    std::fprintf(stderr, "quorvane: cannot make %s in %s private (%s)\n", qPrintable(names.join(QStringLiteral(", "))),
+                 qPrintable(folder ? folder->AbsolutePath() : QString()), qPrintable(reasons.join(QStringLiteral("; "))));
+    MessageDialog box;
+    box.Icon = 1;
+    box.Title = App::AppFolderName;
+    box.Message = QStringLiteral("Quorvane cannot make all of its files private.");
+    box.Explanation = QStringLiteral("In its data folder, %1, these files could not be made private: %2 (%3). Another user "
+                                     "who opened them while they were open to others may still read what Quorvane "
+                                     "writes into them. Make room on the disk, or correct the cause, and open "
+                                     "Quorvane again.")
+                          .arg(folder ? folder->AbsolutePath() : QString(), names.join(QStringLiteral(", ")),
+                               reasons.join(QStringLiteral("; ")));
+    box.ShowModal();
 }
 
 int _Main()
 {
     switch (_ClaimDataFolder()) {
     case SingleInstance::Outcome::Owner:
+        // The start goes on: the files are there and work as before.
+        _SayFilesLeftOpen();
         break;
     case SingleInstance::Outcome::Unchecked:
         if (!openWithoutTheCheck(dataFolder()->AbsolutePath()))
             return 1;
+        _SayFilesLeftOpen();
         break;
     case SingleInstance::Outcome::Forwarded:
         return 0;

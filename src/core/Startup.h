@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FolderItem.h"
 #include "framework/SingleInstance.h"
 
 class App;
@@ -47,4 +48,18 @@ void _EndApplication();
 // copy; or nothing can be checked: modes only). Refused: the folder or the
 // link at its place is another user's. As its owner, this process brings its
 // front window forward when another launch asks.
+//
+// Only the program's own files (its database files and what their engine
+// keeps beside them, "Temp0.jpg", "Temp1.jpg", "Pict.png") are made so:
+// nothing else in the folder, such as the pictures the user saved there, is
+// opened. Private copies an owner before began and never ended are removed
+// first.
 SingleInstance::Outcome _ClaimDataFolder();
+
+// What the last _ClaimDataFolder could not make private (no room for a
+// private copy, ...): each file's name with why.
+QList<FolderItem::LeftOpenFile> _FilesLeftOpen();
+// Tells the user what _ClaimDataFolder could not make private and why (a
+// message box, and a line on the standard error); nothing when it made
+// everything private. The start goes on after it.
+void _SayFilesLeftOpen();

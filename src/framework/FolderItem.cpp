@@ -277,13 +277,98 @@ bool FolderItem::MakePrivateFolder()
     return error == 0;
 }
 
-bool FolderItem::MakeContentsPrivate(Replacing replacing, const QStringList& kept)
+namespace {
+
+// The private copy of name in the making: ".NAME.private-PID-N" (see
+// replaceByPrivateCopy); false for any other name.
+bool copyInTheMaking(const char* entry)
 {
+    const QByteArray name(entry);
+    static const QByteArray marker = QByteArrayLiteral(".private-");
+    const qsizetype at = name.lastIndexOf(marker);
+    if (!name.startsWith('.') || at < 2)
+        return false;
+    const QList<QByteArray> numbers = name.mid(at + marker.size()).split('-');
+    if (numbers.size() != 2)
+        return false;
+    for (const QByteArray& number : numbers) {
+        if (number.isEmpty() || number.size() > 10 || (number.size() > 1 && number.startsWith('0')))
+            return false;
+        for (const char c : number) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+    }
+    return true;
+}
+
+}
+
+bool FolderItem::MakeContentsPrivate(Replacing replacing, const QStringList& only)
+{
+    m_leftOpen.clear();
     int infoError = 0;
     const int folder = openOwnFolder(QFile::encodeName(m_path), &infoError);
     if (folder < 0) {
         m_lastError = infoError; // another user's is left as it is
         return false;
+    }
+    int error = 0;
+    const auto fail = [&](const char* name, int code) {
+        error = code;
+        m_leftOpen.append({ QFile::decodeName(name), code });
+    };
+    // One entry of the folder, by its name.
+    const auto makePrivate = [&](const char* name) {
+        struct stat there;
+        if (::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_uid != ::geteuid()
+            || !(S_ISREG(there.st_mode) || S_ISDIR(there.st_mode)))
+            return;
+        const bool open = (there.st_mode & 077) != 0;
+        const bool copied = S_ISREG(there.st_mode)
+            && (replacing == Replacing::EveryFile || (open && replacing == Replacing::OpenFiles));
+        if (!open && !copied)
+            return;
+        // The file itself, opened without following a link and without
+        // waiting on anything put at its name since it was looked at; its
+        // mode changed on that descriptor once it is seen to be the user's.
+        const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                fail(name, errno);
+            return;
+        }
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0) {
+            fail(name, errno);
+        } else if (opened.st_uid != ::geteuid() || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino) {
+            // changed since it was looked at: not the file seen
+        } else if (copied && S_ISREG(opened.st_mode)) {
+            // A new file in its place: a descriptor opened while the file
+            // was open to others reads only what was there before, never
+            // what is written from now on (a mode changed on the file
+            // would take nothing from it).
+            if (const int copyError = replaceByPrivateCopy(folder, name, fd, opened)) {
+                fail(name, copyError);
+                if (open && ::fchmod(fd, opened.st_mode & 07700) != 0)
+                    error = errno;
+            }
+        } else if (open && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))
+                   && ::fchmod(fd, opened.st_mode & 07700) != 0) {
+            fail(name, errno);
+        }
+        ::close(fd);
+    };
+    if (!only.isEmpty()) {
+        // Only these names are looked at: what else the folder holds (the
+        // user's own files) is never opened, whatever its size or number.
+        for (const QString& name : only) {
+            if (!name.isEmpty() && name != u'.' && name != QStringLiteral("..") && !name.contains(u'/'))
+                makePrivate(QFile::encodeName(name).constData());
+        }
+        ::close(folder);
+        m_lastError = error;
+        return error == 0;
     }
     // The listing reads its own descriptor of the folder.
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -295,53 +380,61 @@ bool FolderItem::MakeContentsPrivate(Replacing replacing, const QStringList& kep
         ::close(folder);
         return false;
     }
-    int error = 0;
     while (const dirent* entry = ::readdir(entries)) {
         const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || kept.contains(QFile::decodeName(name)))
+        // A copy being made (by this process only, but a listing may still
+        // meet one that was just put in place) is not copied again.
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || copyInTheMaking(name))
             continue;
-        struct stat there;
-        if (::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_uid != ::geteuid()
-            || !(S_ISREG(there.st_mode) || S_ISDIR(there.st_mode)))
-            continue;
-        const bool open = (there.st_mode & 077) != 0;
-        const bool copied = S_ISREG(there.st_mode)
-            && (replacing == Replacing::EveryFile || (open && replacing == Replacing::OpenFiles));
-        if (!open && !copied)
-            continue;
-        // The file itself, opened without following a link and without
-        // waiting on anything put at its name since it was looked at; its
-        // mode changed on that descriptor once it is seen to be the user's.
-        const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0) {
-            error = errno;
-        } else if (opened.st_uid != ::geteuid() || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino) {
-            // changed since it was looked at: not the file seen
-        } else if (copied && S_ISREG(opened.st_mode)) {
-            // A new file in its place: a descriptor opened while the file
-            // was open to others reads only what was there before, never
-            // what is written from now on (a mode changed on the file
-            // would take nothing from it).
-            if (const int copyError = replaceByPrivateCopy(folder, name, fd, opened)) {
-                error = copyError;
-                if (open && ::fchmod(fd, opened.st_mode & 07700) != 0)
-                    error = errno;
-            }
-        } else if (open && (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))
-                   && ::fchmod(fd, opened.st_mode & 07700) != 0) {
-            error = errno;
-        }
-        ::close(fd);
+        makePrivate(name);
     }
     ::closedir(entries);
     ::close(folder);
     m_lastError = error;
     return error == 0;
+}
+
+int FolderItem::RemoveInterruptedCopies()
+{
+    int infoError = 0;
+    const int folder = openOwnFolder(QFile::encodeName(m_path), &infoError);
+    if (folder < 0) {
+        m_lastError = infoError;
+        return 0;
+    }
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        m_lastError = errno;
+        if (listed >= 0)
+            ::close(listed);
+        ::close(folder);
+        return 0;
+    }
+    // The names first, the removals after: a folder is not changed while
+    // it is read.
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (copyInTheMaking(entry->d_name))
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(entries);
+    int removed = 0;
+    m_lastError = 0;
+    for (const QByteArray& name : names) {
+        // A copy is a plain file of the user's, private from its start, with
+        // one name: anything else that is named so is not one.
+        struct stat there;
+        if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode)
+            || there.st_uid != ::geteuid() || (there.st_mode & 077) != 0 || there.st_nlink != 1)
+            continue;
+        if (::unlinkat(folder, name.constData(), 0) == 0)
+            ++removed;
+        else
+            m_lastError = errno;
+    }
+    ::close(folder);
+    return removed;
 }
 
 bool FolderItem::CreatePrivateFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -61,16 +62,33 @@ public:
                     // others now or not (a mode taken away earlier took
                     // nothing from descriptors opened before)
     };
-    // Takes the group's and others' access away from every file and folder
+    // Takes the group's and others' access away from the files and folders
     // of the user's own directly in this folder, a folder of the user's own
     // (what an earlier version, a copy or a restore left open), as
-    // MakePrivateFolder finds it (a link of the user's own followed). A
-    // plain file is replaced as replacing says. Never follows a link in the
+    // MakePrivateFolder finds it (a link of the user's own followed): those
+    // named in only, or every one when only is empty. Nothing else in the
+    // folder is opened, looked at or changed, however many files it holds.
+    // A plain file is replaced as replacing says. Never follows a link in the
     // folder; anything else (another user's, a link, a pipe, a socket) is
-    // left as it is, and so is a file named in kept (one that whoever keeps
-    // it makes private itself). True when nothing that is the user's stays
-    // open to others; LastErrorCode tells the last failure.
-    bool MakeContentsPrivate(Replacing replacing = Replacing::OpenFiles, const QStringList& kept = {});
+    // left as it is. True when nothing of those that is the user's stays
+    // open to others; LastErrorCode tells the last failure, LeftOpen each.
+    bool MakeContentsPrivate(Replacing replacing = Replacing::OpenFiles, const QStringList& only = {});
+    // What the last MakeContentsPrivate could not make private, or could not
+    // replace by a private copy: each name in the folder with the errno value
+    // of why, in the order they were met.
+    struct LeftOpenFile {
+        QString name;
+        int error;
+    };
+    const QList<LeftOpenFile>& LeftOpen() const { return m_leftOpen; }
+    // Removes what private copies that never ended (their process was
+    // killed, or the machine stopped) left in this folder: hidden files of
+    // the user's own, plain and private, named as MakeContentsPrivate names
+    // a copy while it makes it (".NAME.private-PID-N"). Only for whoever
+    // alone makes such copies here at this moment (the holder of the
+    // folder's lock): a copy under way is not told from one left behind.
+    // The number of files removed.
+    int RemoveInterruptedCopies();
     // Creates this file empty and private to the user (0600), never through
     // a link and never over anything that stands at its name. False (with
     // LastErrorCode set) when it was not created.
@@ -98,6 +116,7 @@ public:
 private:
     QString m_path;
     int m_lastError = 0;
+    QList<LeftOpenFile> m_leftOpen;
 };
 
 // The item for an absolute POSIX path (path mode 0, the only one used); no

@@ -1,5 +1,6 @@
 #include "framework/InstanceLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -151,6 +152,90 @@ bool heldByOthersOnly(int fd)
     return true;
 }
 
+// The name /proc/locks and a descriptor's fdinfo give the file of info:
+// "MAJOR:MINOR:INODE", the device as stat names it.
+QByteArray lockedFileName(const struct stat& info)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    return name;
+}
+
+// Whether a descriptor of a process of this user's carries a lock on the
+// file named so (see lockedFileName), as its fdinfo lists the locks
+// ("lock:\t1: OFDLCK ADVISORY WRITE -1 08:01:5678 0 EOF").
+bool aProcessOfOursLocks(const QByteArray& name, const QByteArray& inode)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool number = false;
+        const qint64 pid = process.toLongLong(&number);
+        if (!number || effectiveUser(pid) != qint64(::geteuid()))
+            continue;
+        const QString fdinfo = QStringLiteral("/proc/%1/fdinfo").arg(pid);
+        for (const QString& fd : QDir(fdinfo).entryList(QDir::Files)) {
+            QFile info(fdinfo + u'/' + fd);
+            if (!info.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : info.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() >= 7 && fields.at(0) == "lock:" && fields.at(2) != "->"
+                    && (fields.at(6) == name || fields.at(6).endsWith(inode)))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the write lock on the lock file (fd) that keeps it from this
+// process is held by processes of other users of this machine only: the
+// kernel lists every lock on the file here (on a network file system, a
+// lock of another machine is not listed here: never only others' then),
+// none of them is a POSIX lock of a process of this user's, and no
+// descriptor of a process of this user's carries one of an open file
+// description (which the list names no process for). Another user who
+// opened the file while it was open (before it was made private) can hold
+// such a lock for ever; a program of this user's on this machine holds
+// the owner folder's lock besides, which the caller holds.
+bool fileLockedByOthersOnly(int fd)
+{
+    struct stat file;
+    if (::fstat(fd, &file) != 0)
+        return false;
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray name = lockedFileName(file);
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(file.st_ino));
+    struct Holder {
+        bool descriptionsLock;
+        qint64 pid;
+    };
+    QList<Holder> holders, holdersOfTheInode;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's
+        // line ("1: -> POSIX ...") holds nothing.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || (fields.at(1) != "POSIX" && fields.at(1) != "OFDLCK") || !fields.at(5).endsWith(inode))
+            continue;
+        (fields.at(5) == name ? holders : holdersOfTheInode) << Holder { fields.at(1) == "OFDLCK", fields.at(4).toLongLong() };
+    }
+    if (holders.isEmpty())
+        holders = holdersOfTheInode;
+    if (holders.isEmpty())
+        return false;
+    bool descriptionsLock = false;
+    for (const Holder& holder : holders) {
+        if (holder.descriptionsLock)
+            descriptionsLock = true;
+        else if (holder.pid <= 0 || effectiveUser(holder.pid) == qint64(::geteuid()))
+            return false;
+    }
+    return !descriptionsLock || !aProcessOfOursLocks(name, inode);
+}
+
 // What keeps the lock file's lock from this process (fd being the file):
 // a lock that a program of this user's may hold, one that only others can
 // hold, or none any more.
@@ -212,6 +297,9 @@ void InstanceLock::closeAll()
         ::close(m_file);
     if (m_owner >= 0)
         ::close(m_owner); // and with it the folder's lock
+    if (m_ownerMoved >= 0)
+        ::close(m_ownerMoved);
+    m_ownerMoved = -1;
     if (m_folder >= 0)
         ::close(m_folder); // or with it, where the folder itself was locked
     m_file = -1;
@@ -249,13 +337,21 @@ InstanceLock::State InstanceLock::TryAcquire(bool lookAtHolders)
             struct stat there;
             if (m_owner >= 0
                 && (::fstat(m_owner, &mine) != 0
-                    || ::fstatat(m_folder, m_ownerName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+                    || ::fstatat(m_folder, ownerName(m_ownerIndex).constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
                     || !sameFile(mine, there))) {
                 // Removed or replaced since it was opened (by hand: the
                 // program never does): the folder at the name is the one
                 // that counts, and another try takes it.
                 closeAll();
                 return State::HeldByAnother;
+            }
+            for (int index = 0; m_owner >= 0 && index < m_ownerIndex; ++index) {
+                if (!anotherUsersFolder(index)) {
+                    // The owner before took the owner folder's name back
+                    // since this launch looked: that name is the lock.
+                    closeAll();
+                    return State::HeldByAnother;
+                }
             }
         } else if (errno != EWOULDBLOCK) {
             folderError = errno;
@@ -279,6 +375,8 @@ InstanceLock::State InstanceLock::TryAcquire(bool lookAtHolders)
         // (or none at all) still carries the record where it can.
         m_file = own.fd;
         m_owned = true;
+        takeOwnerNameBack();
+        removeFallbackFolders();
         return State::Owned;
     }
     if (own.fd >= 0) {
@@ -335,14 +433,29 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
                 // no launch of the program's takes it at the same time.
                 if (!m_folderLocked)
                     return { FileState::Unusable, -1, openError };
-                if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-                    return { FileState::Unusable, -1, errno }; // a folder with something in it
+                if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+                    // A folder with something in it: another user's goes
+                    // aside (what it holds is theirs to remove); the user's
+                    // own stays, with what the user keeps there.
+                    if (there.st_uid == ::geteuid() || !moveAside(name, there.st_uid))
+                        return { FileState::Unusable, -1, errno };
+                }
                 continue;
             }
         }
 
         struct stat opened;
         if (::fstat(fd, &opened) != 0 || !plainFileOfOurs(opened)) {
+            ::close(fd);
+            continue;
+        }
+        if (!made && m_folderLocked && (opened.st_mode & 077) != 0) {
+            // Open to others as it was found (a restore's, a copy's, an
+            // earlier version's): another user may hold any lock on it
+            // through a descriptor opened then, and it was never a
+            // program's lock (a program locks only a file private from its
+            // making). Its owner puts a new file in its place at once.
+            removeIfMine(fd);
             ::close(fd);
             continue;
         }
@@ -357,7 +470,14 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
         if (!lockWhole(fd, F_WRLCK)) {
             lockError = errno;
             if (lockError == EAGAIN || lockError == EACCES) {
-                const FileLockHolder holder = fileLockHolder(fd);
+                FileLockHolder holder = fileLockHolder(fd);
+                // A lock as a program's would be, on a file found here: it
+                // may be another user's, taken through a descriptor opened
+                // before the file was private. Seen so only by the owner of
+                // the folder's lock (no program of this user's on this
+                // machine can hold the file's lock without it).
+                if (holder == FileLockHolder::Perhaps && m_folderLocked && !made && fileLockedByOthersOnly(fd))
+                    holder = FileLockHolder::OthersOnly;
                 if (holder == FileLockHolder::Nobody) {
                     ::close(fd); // let go since: another try
                     continue;
@@ -412,9 +532,39 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
     return { FileState::HeldByAnother, -1, 0 };
 }
 
+QByteArray InstanceLock::ownerName(int index) const
+{
+    return index == 0 ? m_ownerName : m_ownerName + '.' + QByteArray::number(index);
+}
+
+bool InstanceLock::anotherUsersFolder(int index) const
+{
+    struct stat there;
+    return ::fstatat(m_folder, ownerName(index).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
+        && there.st_uid != ::geteuid();
+}
+
 int InstanceLock::openOwnerFolder()
 {
-    const char* name = m_ownerName.constData();
+    // Another user's folder at the owner folder's name (made while the
+    // folder was open to others) is never this user's lock: the first of
+    // the names after it that is not another user's folder is the owner
+    // folder then. Every launch finds the same one, as nobody else can add
+    // a name to the folder once it is private; the owner then moves the
+    // other user's folder out of the way (see takeOwnerNameBack).
+    for (int index = 0; index < kOwnerNames; ++index) {
+        const int fd = openOwnerFolderAt(ownerName(index).constData());
+        if (fd >= 0 || errno != EPERM) {
+            m_ownerIndex = index;
+            return fd;
+        }
+    }
+    errno = EPERM;
+    return -1;
+}
+
+int InstanceLock::openOwnerFolderAt(const char* name)
+{
     // A few rounds at most: each one lost only to somebody who changed the
     // name's entry just then.
     for (int round = 0; round < 20; ++round) {
@@ -424,6 +574,17 @@ int InstanceLock::openOwnerFolder()
         if (fd < 0) {
             if (errno == ENOENT)
                 continue;
+            if (errno == EACCES) {
+                // A folder the user may not open: another user's, which no
+                // lock of this user's can be.
+                struct stat there;
+                if (::fstatat(m_folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
+                    && there.st_uid != ::geteuid())
+                    errno = EPERM;
+                else
+                    errno = EACCES;
+                return -1;
+            }
             if (errno != ELOOP && errno != ENOTDIR)
                 return -1;
             // Something that is no folder at its name (a link, a file):
@@ -435,8 +596,7 @@ int InstanceLock::openOwnerFolder()
         }
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-            // Another user's (only root could put one here): no lock of
-            // this user's.
+            // Another user's: no lock of this user's.
             ::close(fd);
             errno = EPERM;
             return -1;
@@ -449,6 +609,93 @@ int InstanceLock::openOwnerFolder()
     }
     errno = EAGAIN;
     return -1;
+}
+
+// The name another user's entry is moved to out of the way, in the
+// folder: "NAME.another-user-UID", with "-N" after it where that is taken.
+// The folder's owner may rename what stands in its folder (a sticky bit
+// aside, which spares only other users' entries from other users); what
+// another user's folder holds is theirs to remove, so it stays there.
+bool InstanceLock::moveAside(const char* name, uid_t user) const
+{
+    for (int round = 0; round < 100; ++round) {
+        QByteArray aside = QByteArray(name) + ".another-user-" + QByteArray::number(qulonglong(user));
+        if (round > 0)
+            aside += '-' + QByteArray::number(round);
+        if (::renameat2(m_folder, name, m_folder, aside.constData(), RENAME_NOREPLACE) == 0) {
+            ::fsync(m_folder);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+void InstanceLock::takeOwnerNameBack()
+{
+    if (!m_owned || m_ownerIndex == 0 || m_owner < 0)
+        return;
+    // Only this owner moves anything at the owner folder's name while it is
+    // another user's: every launch meanwhile finds the fallback name held.
+    // A new owner folder, locked, takes the name in one step (no launch
+    // ever finds the name free and makes one of its own there), and the
+    // other user's goes aside.
+    const QByteArray name = m_ownerName;
+    struct stat theirs;
+    if (::fstatat(m_folder, name.constData(), &theirs, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(theirs.st_mode)
+        || theirs.st_uid == ::geteuid())
+        return;
+    QByteArray aside;
+    for (int round = 0; round < 100; ++round) {
+        aside = name + ".another-user-" + QByteArray::number(qulonglong(theirs.st_uid));
+        if (round > 0)
+            aside += '-' + QByteArray::number(round);
+        if (::mkdirat(m_folder, aside.constData(), 0700) == 0)
+            break;
+        if (errno != EEXIST)
+            return;
+        aside.clear();
+    }
+    if (aside.isEmpty())
+        return;
+    const int fd = ::openat(m_folder, aside.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || ::renameat2(m_folder, aside.constData(), m_folder, name.constData(), RENAME_EXCHANGE) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlinkat(m_folder, aside.constData(), AT_REMOVEDIR);
+        return;
+    }
+    m_ownerMoved = fd;
+    if (Settled())
+        settleIn(m_ownerMoved);
+    // An empty folder goes; one with something in it stays aside.
+    ::unlinkat(m_folder, aside.constData(), AT_REMOVEDIR);
+    ::fsync(m_folder);
+}
+
+void InstanceLock::removeFallbackFolders()
+{
+    if (!m_owned || m_ownerIndex != 0)
+        return;
+    // Owner folders of earlier owners that found the name taken by another
+    // user's folder: this user's own, and nobody's lock any more (a launch
+    // that locks one finds the owner folder's name its own again).
+    for (int index = 1; index < kOwnerNames; ++index) {
+        const QByteArray name = ownerName(index);
+        struct stat there;
+        if (::fstatat(m_folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(there.st_mode) || there.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(m_folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        ::unlinkat(fd, "settled", 0);
+        ::close(fd);
+        ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR);
+    }
 }
 
 bool InstanceLock::writeRecord(int fd) const
@@ -571,16 +818,27 @@ bool InstanceLock::Settled() const
     return m_owner < 0 || ::fstatat(m_owner, kSettled, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+void InstanceLock::settleIn(int owner) const
+{
+    const int fd = ::openat(owner, kSettled, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+        // One found there (a copy's, a restore's) is private too.
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
+        ::fsync(fd);
+        ::close(fd);
+        ::fsync(owner);
+    }
+}
+
 void InstanceLock::Settle()
 {
     if (!m_owned || m_owner < 0)
         return;
-    const int fd = ::openat(m_owner, kSettled, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-        ::fsync(m_owner);
-    }
+    settleIn(m_owner);
+    if (m_ownerMoved >= 0)
+        settleIn(m_ownerMoved);
 }
 
 QByteArrayList InstanceLock::Recorded(const QString& path)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 // The lock that makes one process the owner of a folder, and the lock file
@@ -22,7 +23,16 @@
 // The owner folder is made by this class, 0700, and only ever made so: no
 // other user can open it, ever, whatever they opened of the folder while
 // it was open to them (an earlier version's, a copy's, a restored one's),
-// so no other user can hold its lock. The folder itself, which such a user
+// so no other user can hold its lock. Another user's folder at its name
+// (made while the folder was open to all, as a restore under umask 000
+// leaves it) is never one: the first of the names after it
+// (".lock.d.1", ...) that is no other user's folder serves instead, the
+// same for every launch, as nobody else can add a name once the folder is
+// private. Its owner then puts an owner folder of its own, locked, at the
+// first name in one step and moves the other user's aside
+// (".lock.d.another-user-UID": what it holds is theirs to remove; an empty
+// one goes); the next owner uses the first name again and removes the
+// folder that served in its place. The folder itself, which such a user
 // may have opened and may hold a lock on, is locked only where no owner
 // folder can be made (a folder the user may not write) or used.
 //
@@ -46,9 +56,11 @@
 // only when asked for (see TryAcquire): a launch first asks the running
 // program. The lock file too may have been opened by another user while it
 // was readable (an earlier version's, a copy's, a restored one's) and be
-// held by a read lock through that descriptor: a lock on the file that
-// cannot be a program's (see fileLockHolder in the source) does not count
-// either. The owner of the folder's lock then puts a new file in its place;
+// held by a lock through that descriptor: a lock on the file that cannot be
+// a program's (see fileLockHolder in the source: a read lock, a lock on a
+// part; any lock on a file found open to others, as no program ever locks
+// such a file; a write lock that this machine's list of locks shows only
+// processes of other users to hold) does not count either. The owner of the folder's lock then puts a new file in its place;
 // without the folder's lock no lock can be had (Unavailable). The owner of
 // the folder's lock never keeps a lock file it found: whoever may have
 // opened it before (and reads the owner's record through that descriptor),
@@ -127,8 +139,22 @@ private:
     };
     OwnFile makeOwnFile();
     // The owner folder, opened (made when missing); -1 with errno set when
-    // none can be used here.
+    // none can be used here. m_ownerIndex tells which name it has.
     int openOwnerFolder();
+    int openOwnerFolderAt(const char* name);
+    // The owner folder's name, or (index > 0) one of the names taken in its
+    // place where another user's folder stands there.
+    QByteArray ownerName(int index) const;
+    bool anotherUsersFolder(int index) const;
+    // The owner's side, where another user's folder has the owner folder's
+    // name: a new owner folder takes the name, locked, and the other user's
+    // is moved aside.
+    void takeOwnerNameBack();
+    bool moveAside(const char* name, uid_t user) const;
+    // Owner folders of the names taken in the owner folder's place, once the
+    // name is this user's again.
+    void removeFallbackFolders();
+    void settleIn(int owner) const;
     bool writeRecord(int fd) const;
     // Removes the lock file when fd is what stands at its name.
     void removeIfMine(int fd) const;
@@ -146,6 +172,9 @@ private:
     bool m_folderLocked = false;
     int m_folder = -1;       // the folder (locked where the owner folder cannot be, else only for the *at calls)
     int m_owner = -1;        // the owner folder, locked (-1: none)
+    int m_ownerIndex = 0;    // which of its names it has (see ownerName)
+    int m_ownerMoved = -1;   // the owner folder put at its first name, locked too
+    static constexpr int kOwnerNames = 64;
     int m_file = -1;         // the lock file (-1: none could be had)
     QByteArray m_record;     // the record's text, lines ended
     // The keeper: a thread that watches the folder and makes the file anew.

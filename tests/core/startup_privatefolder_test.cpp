@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,14 +101,15 @@ TEST_F(StartupPrivateFolderTest, TheDataFolderIsMadePrivate)
     EXPECT_EQ(ModeOf(m_folder), mode_t(0700)) << "an earlier version's, at start";
 }
 
-// Files an earlier version, a copy or a restore left open to others are
-// the user's alone once the program owns the folder: each is a new file in
-// its place, a private copy with the same bytes and times, which nothing
-// opened before reaches. The first program that owns the folder with a
-// lock no other user can hold replaces every file (earlier versions only
-// changed modes, which takes nothing from a descriptor opened before);
-// later ones those open to others. A folder is made private; what a link
-// there leads to is left as it is.
+// The program's own files an earlier version, a copy or a restore left
+// open to others are the user's alone once the program owns the folder:
+// each is a new file in its place, a private copy with the same bytes and
+// times, which nothing opened before reaches. The first program that owns
+// the folder with a lock no other user can hold replaces every one of them
+// (earlier versions only changed modes, which takes nothing from a
+// descriptor opened before); later ones those open to others. Nothing else
+// in the folder is the program's: the pictures the user saved there, other
+// files and folders, and links stay as they are, not even opened.
 TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
 {
     MakeOpenFolder();
@@ -117,12 +120,18 @@ TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
         const char* name;
         mode_t before;
         mode_t after;
+        bool replaced;
     } files[] = {
-        { "Data", 0644, 0600 },
-        { "Preferences1", 0666, 0600 },
-        { "Preferences2", 0640, 0600 },
-        { "Temp0.jpg", 0600, 0600 },
-        { "kept", 0755, 0700 },
+        { "Data", 0644, 0600, true },
+        { "Data-journal", 0644, 0600, true },
+        { "Preferences1", 0666, 0600, true },
+        { "Preferences2", 0640, 0600, true },
+        { "Preferences2-wal", 0640, 0600, true },
+        { "Temp0.jpg", 0600, 0600, true },
+        { "Temp1.jpg", 0644, 0600, true },
+        { "Pict.png", 0644, 0600, true },
+        { "Quick shot 1.png", 0644, 0644, false },
+        { "kept", 0755, 0755, false },
     };
     const QDateTime written = QDateTime::currentDateTime().addDays(-3);
     for (const auto& f : files) {
@@ -143,29 +152,29 @@ TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
     for (const auto& f : files)
         hold(before, QString::fromLatin1(f.name));
     hold(before, QStringLiteral("inside"));
+    const QStringList entries = FolderEntries(m_folder);
 
     ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    EXPECT_TRUE(_FilesLeftOpen().isEmpty());
     for (const auto& f : files) {
         const QString path = m_folder + u'/' + QLatin1String(f.name);
         EXPECT_EQ(ModeOf(path), f.after) << f.name;
         EXPECT_EQ(FileBytes(path), QByteArray("bytes of ") + f.name);
-        EXPECT_TRUE(before.at(QString::fromLatin1(f.name)).Replaced()) << f.name << " was not replaced";
+        EXPECT_EQ(before.at(QString::fromLatin1(f.name)).Replaced(), f.replaced) << f.name;
         EXPECT_EQ(QFileInfo(path).lastModified(), written) << f.name;
     }
-    EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/inside")), mode_t(0700));
+    EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/inside")), mode_t(0755));
     EXPECT_FALSE(before.at(QStringLiteral("inside")).Replaced());
     EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/.lock")), mode_t(0600));
     EXPECT_EQ(ModeOf(outside), mode_t(0644)) << "followed a link";
     EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/link")).isSymLink());
-    EXPECT_EQ(FolderEntries(m_folder),
-              QStringList({ ".lock", ".lock.d", "Data", "Preferences1", "Preferences2", "Temp0.jpg", "inside", "kept", "link" }))
-        << "a copy was left over";
+    EXPECT_EQ(FolderEntries(m_folder), QStringList({ ".lock", ".lock.d" }) + entries) << "a copy was left over";
     SingleInstance::Release();
 
     // Later starts replace only what is open to others again.
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder + QStringLiteral("/Data")).constData(), 0644), 0);
     const QStringList untouched { QStringLiteral("Preferences1"), QStringLiteral("Preferences2"), QStringLiteral("Temp0.jpg"),
-                                  QStringLiteral("kept") };
+                                  QStringLiteral("kept"), QStringLiteral("Quick shot 1.png") };
     std::map<QString, HeldFile> again;
     for (const QString& name : untouched + QStringList { QStringLiteral("Data") })
         hold(again, name);
@@ -177,6 +186,86 @@ TEST_F(StartupPrivateFolderTest, WhatIsInTheDataFolderIsMadePrivate)
         EXPECT_TRUE(QFileInfo::exists(m_folder + u'/' + name)) << name.toStdString();
         EXPECT_FALSE(again.at(name).Replaced()) << name.toStdString();
     }
+}
+
+// What private copies that were never ended left (their start was killed,
+// by this version or an earlier one, which copied every file) is removed at
+// the next start: hidden files of the user's own, private, named as a copy
+// in the making. Anything else, however it is named, stays.
+TEST_F(StartupPrivateFolderTest, CopiesAKilledStartLeftAreRemovedAndNothingElse)
+{
+    MakeOpenFolder();
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool removed;
+    } files[] = {
+        { ".Data.private-4194000-0", 0600, true },
+        { ".Temp0.jpg.private-12-3", 0600, true },
+        { ".Quick shot 1.png.private-77-0", 0600, true },
+        { ".Preferences1.private-1-99", 0400, true },
+        { ".notes.private-1-0", 0644, false },      // open to others: never a copy
+        { "Data.private-1-0", 0600, false },        // not hidden
+        { ".Data.private-1", 0600, false },         // no round
+        { ".Data.private-x-0", 0600, false },       // no process id
+        { ".Data.private-01-0", 0600, false },
+    };
+    for (const auto& f : files) {
+        const QString path = m_folder + u'/' + QLatin1String(f.name);
+        WriteTestFile(path, "a copy");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), f.mode), 0);
+    }
+    const QString link = m_folder + QStringLiteral("/.Pict.png.private-5-0");
+    ASSERT_TRUE(QFile::link(m_base, link));
+    ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/.Temp1.jpg.private-5-0")));
+
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    for (const auto& f : files)
+        EXPECT_NE(QFileInfo::exists(m_folder + u'/' + QLatin1String(f.name)), f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/.Temp1.jpg.private-5-0")).isDir());
+}
+
+// No room for a private copy (a full disk): the file stays as it was, made
+// private by its mode at least, nothing of the copy is left, the start goes
+// on as the folder's owner, and what could not be made private is known with
+// why, for the user to be told. The folder is not counted as settled: the
+// next start tries again.
+TEST_F(StartupPrivateFolderTest, AFileThatCannotBeCopiedForLackOfRoomIsToldAndTheStartGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    // A small file system of this test's own, seen by nobody else.
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QByteArray folder = QFile::encodeName(m_folder);
+    ASSERT_EQ(::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m,mode=0755"), 0);
+    const QByteArray data(1536 * 1024, 'd');
+    WriteTestFile(m_folder + QStringLiteral("/Data"), data);
+    WriteTestFile(m_folder + QStringLiteral("/Temp0.jpg"), "a small one");
+    for (const char* name : { "/Data", "/Temp0.jpg" })
+        ASSERT_EQ(::chmod((folder + name).constData(), 0644), 0);
+
+    const SingleInstance::Outcome outcome = _ClaimDataFolder();
+    const QList<FolderItem::LeftOpenFile> leftOpen = _FilesLeftOpen();
+    const bool settled = SingleInstance::Settled();
+    const QStringList entries = FolderEntries(m_folder);
+    const QByteArray bytes = FileBytes(m_folder + QStringLiteral("/Data"));
+    const mode_t dataMode = ModeOf(m_folder + QStringLiteral("/Data"));
+    const mode_t tempMode = ModeOf(m_folder + QStringLiteral("/Temp0.jpg"));
+    SingleInstance::Release();
+    EXPECT_EQ(::umount2(folder.constData(), MNT_DETACH), 0);
+
+    EXPECT_EQ(outcome, SingleInstance::Outcome::Owner);
+    ASSERT_EQ(leftOpen.size(), 1);
+    EXPECT_EQ(leftOpen.at(0).name, "Data");
+    EXPECT_EQ(leftOpen.at(0).error, ENOSPC);
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(bytes == data) << "the file was changed";
+    EXPECT_EQ(dataMode, mode_t(0600));
+    EXPECT_EQ(tempMode, mode_t(0600));
+    EXPECT_EQ(entries, QStringList({ ".lock", ".lock.d", "Data", "Temp0.jpg" })) << "a copy was left over";
 }
 
 // Another user opened the data folder and every file in it while they were

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <map>
+#include <vector>
+#include <memory>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -340,6 +342,141 @@ TEST_F(SingleInstanceE2e, AnotherUsersReadLockOnAnOpenLockFileKeepsNobodyOut)
     EXPECT_TRUE(other.Running());
     ExpectASecondLaunchReachesTheProgram(main);
     QuitWithCtrlQ();
+    ExpectThreeCompleteFiles(home);
+}
+
+// A data folder restored open before the first start of this version, and
+// another user of this machine who took what a lock could be there: a write
+// lock (POSIX, or an open file description's) on a lock file restored 0666
+// in a 0755 folder, which they opened to read and write; or, in a folder
+// restored 0777, an owner folder and a lock file of their own making, with
+// the folder's lock held. None of it counts: the program starts to its main
+// window with no question, and it stays the only one (a second launch
+// brings it forward and ends by itself), on a lock of the user's own.
+TEST_F(SingleInstanceE2e, WhatAnotherUserTookInAFolderRestoredOpenLocksNobodyOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    StartMain();
+    QuitWithCtrlQ();
+    const QByteArray folder = QFile::encodeName(home.DataFolder());
+    const QByteArray lock = QFile::encodeName(LockFile());
+    const QByteArray owner = QFile::encodeName(InstanceLock::OwnerFolder(LockFile()));
+    for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool theirOwn;  // their owner folder and lock file, and the folder's lock
+        AnotherUsersLock::Kind kind;
+    } cases[] = {
+        { "a POSIX write lock on a restored lock file", 0755, false, AnotherUsersLock::Kind::PosixWrite },
+        { "an open file description's write lock on a restored lock file", 0755, false, AnotherUsersLock::Kind::OfdWrite },
+        { "their owner folder and lock file, and the folder's lock", 0777, true, AnotherUsersLock::Kind::Folder },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As restored: no owner folder of the user's.
+        for (const QString& name : FolderEntries(home.DataFolder())) {
+            if (name.startsWith(QStringLiteral(".lock")))
+                QDir(home.DataFolder() + u'/' + name).removeRecursively();
+        }
+        ASSERT_EQ(::chmod(folder.constData(), c.folderMode), 0);
+        WriteTestFile(LockFile(), c.theirOwn ? "" : "a restored record\n");
+        ASSERT_EQ(::chmod(lock.constData(), c.theirOwn ? 0644 : 0666), 0);
+        if (c.theirOwn) {
+            ASSERT_EQ(::mkdir(owner.constData(), 0700), 0);
+            WriteTestFile(QFile::decodeName(owner) + QStringLiteral("/theirs"), "");
+            for (const QByteArray& path : { owner + "/theirs", owner, lock })
+                ASSERT_EQ(::chown(path.constData(), kNobodyId, kNobodyId), 0);
+        }
+        const AnotherUsersLock other(c.theirOwn ? folder : lock, c.kind);
+        ASSERT_TRUE(other.Locked()) << "the other user holds no lock";
+
+        const XWindow main = StartMain();
+        EXPECT_EQ(main.client.width(), kMainWidth) << "not the main window: a question or a message";
+        struct stat info {};
+        ASSERT_EQ(::lstat(owner.constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid()) << "the owner folder is not the user's";
+        ASSERT_EQ(::lstat(lock.constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid()) << "the lock file is not the user's";
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+        EXPECT_TRUE(other.Running());
+        ExpectASecondLaunchReachesTheProgram(main);
+        QuitWithCtrlQ();
+        if (c.theirOwn) {
+            EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(owner) + QStringLiteral(".another-user-65534/theirs")))
+                << "their folder was not moved aside whole";
+        }
+    }
+}
+
+// Twelve launches at the same moment on a data folder restored open to all
+// (0777), where another user made an owner folder and a lock file of their
+// own and holds the folder's lock: one program runs, with its main window
+// and no message, and every other launch ends by itself with 0. What it left
+// of the other user's is their folder, moved aside.
+TEST_F(SingleInstanceE2e, LaunchesAtOnceBesideAnotherUsersOwnerFolderGiveOneProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    ASSERT_TRUE(desktop.Ready());
+    const QByteArray folder = QFile::encodeName(home.DataFolder());
+    const QByteArray owner = QFile::encodeName(InstanceLock::OwnerFolder(LockFile()));
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(owner.constData(), 0700), 0);
+    WriteTestFile(QFile::decodeName(owner) + QStringLiteral("/theirs"), "");
+    WriteTestFile(LockFile(), "");
+    for (const QByteArray& path : { owner + "/theirs", owner, QFile::encodeName(LockFile()) })
+        ASSERT_EQ(::chown(path.constData(), kNobodyId, kNobodyId), 0);
+    const AnotherUsersLock other(folder);
+    ASSERT_TRUE(other.Locked());
+
+    std::vector<std::unique_ptr<e2e::Program>> launches;
+    for (int i = 0; i < 12; ++i) {
+        launches.push_back(std::make_unique<e2e::Program>(desktop, home));
+        ASSERT_TRUE(launches.back()->Start());
+    }
+    const auto running = [&] {
+        std::vector<e2e::Program*> left;
+        for (const auto& launch : launches) {
+            if (launch->Running(launch->Pid()))
+                left.push_back(launch.get());
+        }
+        return left;
+    };
+    ASSERT_TRUE(e2e::WaitUntil([&] { return running().size() <= 1; }, 60000)) << running().size() << " still run";
+    ASSERT_EQ(running().size(), 1u) << "no program runs";
+    e2e::Program& program = *running().front();
+    for (const auto& launch : launches) {
+        if (launch.get() != &program) {
+            EXPECT_TRUE(launch->WaitForExit());
+            EXPECT_EQ(launch->ExitStatus(), 0);
+        }
+    }
+    const std::optional<XWindow> main = desktop.WaitForWindow(program.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    const std::vector<XWindow> shown = ShownWindows(program.Pid());
+    ASSERT_EQ(shown.size(), 1u) << "a message or another window is up";
+    EXPECT_EQ(shown.front().client.width(), kMainWidth) << "not the main window: " << shown.front().title.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(owner.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitForExit());
+    EXPECT_EQ(program.ExitStatus(), 0);
+
+    // The next start uses the owner folder's own name and removes the one
+    // that served in its place; the other user's folder stays aside, whole,
+    // until its owner empties it.
+    StartMain();
+    QuitWithCtrlQ();
+    const QString aside = QFile::decodeName(owner) + QStringLiteral(".another-user-65534");
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/theirs")));
+    QDir(aside).removeRecursively();
     ExpectThreeCompleteFiles(home);
 }
 

@@ -5,7 +5,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDirIterator>
+#include <algorithm>
+#include <QSet>
 #include <QThread>
+#include <map>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/TestFiles.h"
 
@@ -54,6 +61,202 @@ TEST_F(UnusualStartsTest, AKilledFirstStartNeverLocksTheUserOut)
     RecordSetPtr row = prefs->SQLSelect(QStringLiteral("SELECT x3 FROM Prefs"));
     ASSERT_TRUE(row && !row->Eof());
     EXPECT_EQ(row->IdxField(1)->StringValue(), "My picture");
+}
+
+// The names opened in a folder (IN_OPEN) since the watch began.
+class OpensInFolder {
+public:
+    explicit OpensInFolder(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    ~OpensInFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpensInFolder(const OpensInFolder&) = delete;
+    OpensInFolder& operator=(const OpensInFolder&) = delete;
+    bool Watching() const { return m_watching; }
+    // Every name opened so far (the events are queued by the kernel as they
+    // happen: nothing opened before this call is missed).
+    QSet<QString> Opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while (m_fd >= 0 && (got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_Q_OVERFLOW)
+                    m_overflow = true;
+                if (event->len > 0)
+                    m_opened.insert(QFile::decodeName(event->name));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_opened;
+    }
+    bool Overflowed() const { return m_overflow; }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+    bool m_overflow = false;
+    QSet<QString> m_opened;
+};
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(07777);
+}
+
+// The data folder as an earlier version left it (no owner folder, which
+// this version makes on its first start, and the program's files 0644),
+// and twenty pictures the user saved there (4 MiB each, 0644).
+QStringList MakeUpgradedFolderWithPictures(const QString& folder)
+{
+    QDir(folder + QStringLiteral("/.lock.d")).removeRecursively();
+    for (const QString& name : FolderEntries(folder))
+        ::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644);
+    QStringList pictures;
+    for (int n = 1; n <= 20; ++n) {
+        const QString name = QStringLiteral("Quick shot %1.png").arg(n);
+        WriteTestFile(folder + u'/' + name, QByteArray(4 << 20, char('a' + n)));
+        ::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644);
+        pictures << name;
+    }
+    return pictures;
+}
+
+// An upgraded data folder that holds twenty saved pictures: two starts
+// open none of them and change none (the same file, the same mode), and
+// nothing the program made there (its own files, its owner folder and what
+// that holds) is open to others afterwards, whatever the umask it ran with.
+TEST_F(UnusualStartsTest, StartsNeverOpenThePicturesTheUserSavedInTheDataFolder)
+{
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString folder = home.DataFolder();
+    const QStringList pictures = MakeUpgradedFolderWithPictures(folder);
+    std::map<QString, ino_t> before;
+    for (const QString& name : pictures) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder + u'/' + name).constData(), &info), 0);
+        before[name] = info.st_ino;
+    }
+    OpensInFolder opens(folder);
+    ASSERT_TRUE(opens.Watching());
+
+    // Started with a umask that takes nothing away: only the modes the
+    // program gives what it makes count.
+    const mode_t umaskBefore = ::umask(0);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start == 1 ? "the first start of this version" : "the next start");
+        StartMainWindow();
+        QuitWithCtrlQ();
+    }
+    ::umask(umaskBefore);
+    const QSet<QString> opened = opens.Opened();
+    EXPECT_FALSE(opens.Overflowed());
+    EXPECT_TRUE(opened.contains(QStringLiteral("Data"))) << "the watch saw nothing";
+    for (const QString& name : pictures) {
+        EXPECT_FALSE(opened.contains(name)) << name.toStdString() << " was opened";
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder + u'/' + name).constData(), &info), 0);
+        EXPECT_EQ(info.st_ino, before[name]) << name.toStdString() << " was replaced";
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0644)) << name.toStdString();
+    }
+    QDirIterator made(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (made.hasNext()) {
+        const QString path = made.next();
+        if (!pictures.contains(QFileInfo(path).fileName())) {
+            EXPECT_EQ(ModeOf(path) & 077, mode_t(0)) << path.toStdString() << " is open to others";
+        }
+    }
+}
+
+// First starts of this version on an upgraded data folder, killed (as a
+// crash or a power cut would) while they make the program's own files
+// private, beside what an earlier version's killed start left: the next
+// start leaves no hidden copy in the folder, and the program's files are
+// whole and private.
+TEST_F(UnusualStartsTest, FirstStartsKilledWhileTheyCopyLeaveNoHiddenCopy)
+{
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString folder = home.DataFolder();
+    MakeUpgradedFolderWithPictures(folder);
+    // A large scratch file, so that copies take a while.
+    const QByteArray scratch(96 << 20, 's');
+    WriteTestFile(folder + QStringLiteral("/Temp0.jpg"), scratch);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/Temp0.jpg")).constData(), 0644), 0);
+    const QString earlier = folder + QStringLiteral("/.Quick shot 3.png.private-%1-0").arg(::getpid());
+    WriteTestFile(earlier, QByteArray(1 << 20, 'c'));
+    ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0600), 0);
+    const auto hiddenCopies = [&] {
+        QStringList copies;
+        for (const QString& name : FolderEntries(folder)) {
+            if (name.contains(QStringLiteral(".private-")))
+                copies << name;
+        }
+        return copies;
+    };
+
+    for (const int ms : { 150, 300, 450, 600, 800 }) {
+        ASSERT_TRUE(quorvane.Start());
+        QThread::msleep(static_cast<unsigned long>(ms));
+        quorvane.Kill();
+    }
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QStringList copies = hiddenCopies();
+    EXPECT_TRUE(copies.isEmpty()) << "left: " << copies.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(FileBytes(folder + QStringLiteral("/Temp0.jpg")) == scratch);
+    for (const char* name : { "Data", "Preferences1", "Preferences2", "Temp0.jpg" })
+        EXPECT_EQ(ModeOf(folder + u'/' + QLatin1String(name)), mode_t(0600)) << name;
+}
+
+// No room on the disk for a private copy of one of the program's files,
+// which an earlier version left open to others: the start says which file
+// stays as it was and why, and goes on to the main window once the user
+// read it.
+TEST_F(UnusualStartsTest, AStartWithNoRoomForAPrivateCopySaysSoAndGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString folder = home.DataFolder();
+    QDir(folder + QStringLiteral("/.lock.d")).removeRecursively();
+    WriteTestFile(folder + QStringLiteral("/Temp0.jpg"), QByteArray(1536 * 1024, 't'));
+    for (const QString& name : FolderEntries(folder))
+        ASSERT_EQ(::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644), 0);
+    // The program runs with its data folder on a small file system of its
+    // own (2 MiB, its files copied in), seen by no other process.
+    const QString said = home.Root() + QStringLiteral("/said");
+    quorvane.SetExecutable(QStringLiteral("unshare"),
+                           { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                             QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("set -e; t=$(mktemp -d); cp -a \"$1\"/. \"$t\"/; "
+                                            "mount -t tmpfs -o size=2m,mode=0755 tmpfs \"$1\"; cp -a \"$t\"/. \"$1\"/; "
+                                            "rm -rf \"$t\"; exec \"$2\" 2>\"$3\""),
+                             QStringLiteral("sh"), folder, e2e::Program::Executable(), said });
+    ASSERT_TRUE(quorvane.Start());
+    const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(message.has_value()) << "nothing was shown";
+    EXPECT_LT(message->client.height(), 300) << "not a message box";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return FileBytes(said).contains("Temp0.jpg"); }));
+    const QByteArray line = FileBytes(said);
+    EXPECT_TRUE(line.contains("cannot make Temp0.jpg in") && line.contains("private (No space left on device)"))
+        << line.constData();
+    desktop.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const std::vector<XWindow> shown = desktop.WindowsOf(quorvane.Pid());
+        return std::any_of(shown.begin(), shown.end(), [](const XWindow& w) { return w.client.width() == kMainWidth; });
+    })) << "the main window did not open";
+    QuitWithCtrlQ();
 }
 
 // X11 keeps window places in 16 bits: a stored 40000 would come out as

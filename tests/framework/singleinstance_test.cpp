@@ -281,20 +281,145 @@ TEST_F(InstanceLockTest, AnotherUsersLocksOnTheFolderAndItsOpenLockFileAreNotInT
     EXPECT_TRUE(second.Settled()) << "the owner folder went";
 }
 
-// Where no owner folder can be used (only root could put another user's
-// folder at its name), the folder itself is locked. Another user holds
-// that lock and a read lock on the lock file, both taken while they were
-// open to others. A try that does not look at the lock's holders takes the
-// folder for another program's; one that looks finds nothing that can be
-// locked, and never takes the lock file over without the folder's lock
-// (two launches could each take it).
+// A lock file restored open to others (0666), which another user opened
+// to read and write then and holds a write lock on (a POSIX one, or an open
+// file description's), as a program's would be: it never was a program's
+// (a program locks only a file private from its making), so it does not
+// count, whether the file is still open to others or was made private since
+// (as an earlier version did, by its mode only). The owner puts a private
+// file of its own in its place. The same lock held by a process of the
+// user's own (a program of an older kind) still keeps the folder.
+TEST_F(InstanceLockTest, AnotherUsersWriteLockOnALockFileFoundOpenDoesNotCount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    const struct {
+        const char* what;
+        AnotherUsersLock::Kind kind;
+        bool privateSince;
+    } cases[] = {
+        { "a POSIX lock", AnotherUsersLock::Kind::PosixWrite, false },
+        { "an open file description's lock", AnotherUsersLock::Kind::OfdWrite, false },
+        { "a POSIX lock, the file made private since", AnotherUsersLock::Kind::PosixWrite, true },
+        { "an open file description's lock, the file made private since", AnotherUsersLock::Kind::OfdWrite, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        WriteTestFile(LockPath(), "a restored record\n");
+        ASSERT_EQ(::chmod(LockName().constData(), 0666), 0);
+        const AnotherUsersLock other(LockName(), c.kind);
+        ASSERT_TRUE(other.Locked());
+        if (c.privateSince) {
+            ASSERT_EQ(::chmod(LockName().constData(), 0600), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(LockName().constData(), &before), 0);
+
+        InstanceLock lock(LockPath());
+        EXPECT_EQ(lock.TryAcquire(false), InstanceLock::State::Owned);
+        struct stat after {};
+        ASSERT_EQ(::stat(LockName().constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
+        EXPECT_TRUE(other.Running());
+        InstanceLock second(LockPath());
+        EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+        lock.Release();
+    }
+    for (const int command : { F_SETLK, F_OFD_SETLK }) {
+        SCOPED_TRACE(command == F_SETLK ? "the user's own POSIX lock" : "the user's own open file description's lock");
+        WriteTestFile(LockPath(), "");
+        ASSERT_EQ(::chmod(LockName().constData(), 0600), 0);
+        OtherProcess own([&] {
+            const int fd = ::open(LockName().constData(), O_RDWR);
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, command, &whole) == 0;
+        });
+        ASSERT_TRUE(own.Ready());
+        InstanceLock lock(LockPath());
+        EXPECT_EQ(lock.TryAcquire(true), InstanceLock::State::HeldByAnother);
+        own.Kill();
+        EXPECT_EQ(lock.TryAcquire(true), InstanceLock::State::Owned);
+        lock.Release();
+    }
+}
+
+// Another user made their own owner folder and lock file in the folder while
+// it was open to all (0777), and holds the folder's lock. Neither counts:
+// the owner takes the next name for its owner folder, then puts an owner
+// folder of its own at the first name and moves the other user's aside (it
+// stays there, under a name that says whose, while it holds anything; an
+// empty one goes). The lock stays one: a second try finds it held, now and
+// after the owner took the name back; the next owner uses the first name
+// and removes the one taken in its place.
+TEST_F(InstanceLockTest, AnotherUsersOwnerFolderAndLockFileAreMovedOutOfTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    const QByteArray owner = QFile::encodeName(OwnerFolder());
+    for (const bool holdsSomething : { true, false }) {
+        SCOPED_TRACE(holdsSomething ? "their folder holds a file" : "their folder is empty");
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+        ASSERT_EQ(::mkdir(owner.constData(), 0755), 0);
+        if (holdsSomething)
+            WriteTestFile(OwnerFolder() + QStringLiteral("/theirs"), "");
+        WriteTestFile(LockPath(), "");
+        for (const QByteArray& path : { owner, owner + "/theirs", LockName() })
+            ::chown(path.constData(), kNobodyId, kNobodyId);
+        const AnotherUsersLock folder(QFile::encodeName(m_dir.path()));
+        ASSERT_TRUE(folder.Locked());
+
+        InstanceLock lock(LockPath());
+        EXPECT_EQ(lock.TryAcquire(false), InstanceLock::State::Owned);
+        struct stat info {};
+        ASSERT_EQ(::lstat(owner.constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::geteuid()) << "the first name is not the user's again";
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+        ASSERT_EQ(::lstat(LockName().constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+        const QString aside = OwnerFolder() + QStringLiteral(".another-user-65534");
+        EXPECT_EQ(QFileInfo::exists(aside + QStringLiteral("/theirs")), holdsSomething);
+        EXPECT_EQ(QFileInfo::exists(aside), holdsSomething);
+        lock.Settle();
+        {
+            InstanceLock second(LockPath());
+            EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+        }
+        lock.Release();
+
+        InstanceLock next(LockPath());
+        EXPECT_EQ(next.TryAcquire(false), InstanceLock::State::Owned);
+        EXPECT_TRUE(next.Settled());
+        EXPECT_FALSE(QFileInfo::exists(OwnerFolder() + QStringLiteral(".1"))) << "the name taken in its place stays";
+        next.Release();
+        QDir(aside).removeRecursively();
+        QDir(OwnerFolder()).removeRecursively();
+        EXPECT_EQ(FolderEntries(m_dir.path()), QStringList()) << "something else was left";
+    }
+}
+
+// Where no owner folder can be used (another user's folder stands at every
+// name it may have), the folder itself is locked. Another user holds that
+// lock and a read lock on the lock file, both taken while they were open to
+// others. A try that does not look at the lock's holders takes the folder
+// for another program's; one that looks finds nothing that can be locked,
+// and never takes the lock file over without the folder's lock (two
+// launches could each take it).
 TEST_F(InstanceLockTest, WithoutTheFoldersLockAnotherUsersReadLockLeavesNoCheck)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-    ASSERT_TRUE(QDir().mkdir(OwnerFolder()));
-    ASSERT_EQ(::chown(QFile::encodeName(OwnerFolder()).constData(), kNobodyId, kNobodyId), 0);
+    for (int index = 0; index < 64; ++index) {
+        const QString name = index == 0 ? OwnerFolder() : OwnerFolder() + u'.' + QString::number(index);
+        ASSERT_TRUE(QDir().mkdir(name));
+        ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kNobodyId, kNobodyId), 0);
+    }
     WriteTestFile(LockPath(), "");
     ASSERT_EQ(::chmod(LockName().constData(), 0644), 0);
     const AnotherUsersLock folder(QFile::encodeName(m_dir.path()));

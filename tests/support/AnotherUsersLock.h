@@ -27,6 +27,8 @@ public:
         SharedLockf,  // a POSIX read lock on a whole file (lockf's shared form)
         OfdRead,      // an open file description's read lock on a whole file
         FileFlock,    // flock on a file (opened only for reading)
+        PosixWrite,   // a POSIX write lock on a whole file (opened to read and write)
+        OfdWrite,     // an open file description's write lock on a whole file (the same)
     };
 
     explicit AnotherUsersLock(const QByteArray& path, Kind kind = Kind::Folder)
@@ -38,14 +40,15 @@ public:
         if (m_pid == 0) {
             char answer = 'n';
             if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
-                const int fd = ::open(path.constData(), O_RDONLY | (kind == Kind::Folder ? O_DIRECTORY : 0));
+                const bool writes = kind == Kind::PosixWrite || kind == Kind::OfdWrite;
+                const int fd = ::open(path.constData(), (writes ? O_RDWR : O_RDONLY) | (kind == Kind::Folder ? O_DIRECTORY : 0));
                 struct flock whole = {};
-                whole.l_type = F_RDLCK;
+                whole.l_type = writes ? F_WRLCK : F_RDLCK;
                 whole.l_whence = SEEK_SET;
                 const bool locked = fd >= 0
                     && (kind == Kind::Folder || kind == Kind::FileFlock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                            : kind == Kind::SharedLockf ? ::fcntl(fd, F_SETLK, &whole) == 0
-                                                        : ::fcntl(fd, F_OFD_SETLK, &whole) == 0);
+                            : kind == Kind::SharedLockf || kind == Kind::PosixWrite ? ::fcntl(fd, F_SETLK, &whole) == 0
+                                                                                      : ::fcntl(fd, F_OFD_SETLK, &whole) == 0);
                 if (locked)
                     answer = 'y';
             }

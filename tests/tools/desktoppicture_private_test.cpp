@@ -5,6 +5,7 @@
 // (what it holds replaced by private copies, its lock by a file nobody
 // else can hold), and the tool runs only with its lock, in the folder a
 // link of the user's own leads to, never through another user's.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
+#include <memory>
 #include <sys/stat.h>
 
 #include "PrivateFiles.h"
@@ -191,6 +194,49 @@ TEST_F(StateFolderTest, AStateFolderAnEarlierVersionLeftOpenIsMadePrivate)
         << "a copy was left over";
     // ~/.local/state was not the tool's to make.
     EXPECT_EQ(modeOf(StateHome()), 0755);
+}
+
+// What runs of the tool that were killed left in the state folder goes at
+// the next run: private copies never ended, and what a run whose process is
+// gone put aside beside the lock file (a new lock file, or a folder of the
+// user's that stood at its name, with what it held). What a run that still
+// goes on put aside stays, and so does anything else named alike.
+TEST_F(StateFolderTest, WhatAKilledRunLeftIsRemovedAtTheNextRun)
+{
+    const QString state = StateHome() + QStringLiteral("/quorvane");
+    ASSERT_TRUE(QDir().mkpath(state + QStringLiteral("/desktop-pictures")));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const QString dead = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString running = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString name;
+        bool folder;
+        bool removed;
+    } entries[] = {
+        { QStringLiteral(".desktop-setting.lock.%1-0").arg(dead), false, true },
+        { QStringLiteral(".desktop-setting.lock.%1-1").arg(dead), true, true },
+        { QStringLiteral(".desktop-setting.lock.%1-0").arg(running), false, false },
+        { QStringLiteral(".desktop-setting.json.private-%1-0").arg(running), false, true },
+        { QStringLiteral("desktop-pictures/.0a1b.png.private-%1-0").arg(dead), false, true },
+        { QStringLiteral(".desktop-setting.lock.backup"), false, false },
+    };
+    for (const auto& e : entries) {
+        const QString path = state + u'/' + e.name;
+        if (e.folder) {
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+            WriteTestFile(path + QStringLiteral("/inside/picture.png"), QByteArray(4096, 'x'));
+        } else {
+            WriteTestFile(path, "left");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        }
+    }
+
+    ASSERT_EQ(Script(171), 0);
+    for (const auto& e : entries)
+        EXPECT_NE(QFileInfo::exists(state + u'/' + e.name), e.removed) << e.name.toStdString();
 }
 
 // A lock file restored open to others (0644), which another user opened

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -61,6 +63,115 @@ bool MakeStateContentsPrivate(const QString& stateFolder)
         all = copies->MakeContentsPrivate(FolderItem::Replacing::OpenFiles) && all;
     return all;
 }
+
+namespace {
+
+// Whether name is one makeAside gives beside the lock file
+// (".desktop-setting.lock.PID-N"); its PID then.
+pid_t asideOf(const QByteArray& name, const QByteArray& lockName)
+{
+    const QByteArray start = '.' + lockName + '.';
+    if (!name.startsWith(start))
+        return 0;
+    const QList<QByteArray> numbers = name.mid(start.size()).split('-');
+    if (numbers.size() != 2)
+        return 0;
+    for (const QByteArray& number : numbers) {
+        if (number.isEmpty() || number.size() > 9 || (number.size() > 1 && number.startsWith('0')))
+            return 0;
+        for (const char c : number) {
+            if (c < '0' || c > '9')
+                return 0;
+        }
+    }
+    return pid_t(numbers.at(0).toInt());
+}
+
+// Removes the entry name in folder, and all it holds when it is a folder of
+// the user's own (never following a link); another user's folder goes only
+// when it is empty.
+void removeTree(int folder, const char* name)
+{
+    struct stat info;
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlinkat(folder, name, 0);
+        return;
+    }
+    if (info.st_uid == ::geteuid()) {
+        const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        struct stat opened;
+        if (inner >= 0 && ::fstat(inner, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino) {
+            const int listed = ::openat(inner, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+                QList<QByteArray> names;
+                while (const dirent* entry = ::readdir(entries)) {
+                    const QByteArray child(entry->d_name);
+                    if (child != "." && child != "..")
+                        names << child;
+                }
+                ::closedir(entries);
+                for (const QByteArray& child : names)
+                    removeTree(inner, child.constData());
+            } else if (listed >= 0) {
+                ::close(listed);
+            }
+        }
+        if (inner >= 0)
+            ::close(inner);
+    }
+    ::unlinkat(folder, name, AT_REMOVEDIR);
+}
+
+}
+
+int RemoveLeftovers(const QString& stateFolder)
+{
+    const FolderItemPtr folder = FolderItem::FromPath(stateFolder);
+    if (!folder)
+        return 0;
+    // Private copies are made only under the state lock, which this run
+    // holds: any found now is one that a killed run never ended.
+    int removed = folder->RemoveInterruptedCopies();
+    if (const FolderItemPtr copies = folder->Child(QStringLiteral("desktop-pictures"))) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(copies->AbsolutePath()).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            removed += copies->RemoveInterruptedCopies();
+    }
+    // What stood aside beside the lock file is made before the lock is
+    // held: a run that still goes on may be making its own just now. Those
+    // whose process is no running process of this user's are left over.
+    const int fd = ::open(QFile::encodeName(stateFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return removed;
+    struct stat info;
+    const int listed = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()
+        ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : -1;
+    QList<QByteArray> names;
+    if (DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+        while (const dirent* entry = ::readdir(entries)) {
+            const QByteArray name(entry->d_name);
+            const pid_t pid = asideOf(name, LockFileName());
+            if (pid > 0 && (pid == ::getpid() || ::kill(pid, 0) != 0)) // gone, or none of this user's
+                names << name;
+        }
+        ::closedir(entries);
+    } else if (listed >= 0) {
+        ::close(listed);
+    }
+    for (const QByteArray& name : names) {
+        removeTree(fd, name.constData());
+        struct stat there;
+        if (::fstatat(fd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            ++removed;
+    }
+    ::close(fd);
+    return removed;
+}
+
+QByteArray LockFileName() { return QByteArrayLiteral("desktop-setting.lock"); }
 
 namespace {
 

@@ -32,6 +32,15 @@ bool MakeStateFolder(const QString& path, int* error = nullptr);
 // held. True when nothing there stays open to others.
 bool MakeStateContentsPrivate(const QString& stateFolder);
 
+// Removes what runs of the tool that were killed left in the state folder:
+// private copies never ended (made only under the state lock, which the
+// caller holds), and whatever a run put aside beside the lock file
+// (".desktop-setting.lock.PID-N": a new lock file not yet in place, or what
+// stood at its name, a folder of the user's own with all it holds) when
+// that run's process is gone. The number of entries removed.
+int RemoveLeftovers(const QString& stateFolder);
+// The state lock's file name in the state folder.
+QByteArray LockFileName();
 // The lock file name in the folder (a descriptor), opened for reading and
 // writing, made when missing: a plain file of the user's own that only
 // the user can open. Whatever else stands at its name (a file open to

@@ -78,7 +78,7 @@ StateLock::StateLock(const QString& stateFolder)
         m_error = reason(errno);
         return;
     }
-    const QByteArray name = QByteArrayLiteral("desktop-setting.lock");
+    const QByteArray name = PrivateFiles::LockFileName();
     // A few rounds at most: a file that another run put in the place of
     // the one this one waited on is the lock from then on.
     // The whole wait, over every round, is WaitMs at most.

@@ -107,6 +107,7 @@ bool lockedAndPrivate(const StateLock& lock, const QString& stateFolder)
         fail(1, qPrintable(QStringLiteral("cannot lock the state folder %1: %2").arg(stateFolder, lock.Error())));
         return false;
     }
+    PrivateFiles::RemoveLeftovers(stateFolder);
     PrivateFiles::MakeStateContentsPrivate(stateFolder);
     return true;
 }
