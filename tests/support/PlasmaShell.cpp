@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
@@ -16,14 +17,20 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "support/HelperProcess.h"
+#include "support/XcbProperties.h"
 
 // Plasma's splash screen, as a session has it: the shell tells it the
-// stages of its start over the bus, "desktop" once every screen's desktop
-// is ready. Owning its name, the test hears them (and no splash screen is
-// started on the test's X server).
+// stages of its start over the bus. Owning its name, the test answers them
+// (and the bus starts no splash screen on the test's X server). What it
+// hears is not what the shell is waited for: the shell reports "desktop"
+// only when a desktop it made when a screen appeared gets ready. Started
+// before its activity manager has named the current activity (on a loaded
+// machine), it shows another desktop on that screen once the manager has,
+// and that one's getting ready is never reported.
 class PlasmaShell::Splash : public QDBusVirtualObject {
 public:
     bool DesktopReady() const { return m_desktop; }
@@ -96,6 +103,52 @@ const QString kDesktopsScript = QStringLiteral(
 
 // What the layout file holds of each containment's own group: its activity,
 // wallpaper plugin and keys.
+// Whether every screen of the X server shows the desktop of the shell's
+// process pid: a viewable window of the desktop type covering the screen.
+// (The test's X server has no window manager: the shell's windows are the
+// root window's own children.)
+bool desktopsOnView(const QString& display, qint64 pid)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool all = !xcb_connection_has_error(c);
+    const xcb_atom_t type = all ? InternAtom(c, "_NET_WM_WINDOW_TYPE") : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t desktop = all ? InternAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP") : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t pidAtom = all ? InternAtom(c, "_NET_WM_PID") : xcb_atom_t(XCB_ATOM_NONE);
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); all && it.rem; xcb_screen_next(&it)) {
+        const xcb_screen_t* screen = it.data;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+        bool shown = false;
+        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; i < count && !shown; ++i) {
+            const xcb_window_t w = children[i];
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            xcb_get_property_reply_t* types = xcb_get_property_reply(c, xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 32), nullptr);
+            xcb_get_property_reply_t* owner = xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            bool isDesktop = false;
+            if (types && types->format == 32) {
+                const xcb_atom_t* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
+                for (int k = 0; k < xcb_get_property_value_length(types) / 4; ++k)
+                    isDesktop = isDesktop || atoms[k] == desktop;
+            }
+            const bool ours = owner && owner->format == 32 && xcb_get_property_value_length(owner) == 4
+                && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
+            shown = isDesktop && ours && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry
+                && geometry->x <= 0 && geometry->y <= 0 && geometry->x + geometry->width >= screen->width_in_pixels
+                && geometry->y + geometry->height >= screen->height_in_pixels;
+            std::free(attributes);
+            std::free(geometry);
+            std::free(types);
+            std::free(owner);
+        }
+        std::free(tree);
+        all = shown;
+    }
+    xcb_disconnect(c);
+    return all;
+}
+
 struct Written {
     QString activity;
     QString wallpaper;
@@ -166,15 +219,17 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     m_process.start(QStringLiteral("plasmashell"), {});
     if (!m_process.waitForStarted(10000))
         return;
-    // Asked nothing before it has told the splash screen that its desktops
-    // are ready: a script the shell runs while it is still setting them up
-    // may leave it with a desktop more.
+    // Asked nothing but what it holds before its desktops are on view and
+    // settled: a script the shell runs while it is still setting them up
+    // may leave it with a desktop more. Both are states, looked at again
+    // and again until they hold, not a report that could be missed.
     const QString layout = LayoutFile(env);
+    const QString display = env.value(QStringLiteral("DISPLAY"));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartMs && m_process.state() == QProcess::Running) {
         QCoreApplication::processEvents();
-        if (m_splash->DesktopReady() && settled(layout)) {
+        if (desktopsOnView(display, m_process.processId()) && settled(layout)) {
             m_ready = true;
             return;
         }
@@ -185,8 +240,10 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     const QMap<QString, Written> written = writtenContainments(layout);
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         keys += QStringLiteral(" [%1] %2").arg(it.key(), it->keys.join(QLatin1Char(',')));
-    std::fprintf(stderr, "Plasma's shell: %s; it reports %s; its layout holds%s\n",
-        m_splash->DesktopReady() ? "its desktops are ready" : "the splash screen heard nothing",
+    std::fprintf(stderr, "Plasma's shell: %s; %s; the splash screen %s; it reports %s; its layout holds%s\n",
+        m_process.state() == QProcess::Running ? "running" : "ended",
+        desktopsOnView(display, m_process.processId()) ? "its desktops are on view" : "not every screen shows its desktop",
+        m_splash->DesktopReady() ? "heard its desktops are ready" : "heard nothing",
         qPrintable(Evaluate(kDesktopsScript).value_or(QStringLiteral("nothing"))), qPrintable(keys));
 }
 
@@ -258,6 +315,19 @@ void PlasmaShell::Continue()
 {
     if (m_process.state() == QProcess::Running)
         ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
+void PlasmaShell::Occupy(int ms) const
+{
+    QDBusConnection bus(m_connection);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call.setArguments({ QStringLiteral("var until = Date.now() + %1;\nwhile (Date.now() < until) {}\n").arg(ms) });
+    bus.send(call);
+    // The bus routes a connection's messages in the order it sent them: once
+    // it has answered this, it has handed the script to the shell, ahead of
+    // any call made from now on.
+    bus.interface()->isServiceRegistered(QStringLiteral("org.kde.plasmashell"));
 }
 
 std::optional<QString> PlasmaShell::Evaluate(const QString& script) const

@@ -24,11 +24,11 @@ public:
     PlasmaShell(const PlasmaShell&) = delete;
     PlasmaShell& operator=(const PlasmaShell&) = delete;
 
-    // Started and settled, as the shell itself reports it: it has told the
-    // session's splash screen that its desktops are ready, the activity
-    // manager has told it the current activity, every screen shows a
-    // desktop of that activity, and its layout file holds each of its
-    // desktops with its wallpaper plugin.
+    // Started and settled: every screen of the X server shows the shell's
+    // desktop window; as the shell itself reports it, the activity manager
+    // has told it the current activity and every screen shows a desktop of
+    // that activity; and its layout file holds each of its desktops with
+    // its wallpaper plugin.
     bool Ready() const { return m_ready; }
     // Ends the shell at once, as a crash does; the services it started
     // stay, as in a session whose shell died.
@@ -37,6 +37,10 @@ public:
     // answers none; Continue lets it run again, to answer them late.
     void Stop();
     void Continue();
+    // Keeps the shell busy running a script for ms (by the clock), as a
+    // loaded machine does; returns once the bus has handed it the script,
+    // so that a call made after it is answered only after that time.
+    void Occupy(int ms) const;
     // Runs a script in the shell (evaluateScript) and returns what it
     // printed; none when the shell does not answer or the script failed.
     std::optional<QString> Evaluate(const QString& script) const;

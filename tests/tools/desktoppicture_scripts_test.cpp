@@ -14,6 +14,9 @@
 #include <Magick++.h>
 #include <QColor>
 #include <QDir>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1405,6 +1408,84 @@ TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine
     EXPECT_EQ(WallpaperLines(), users);
     const QColor painted = Settled();
     EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
+}
+
+// Plasma's shell busy when it is asked (as right after log-in on a loaded
+// machine) answers late: the tool waits for it while it runs, and the
+// slot's picture is shown. A shell still busy when the program would end
+// the script is not waited for that long: the closing says the picture is
+// not set, and the user's lines go back in the layout.
+TEST_F(PlasmaDesktopTest, ABusyShellIsWaitedForButNeverPastTheScriptsLimit)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    const QString reported = Reported();
+    EXPECT_EQ(reported, user);
+
+    m_shell->Occupy(8000);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome shown = Script(172, { Picture("slot.png", Qt::red) });
+    qint64 took = clock.elapsed();
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    // Answered only once the shell was done, later than a shell that makes
+    // no progress is waited for.
+    EXPECT_GT(took, 2500);
+    EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+
+    // The program ends a script after 20 s.
+    m_shell->Occupy(40000);
+    clock.restart();
+    const Outcome back = Script(172, { reported });
+    took = clock.elapsed();
+    EXPECT_LT(took, 20000);
+    EXPECT_EQ(back.exitCode, 1) << back.err.toStdString();
+    EXPECT_EQ(WallpaperLines(), users);
+}
+
+// Owns the name of Plasma's shell on a bus and takes its calls, but only
+// this process's main thread would answer them, and it sleeps meanwhile
+// (it waits for the tool): a shell hung on something that does not come,
+// running but taking no processor time.
+class AsleepShell : public QDBusVirtualObject {
+public:
+    explicit AsleepShell(const QString& address)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, kConnection);
+        m_owned = bus.registerVirtualObject(QStringLiteral("/PlasmaShell"), this) && bus.registerService(QStringLiteral("org.kde.plasmashell"));
+    }
+    ~AsleepShell() override { QDBusConnection::disconnectFromBus(kConnection); }
+    bool Owned() const { return m_owned; }
+
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+    QString introspect(const QString&) const override { return {}; }
+
+private:
+    static inline const QString kConnection = QStringLiteral("asleep-shell");
+    bool m_owned = false;
+};
+
+TEST_F(PlasmaDesktopTest, AShellAsleepWithoutAnsweringHoldsTheToolUpOnlySeconds)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    WriteTestFile(Layout(), PlasmaLayout(user));
+    StartBus();
+    const std::string users = WallpaperLines();
+    EXPECT_EQ(Reported(), user);
+    AsleepShell shell(m_bus->Address());
+    ASSERT_TRUE(shell.Owned());
+    for (const QString& picture : { Picture("slot.png", Qt::red), user }) {
+        SCOPED_TRACE(picture.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome set = Script(172, { picture });
+        const qint64 took = clock.elapsed();
+        EXPECT_LT(took, 5000) << took;
+        EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
+        EXPECT_EQ(WallpaperLines(), users);
+    }
 }
 
 // The session ended with a slot's picture shown: no bus, no shell. The

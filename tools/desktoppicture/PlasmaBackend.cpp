@@ -1,7 +1,10 @@
 #include "PlasmaBackend.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,8 +12,11 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <unistd.h>
 
 #include "BusConnection.h"
 #include "Command.h"
@@ -27,10 +33,79 @@ const QString kBlur = QStringLiteral("Blur");
 // within milliseconds, when its scripts write a value).
 constexpr int kSaveWaitMs = 5000;
 
-// How long the shell may take to answer a script. It answers within
-// milliseconds; a shell that is stopped or hung never does, and the
-// program that asked (Quick shot closing) waits as long as the tool does.
+// How long the shell is waited for while it makes no progress: stopped,
+// gone, or asleep without taking the processor (hung on a lock or on
+// something that does not come). The program that asked (Quick shot
+// closing) waits as long as the tool does.
 constexpr int kAnswerWaitMs = 2500;
+
+// A shell that is running (on the processor, waiting for it, or taking
+// processor time while it waits for what it asked for) answers late on a
+// busy machine, above all right after log-in: its answer is waited for
+// until the tool has run this long. The program ends a run of the tool
+// after 20 s; the state lock's wait (2.5 s) and a PNG copy come before,
+// the layout's saving (kSaveWaitMs) and kwriteconfig5 after.
+constexpr qint64 kLatestAnswerMs = 11000;
+
+// How long this process has run, by the clock, since it started (its
+// start as the kernel records it, so that the time before main counts).
+qint64 runTimeMs()
+{
+    static QElapsedTimer sinceFirstAsked;
+    if (!sinceFirstAsked.isValid())
+        sinceFirstAsked.start();
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    timespec now {};
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks <= 0 || !stat.open(QIODevice::ReadOnly) || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return sinceFirstAsked.elapsed();
+    const QByteArray text = stat.readAll();
+    // The fields after the name (which may hold anything, ")" too): the
+    // start time is the 20th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool number = false;
+    const qint64 started = fields.value(19).toLongLong(&number);
+    if (!number)
+        return sinceFirstAsked.elapsed();
+    const qint64 ranMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000 - started * 1000 / ticks;
+    return std::max(ranMs, sinceFirstAsked.elapsed());
+}
+
+// Whether a process makes progress, told from its main thread (the one
+// that runs the shell's scripts) as /proc shows it: on the processor or
+// waiting for it, or having taken processor time since the last look. A
+// stopped or gone process, or one whose state cannot be read, makes none.
+class Progress {
+public:
+    explicit Progress(uint pid)
+        : m_stat(pid > 0 ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QString())
+    {
+        made();
+    }
+    bool made()
+    {
+        if (m_stat.isEmpty())
+            return false;
+        QFile file(m_stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = file.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13 || fields.at(0).isEmpty())
+            return false;
+        const char state = fields.at(0).at(0);
+        const qint64 used = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        const bool more = m_used >= 0 && used > m_used;
+        m_used = used;
+        if (state == 'T' || state == 't' || state == 'Z' || state == 'X' || state == 'x')
+            return false;
+        return state == 'R' || more;
+    }
+
+private:
+    QString m_stat;
+    qint64 m_used = -1;
+};
 
 QString configFolder()
 {
@@ -116,7 +191,26 @@ std::optional<QStringList> evaluate(const QString& script, bool* absent = nullpt
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call.setArguments({ script });
-    const QDBusMessage reply = bus->call(call, QDBus::Block, kAnswerWaitMs);
+    // Asked before the call: while the shell runs the script, its bus
+    // connection may not answer.
+    const QDBusReply<uint> pid = bus->interface()->servicePid(call.service());
+    const qint64 latestMs = std::max<qint64>(kAnswerWaitMs, kLatestAnswerMs - runTimeMs());
+    QDBusPendingCall pending = bus->asyncCall(call, int(latestMs));
+    Progress progress(pid.isValid() ? pid.value() : 0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastProgressMs = 0;
+    while (!pending.isFinished()) {
+        const qint64 now = clock.elapsed();
+        if (progress.made())
+            lastProgressMs = now;
+        if (now >= latestMs || now - lastProgressMs >= kAnswerWaitMs)
+            break;
+        QThread::msleep(20);
+    }
+    const QDBusMessage reply = pending.isFinished()
+        ? pending.reply()
+        : QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("Plasma's shell did not answer in time"));
     if (reply.type() == QDBusMessage::ErrorMessage && absent) {
         const QDBusError::ErrorType error = QDBusError(reply).type();
         *absent = error == QDBusError::ServiceUnknown || error == QDBusError::NoReply || error == QDBusError::Timeout
