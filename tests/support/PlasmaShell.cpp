@@ -11,9 +11,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QRect>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +25,8 @@
 
 #include "support/HelperProcess.h"
 #include "support/XcbProperties.h"
+
+#include <xcb/randr.h>
 
 // Plasma's splash screen, as a session has it: the shell tells it the
 // stages of its start over the bus. Owning its name, the test answers them
@@ -103,47 +108,69 @@ const QString kDesktopsScript = QStringLiteral(
 
 // What the layout file holds of each containment's own group: its activity,
 // wallpaper plugin and keys.
-// Whether every screen of the X server shows the desktop of the shell's
-// process pid: a viewable window of the desktop type covering the screen.
-// (The test's X server has no window manager: the shell's windows are the
-// root window's own children.)
+// The places of the viewable desktop windows of process pid at or within
+// window w, in the root window's pixels (a window manager may have put the
+// shell's windows into frames of its own).
+void desktopsWithin(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, qint64 pid, int depth, QList<QRect>& out)
+{
+    const xcb_atom_t type = InternAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = InternAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t pidAtom = InternAtom(c, "_NET_WM_PID");
+    xcb_get_property_reply_t* types = xcb_get_property_reply(c, xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 32), nullptr);
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    bool isDesktop = false;
+    if (types && types->format == 32) {
+        const xcb_atom_t* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
+        for (int k = 0; k < xcb_get_property_value_length(types) / 4; ++k)
+            isDesktop = isDesktop || atoms[k] == desktop;
+    }
+    const bool ours = owner && owner->format == 32 && xcb_get_property_value_length(owner) == 4
+        && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
+    std::free(types);
+    std::free(owner);
+    if (isDesktop && ours) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry && at)
+            out << QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        std::free(attributes);
+        std::free(geometry);
+        std::free(at);
+        return;
+    }
+    if (depth == 0)
+        return;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+    for (int i = 0; i < count; ++i)
+        desktopsWithin(c, root, children[i], pid, depth - 1, out);
+    std::free(tree);
+}
+
+// Whether every monitor of the X server (its screen, where it names none)
+// shows a desktop window of the shell's process pid.
 bool desktopsOnView(const QString& display, qint64 pid)
 {
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     bool all = !xcb_connection_has_error(c);
-    const xcb_atom_t type = all ? InternAtom(c, "_NET_WM_WINDOW_TYPE") : xcb_atom_t(XCB_ATOM_NONE);
-    const xcb_atom_t desktop = all ? InternAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP") : xcb_atom_t(XCB_ATOM_NONE);
-    const xcb_atom_t pidAtom = all ? InternAtom(c, "_NET_WM_PID") : xcb_atom_t(XCB_ATOM_NONE);
     for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); all && it.rem; xcb_screen_next(&it)) {
         const xcb_screen_t* screen = it.data;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
-        bool shown = false;
-        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
-        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
-        for (int i = 0; i < count && !shown; ++i) {
-            const xcb_window_t w = children[i];
-            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-            xcb_get_property_reply_t* types = xcb_get_property_reply(c, xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 32), nullptr);
-            xcb_get_property_reply_t* owner = xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            bool isDesktop = false;
-            if (types && types->format == 32) {
-                const xcb_atom_t* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
-                for (int k = 0; k < xcb_get_property_value_length(types) / 4; ++k)
-                    isDesktop = isDesktop || atoms[k] == desktop;
-            }
-            const bool ours = owner && owner->format == 32 && xcb_get_property_value_length(owner) == 4
-                && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
-            shown = isDesktop && ours && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry
-                && geometry->x <= 0 && geometry->y <= 0 && geometry->x + geometry->width >= screen->width_in_pixels
-                && geometry->y + geometry->height >= screen->height_in_pixels;
-            std::free(attributes);
-            std::free(geometry);
-            std::free(types);
-            std::free(owner);
+        QList<QRect> desktops;
+        desktopsWithin(c, screen->root, screen->root, pid, 3, desktops);
+        QList<QRect> monitors;
+        xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr);
+        if (reply) {
+            for (xcb_randr_monitor_info_iterator_t m = xcb_randr_get_monitors_monitors_iterator(reply); m.rem; xcb_randr_monitor_info_next(&m))
+                monitors << QRect(m.data->x, m.data->y, m.data->width, m.data->height);
         }
-        std::free(tree);
-        all = shown;
+        std::free(reply);
+        if (monitors.isEmpty())
+            monitors << QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        for (const QRect& monitor : monitors) {
+            all = all && std::any_of(desktops.cbegin(), desktops.cend(), [&](const QRect& d) { return d.contains(monitor); });
+        }
     }
     xcb_disconnect(c);
     return all;
