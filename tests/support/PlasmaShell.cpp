@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "support/HelperProcess.h"
@@ -105,6 +107,29 @@ const QString kDesktopsScript = QStringLiteral(
     "for (var i = 0; i < all.length; ++i)\n"
     "    plugins[String(all[i].id)] = all[i].wallpaperPlugin;\n"
     "print(JSON.stringify({ known: activities().indexOf(current) >= 0, current: current, shown: shown, plugins: plugins }));\n");
+
+// The state of a process as /proc shows it ('T' stopped); 0 when unknown.
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && end + 2 < text.size() ? text.at(end + 2) : 0;
+}
+
+// Whether KConfig's lock on the layout file is held (its lock file is
+// there and locked).
+bool layoutLocked(const QString& layout)
+{
+    const int fd = ::open(QFile::encodeName(layout + QStringLiteral(".lock")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
 
 // What the layout file holds of each containment's own group: its activity,
 // wallpaper plugin and keys.
@@ -251,6 +276,7 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     // may leave it with a desktop more. Both are states, looked at again
     // and again until they hold, not a report that could be missed.
     const QString layout = LayoutFile(env);
+    m_layout = layout;
     const QString display = env.value(QStringLiteral("DISPLAY"));
     QElapsedTimer clock;
     clock.start();
@@ -334,8 +360,23 @@ void PlasmaShell::Kill()
 
 void PlasmaShell::Stop()
 {
-    if (m_process.state() == QProcess::Running)
-        ::kill(pid_t(m_process.processId()), SIGSTOP);
+    if (m_process.state() != QProcess::Running)
+        return;
+    const pid_t pid = pid_t(m_process.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        ::kill(pid, SIGSTOP);
+        while (processState(pid) != 'T' && clock.elapsed() < kStartMs)
+            QThread::msleep(5);
+        // Not in the middle of saving its layout (it would keep the
+        // layout's lock): let go on and stopped again once it is done.
+        if (!layoutLocked(m_layout) || clock.elapsed() >= kStartMs)
+            return;
+        ::kill(pid, SIGCONT);
+        while (layoutLocked(m_layout) && clock.elapsed() < kStartMs)
+            QThread::msleep(5);
+    }
 }
 
 void PlasmaShell::Continue()

@@ -34,7 +34,9 @@ public:
     // stay, as in a session whose shell died.
     void Kill();
     // Stops the shell (SIGSTOP), as a hung shell: it takes calls but
-    // answers none; Continue lets it run again, to answer them late.
+    // answers none; Continue lets it run again, to answer them late. It is
+    // stopped between two savings of its layout, never in the middle of
+    // one (which would keep the layout's lock).
     void Stop();
     void Continue();
     // Keeps the shell busy running a script for ms (by the clock), as a
@@ -60,6 +62,7 @@ private:
     QProcess m_process;
     std::unique_ptr<Splash> m_splash; // the session's splash screen, which the shell tells of its start
     QString m_connection; // the test's own connection to the bus
+    QString m_layout;     // its layout file
     QByteArray m_bus;      // the bus's address
     QByteArray m_marker;   // in the environment of everything started under the shell
     bool m_ready = false;

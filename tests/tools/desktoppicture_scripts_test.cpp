@@ -1404,7 +1404,11 @@ TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine
     EXPECT_LT(took, 5000) << took;
     EXPECT_EQ(back.exitCode, 1) << back.err.toStdString();
     EXPECT_EQ(WallpaperLines(), users);
-    QThread::msleep(6000);
+    // Answered once the shell has run what the tool sent before: the
+    // script turns Blur over and back, and the shell saves that value too
+    // (the layout had none), with the rest of what the script set.
+    EXPECT_TRUE(m_shell->Evaluate("print(1)"));
+    EXPECT_TRUE(WaitUntil([&] { return FileBytes(Layout()).contains("\nBlur="); })) << FileBytes(Layout()).toStdString();
     EXPECT_EQ(WallpaperLines(), users);
     const QColor painted = Settled();
     EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
@@ -1467,6 +1471,35 @@ private:
     bool m_owned = false;
 };
 
+// KConfig's lock on a layout file, as the shell holds it while it saves:
+// the lock file names this process and is locked.
+class LayoutLock {
+public:
+    explicit LayoutLock(const QString& layout) : m_path(QFile::encodeName(layout + ".lock"))
+    {
+        m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QByteArray text = QByteArray::number(::getpid()) + "\nplasmashell\n\n";
+        m_held = m_fd >= 0 && ::write(m_fd, text.constData(), size_t(text.size())) == text.size() && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LayoutLock()
+    {
+        ::unlink(m_path.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Held() const { return m_held; }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// The shell takes calls and sleeps: neither showing a slot's picture nor
+// putting the user's back holds the tool up for more than seconds. The
+// user's lines go into the layout, unless the shell fell asleep in the
+// middle of saving it, holding its lock: then the tool writes nothing,
+// rather than wait for the lock.
 TEST_F(PlasmaDesktopTest, AShellAsleepWithoutAnsweringHoldsTheToolUpOnlySeconds)
 {
     const QString user = Picture("users own.png", Qt::blue);
@@ -1474,17 +1507,37 @@ TEST_F(PlasmaDesktopTest, AShellAsleepWithoutAnsweringHoldsTheToolUpOnlySeconds)
     StartBus();
     const std::string users = WallpaperLines();
     EXPECT_EQ(Reported(), user);
+    const QString slot = Picture("slot.png", Qt::red);
+    // The layout as the shell saved it with the slot's picture shown.
+    const QByteArray shown = PlasmaLayout(uriOf(slot));
     AsleepShell shell(m_bus->Address());
     ASSERT_TRUE(shell.Owned());
-    for (const QString& picture : { Picture("slot.png", Qt::red), user }) {
-        SCOPED_TRACE(picture.toStdString());
+    const struct {
+        std::string how;
+        QString picture;
+        bool locked;
+        std::string lines; // the layout's afterwards
+    } cases[] = {
+        { "showing the slot's", slot, false, users },
+        { "putting the user's back", user, false, users },
+        { "putting the user's back, the layout locked", user, true, PlasmaWallpaperLines(shown) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.picture == user)
+            WriteTestFile(Layout(), shown);
+        std::optional<LayoutLock> lock;
+        if (c.locked) {
+            lock.emplace(Layout());
+            ASSERT_TRUE(lock->Held());
+        }
         QElapsedTimer clock;
         clock.start();
-        const Outcome set = Script(172, { picture });
+        const Outcome set = Script(172, { c.picture });
         const qint64 took = clock.elapsed();
         EXPECT_LT(took, 5000) << took;
         EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
-        EXPECT_EQ(WallpaperLines(), users);
+        EXPECT_EQ(WallpaperLines(), c.lines);
     }
 }
 

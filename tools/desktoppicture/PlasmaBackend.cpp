@@ -13,9 +13,14 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "BusConnection.h"
@@ -181,10 +186,14 @@ QString scriptLiteral(const QJsonValue& value)
 // absent then tells the shell not being there (no bus, nobody owning the
 // shell's name, no answer in time) from a script the shell refused. A
 // shell that did not answer in time may still run the script later.
-std::optional<QStringList> evaluate(const QString& script, bool* absent = nullptr)
+// shellPid then holds the process of the shell that was asked (0 when
+// unknown).
+std::optional<QStringList> evaluate(const QString& script, bool* absent = nullptr, uint* shellPid = nullptr)
 {
     if (absent)
         *absent = true;
+    if (shellPid)
+        *shellPid = 0;
     std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return std::nullopt;
@@ -194,6 +203,8 @@ std::optional<QStringList> evaluate(const QString& script, bool* absent = nullpt
     // Asked before the call: while the shell runs the script, its bus
     // connection may not answer.
     const QDBusReply<uint> pid = bus->interface()->servicePid(call.service());
+    if (shellPid)
+        *shellPid = pid.isValid() ? pid.value() : 0;
     const qint64 latestMs = std::max<qint64>(kAnswerWaitMs, kLatestAnswerMs - runTimeMs());
     QDBusPendingCall pending = bus->asyncCall(call, int(latestMs));
     Progress progress(pid.isValid() ? pid.value() : 0);
@@ -274,16 +285,72 @@ bool holds(const PlasmaDesktop& d, const QJsonObject& saved)
     return d.plugin == saved.value(QStringLiteral("plugin")).toString() && d.hasImage == !image.isNull() && d.image == image.toString();
 }
 
+// The process that holds KConfig's lock on the layout file (the lock
+// file's first line, while the file is locked), 0 when none does.
+uint layoutLockHolder(const QString& layout)
+{
+    const int fd = ::open(QFile::encodeName(layout + QStringLiteral(".lock")).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    uint holder = 0;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        char text[32] = {};
+        if (::read(fd, text, sizeof text - 1) > 0)
+            holder = uint(std::strtoul(text, nullptr, 10));
+    }
+    ::close(fd);
+    return holder;
+}
+
+// Whether the layout file can be written without waiting on a process
+// that makes no progress. KConfig writes under a lock, and takes a lock
+// for stale only when it is 30 s old: the shell, stopped or hung in the
+// middle of saving its layout, keeps it. The shell that did not answer
+// (stalledShell) has just been seen making no progress; another holder is
+// waited for while it makes progress, as the shell's answer is.
+bool layoutWritable(const QString& layout, uint stalledShell)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastProgressMs = 0;
+    uint watched = 0;
+    std::optional<Progress> progress;
+    for (;;) {
+        const uint holder = layoutLockHolder(layout);
+        if (holder == 0)
+            return true;
+        if (holder == stalledShell)
+            return false;
+        if (holder != watched) {
+            watched = holder;
+            progress.emplace(holder);
+            lastProgressMs = clock.elapsed();
+        }
+        if (progress->made())
+            lastProgressMs = clock.elapsed();
+        if (clock.elapsed() - lastProgressMs >= kAnswerWaitMs || runTimeMs() >= kLatestAnswerMs)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
 // Puts the saved desktops back into the layout file itself, for the shell
 // to find when it next starts: each desktop still in the layout gets its
 // plugin and Image value back, and loses an Image value it did not have.
 // Only what differs is written. True when the layout then holds them.
-bool putBackInLayout(const QMap<QString, QJsonObject>& saved)
+bool putBackInLayout(const QMap<QString, QJsonObject>& saved, uint stalledShell)
 {
     const QString path = configFile(kLayout);
     std::optional<PlasmaConfig> layout = readConfig(kLayout);
     if (path.isEmpty() || !layout)
         return false;
+    if (!layoutWritable(path, stalledShell)) {
+        std::fprintf(stderr, "desktoppicture: Plasma's layout file is locked by a process that makes no progress; the setting is not written into it\n");
+        return false;
+    }
     for (const PlasmaDesktop& d : PlasmaDesktops(*layout)) {
         if (!saved.contains(d.id))
             continue;
@@ -444,14 +511,15 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     }
     // One script: the shell runs all of it or none of it, however late.
     bool absent = false;
-    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, reload), &absent);
+    uint shellPid = 0;
+    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, reload), &absent, &shellPid);
     if (!changed) {
         // The shell is gone (it crashed, or the session ended) or does not
         // answer (stopped, hung): its layout gets the setting, so that its
         // next start shows the user's own. A shell that runs the script
         // late saves the same setting. The picture is not shown now, and
         // that is what is reported.
-        if (absent && putBackInLayout(saved))
+        if (absent && putBackInLayout(saved, shellPid))
             std::fprintf(stderr, "desktoppicture: Plasma's shell is not running or does not answer; its layout has the setting back for its next start\n");
         return false;
     }

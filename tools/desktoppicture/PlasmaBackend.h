@@ -34,9 +34,11 @@
 // come) or is gone is not waited for longer. When the shell is not running
 // (it crashed, or the session ended) or does not answer in time, the
 // setting is written into the layout file itself, so that the shell's next
-// start shows the user's own; the picture is then reported as not set. A
-// shell that answers late runs the whole script, and so saves the user's
-// setting too.
+// start shows the user's own; the picture is then reported as not set.
+// Not when the shell stopped or hung in the middle of saving the layout,
+// keeping KConfig's lock on it: the file is left alone rather than waited
+// for. A shell that answers late runs the whole script, and so saves the
+// user's setting too.
 class PlasmaBackend : public DesktopBackend {
 public:
     QString Name() const override { return QStringLiteral("plasma"); }
