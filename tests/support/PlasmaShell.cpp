@@ -90,11 +90,12 @@ QList<pid_t> sessionProcesses(const QByteArray& marker, const QByteArray& bus)
     return pids;
 }
 
-// The shell's own account of its desktops, as JSON: whether its current
-// activity is one the activity manager has told it of, that activity, the
-// desktop each screen shows, and the wallpaper plugin of every desktop it
-// holds for an activity. Only reads: asked for the desktops of an activity
-// that has none, the shell would make them.
+// The shell's own account of its desktops, as JSON: its current activity,
+// the desktop each screen shows, and the wallpaper plugin of every desktop
+// it holds for an activity. Only reads: asked for the desktops of an
+// activity that has none, the shell would make them. (Its list of
+// activities() is not asked: it is made of the activity manager's
+// announcements, one of which it may miss on a loaded machine.)
 const QString kDesktopsScript = QStringLiteral(
     "var current = currentActivity();\n"
     "var shown = [];\n"
@@ -106,7 +107,7 @@ const QString kDesktopsScript = QStringLiteral(
     "var plugins = {};\n"
     "for (var i = 0; i < all.length; ++i)\n"
     "    plugins[String(all[i].id)] = all[i].wallpaperPlugin;\n"
-    "print(JSON.stringify({ known: activities().indexOf(current) >= 0, current: current, shown: shown, plugins: plugins }));\n");
+    "print(JSON.stringify({ current: current, shown: shown, plugins: plugins }));\n");
 
 // The state of a process as /proc shows it ('T' stopped); 0 when unknown.
 char processState(pid_t pid)
@@ -293,10 +294,10 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     const QMap<QString, Written> written = writtenContainments(layout);
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         keys += QStringLiteral(" [%1] %2").arg(it.key(), it->keys.join(QLatin1Char(',')));
-    std::fprintf(stderr, "Plasma's shell: %s; %s; the splash screen %s; it reports %s; its layout holds%s\n",
+    std::fprintf(stderr, "Plasma's shell: %s; %s; the splash screen %s; the activity manager names \"%s\"; it reports %s; its layout holds%s\n",
         m_process.state() == QProcess::Running ? "running" : "ended",
         desktopsOnView(display, m_process.processId()) ? "its desktops are on view" : "not every screen shows its desktop",
-        m_splash->DesktopReady() ? "heard its desktops are ready" : "heard nothing",
+        m_splash->DesktopReady() ? "heard its desktops are ready" : "heard nothing", qPrintable(managersActivity()),
         qPrintable(Evaluate(kDesktopsScript).value_or(QStringLiteral("nothing"))), qPrintable(keys));
 }
 
@@ -304,9 +305,10 @@ bool PlasmaShell::settled(const QString& layout) const
 {
     // The shell starts before the activity manager has answered, and may
     // make a desktop meanwhile; it saves its layout some time after a
-    // change. Settled: the manager has answered, every screen shows a
-    // desktop of the current activity, and the layout file holds every
-    // desktop the shell holds, with its wallpaper plugin.
+    // change. Settled: the shell's current activity is the one the manager
+    // itself names (so the manager has answered it), every screen shows a
+    // desktop of that activity, and the layout file holds every desktop the
+    // shell holds, with its wallpaper plugin.
     const std::optional<QString> report = Evaluate(kDesktopsScript);
     if (!report)
         return false;
@@ -314,7 +316,7 @@ bool PlasmaShell::settled(const QString& layout) const
     const QString current = state.value(QStringLiteral("current")).toString();
     const QJsonArray shown = state.value(QStringLiteral("shown")).toArray();
     const QJsonObject plugins = state.value(QStringLiteral("plugins")).toObject();
-    if (!state.value(QStringLiteral("known")).toBool() || shown.isEmpty() || plugins.isEmpty())
+    if (current.isEmpty() || current != managersActivity() || shown.isEmpty() || plugins.isEmpty())
         return false;
     const QMap<QString, Written> written = writtenContainments(layout);
     for (const QJsonValue& id : shown) {
@@ -396,6 +398,18 @@ void PlasmaShell::Occupy(int ms) const
     // it has answered this, it has handed the script to the shell, ahead of
     // any call made from now on.
     bus.interface()->isServiceRegistered(QStringLiteral("org.kde.plasmashell"));
+}
+
+QString PlasmaShell::managersActivity() const
+{
+    QDBusConnection bus(m_connection);
+    const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.ActivityManager"),
+        QStringLiteral("/ActivityManager/Activities"), QStringLiteral("org.kde.ActivityManager.Activities"), QStringLiteral("CurrentActivity"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QString id = reply.arguments().first().toString();
+    return id == QLatin1String("00000000-0000-0000-0000-000000000000") ? QString() : id;
 }
 
 std::optional<QString> PlasmaShell::Evaluate(const QString& script) const

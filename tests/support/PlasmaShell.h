@@ -25,10 +25,10 @@ public:
     PlasmaShell& operator=(const PlasmaShell&) = delete;
 
     // Started and settled: every screen of the X server shows the shell's
-    // desktop window; as the shell itself reports it, the activity manager
-    // has told it the current activity and every screen shows a desktop of
-    // that activity; and its layout file holds each of its desktops with
-    // its wallpaper plugin.
+    // desktop window; as the shell itself reports it, its current activity
+    // is the one the activity manager names and every screen shows a
+    // desktop of that activity; and its layout file holds each of its
+    // desktops with its wallpaper plugin.
     bool Ready() const { return m_ready; }
     // Ends the shell at once, as a crash does; the services it started
     // stay, as in a session whose shell died.
@@ -58,6 +58,9 @@ public:
 private:
     class Splash;
     bool settled(const QString& layout) const;
+    // The current activity as the activity manager names it; none before
+    // it has one.
+    QString managersActivity() const;
 
     QProcess m_process;
     std::unique_ptr<Splash> m_splash; // the session's splash screen, which the shell tells of its start
