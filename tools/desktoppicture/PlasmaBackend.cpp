@@ -200,8 +200,8 @@ std::optional<QStringList> evaluate(const QString& script, bool* absent = nullpt
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call.setArguments({ script });
-    // Asked before the call: while the shell runs the script, its bus
-    // connection may not answer.
+    // The shell's process (the bus names it), whose progress tells a busy
+    // shell from a stopped or hung one.
     const QDBusReply<uint> pid = bus->interface()->servicePid(call.service());
     if (shellPid)
         *shellPid = pid.isValid() ? pid.value() : 0;
