@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
@@ -10,20 +11,33 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QRect>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "support/HelperProcess.h"
+#include "support/XcbProperties.h"
+
+#include <xcb/randr.h>
 
 // Plasma's splash screen, as a session has it: the shell tells it the
-// stages of its start over the bus, "desktop" once every screen's desktop
-// is ready. Owning its name, the test hears them (and no splash screen is
-// started on the test's X server).
+// stages of its start over the bus. Owning its name, the test answers them
+// (and the bus starts no splash screen on the test's X server). What it
+// hears is not what the shell is waited for: the shell reports "desktop"
+// only when a desktop it made when a screen appeared gets ready. Started
+// before its activity manager has named the current activity (on a loaded
+// machine), it shows another desktop on that screen once the manager has,
+// and that one's getting ready is never reported.
 class PlasmaShell::Splash : public QDBusVirtualObject {
 public:
     bool DesktopReady() const { return m_desktop; }
@@ -76,11 +90,12 @@ QList<pid_t> sessionProcesses(const QByteArray& marker, const QByteArray& bus)
     return pids;
 }
 
-// The shell's own account of its desktops, as JSON: whether its current
-// activity is one the activity manager has told it of, that activity, the
-// desktop each screen shows, and the wallpaper plugin of every desktop it
-// holds for an activity. Only reads: asked for the desktops of an activity
-// that has none, the shell would make them.
+// The shell's own account of its desktops, as JSON: its current activity,
+// the desktop each screen shows, and the wallpaper plugin of every desktop
+// it holds for an activity. Only reads: asked for the desktops of an
+// activity that has none, the shell would make them. (Its list of
+// activities() is not asked: it is made of the activity manager's
+// announcements, one of which it may miss on a loaded machine.)
 const QString kDesktopsScript = QStringLiteral(
     "var current = currentActivity();\n"
     "var shown = [];\n"
@@ -92,10 +107,101 @@ const QString kDesktopsScript = QStringLiteral(
     "var plugins = {};\n"
     "for (var i = 0; i < all.length; ++i)\n"
     "    plugins[String(all[i].id)] = all[i].wallpaperPlugin;\n"
-    "print(JSON.stringify({ known: activities().indexOf(current) >= 0, current: current, shown: shown, plugins: plugins }));\n");
+    "print(JSON.stringify({ current: current, shown: shown, plugins: plugins }));\n");
+
+// The state of a process as /proc shows it ('T' stopped); 0 when unknown.
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && end + 2 < text.size() ? text.at(end + 2) : 0;
+}
+
+// Whether KConfig's lock on the layout file is held (its lock file is
+// there and locked).
+bool layoutLocked(const QString& layout)
+{
+    const int fd = ::open(QFile::encodeName(layout + QStringLiteral(".lock")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
 
 // What the layout file holds of each containment's own group: its activity,
 // wallpaper plugin and keys.
+// The places of the viewable desktop windows of process pid at or within
+// window w, in the root window's pixels (a window manager may have put the
+// shell's windows into frames of its own).
+void desktopsWithin(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, qint64 pid, int depth, QList<QRect>& out)
+{
+    const xcb_atom_t type = InternAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = InternAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t pidAtom = InternAtom(c, "_NET_WM_PID");
+    xcb_get_property_reply_t* types = xcb_get_property_reply(c, xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 32), nullptr);
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    bool isDesktop = false;
+    if (types && types->format == 32) {
+        const xcb_atom_t* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
+        for (int k = 0; k < xcb_get_property_value_length(types) / 4; ++k)
+            isDesktop = isDesktop || atoms[k] == desktop;
+    }
+    const bool ours = owner && owner->format == 32 && xcb_get_property_value_length(owner) == 4
+        && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
+    std::free(types);
+    std::free(owner);
+    if (isDesktop && ours) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry && at)
+            out << QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        std::free(attributes);
+        std::free(geometry);
+        std::free(at);
+        return;
+    }
+    if (depth == 0)
+        return;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+    for (int i = 0; i < count; ++i)
+        desktopsWithin(c, root, children[i], pid, depth - 1, out);
+    std::free(tree);
+}
+
+// Whether every monitor of the X server (its screen, where it names none)
+// shows a desktop window of the shell's process pid.
+bool desktopsOnView(const QString& display, qint64 pid)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool all = !xcb_connection_has_error(c);
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); all && it.rem; xcb_screen_next(&it)) {
+        const xcb_screen_t* screen = it.data;
+        QList<QRect> desktops;
+        desktopsWithin(c, screen->root, screen->root, pid, 3, desktops);
+        QList<QRect> monitors;
+        xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr);
+        if (reply) {
+            for (xcb_randr_monitor_info_iterator_t m = xcb_randr_get_monitors_monitors_iterator(reply); m.rem; xcb_randr_monitor_info_next(&m))
+                monitors << QRect(m.data->x, m.data->y, m.data->width, m.data->height);
+        }
+        std::free(reply);
+        if (monitors.isEmpty())
+            monitors << QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        for (const QRect& monitor : monitors) {
+            all = all && std::any_of(desktops.cbegin(), desktops.cend(), [&](const QRect& d) { return d.contains(monitor); });
+        }
+    }
+    xcb_disconnect(c);
+    return all;
+}
+
 struct Written {
     QString activity;
     QString wallpaper;
@@ -166,15 +272,18 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     m_process.start(QStringLiteral("plasmashell"), {});
     if (!m_process.waitForStarted(10000))
         return;
-    // Asked nothing before it has told the splash screen that its desktops
-    // are ready: a script the shell runs while it is still setting them up
-    // may leave it with a desktop more.
+    // Asked nothing but what it holds before its desktops are on view and
+    // settled: a script the shell runs while it is still setting them up
+    // may leave it with a desktop more. Both are states, looked at again
+    // and again until they hold, not a report that could be missed.
     const QString layout = LayoutFile(env);
+    m_layout = layout;
+    const QString display = env.value(QStringLiteral("DISPLAY"));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartMs && m_process.state() == QProcess::Running) {
         QCoreApplication::processEvents();
-        if (m_splash->DesktopReady() && settled(layout)) {
+        if (desktopsOnView(display, m_process.processId()) && settled(layout)) {
             m_ready = true;
             return;
         }
@@ -185,8 +294,10 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     const QMap<QString, Written> written = writtenContainments(layout);
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         keys += QStringLiteral(" [%1] %2").arg(it.key(), it->keys.join(QLatin1Char(',')));
-    std::fprintf(stderr, "Plasma's shell: %s; it reports %s; its layout holds%s\n",
-        m_splash->DesktopReady() ? "its desktops are ready" : "the splash screen heard nothing",
+    std::fprintf(stderr, "Plasma's shell: %s; %s; the splash screen %s; the activity manager names \"%s\"; it reports %s; its layout holds%s\n",
+        m_process.state() == QProcess::Running ? "running" : "ended",
+        desktopsOnView(display, m_process.processId()) ? "its desktops are on view" : "not every screen shows its desktop",
+        m_splash->DesktopReady() ? "heard its desktops are ready" : "heard nothing", qPrintable(managersActivity()),
         qPrintable(Evaluate(kDesktopsScript).value_or(QStringLiteral("nothing"))), qPrintable(keys));
 }
 
@@ -194,9 +305,10 @@ bool PlasmaShell::settled(const QString& layout) const
 {
     // The shell starts before the activity manager has answered, and may
     // make a desktop meanwhile; it saves its layout some time after a
-    // change. Settled: the manager has answered, every screen shows a
-    // desktop of the current activity, and the layout file holds every
-    // desktop the shell holds, with its wallpaper plugin.
+    // change. Settled: the shell's current activity is the one the manager
+    // itself names (so the manager has answered it), every screen shows a
+    // desktop of that activity, and the layout file holds every desktop the
+    // shell holds, with its wallpaper plugin.
     const std::optional<QString> report = Evaluate(kDesktopsScript);
     if (!report)
         return false;
@@ -204,7 +316,7 @@ bool PlasmaShell::settled(const QString& layout) const
     const QString current = state.value(QStringLiteral("current")).toString();
     const QJsonArray shown = state.value(QStringLiteral("shown")).toArray();
     const QJsonObject plugins = state.value(QStringLiteral("plugins")).toObject();
-    if (!state.value(QStringLiteral("known")).toBool() || shown.isEmpty() || plugins.isEmpty())
+    if (current.isEmpty() || current != managersActivity() || shown.isEmpty() || plugins.isEmpty())
         return false;
     const QMap<QString, Written> written = writtenContainments(layout);
     for (const QJsonValue& id : shown) {
@@ -250,14 +362,54 @@ void PlasmaShell::Kill()
 
 void PlasmaShell::Stop()
 {
-    if (m_process.state() == QProcess::Running)
-        ::kill(pid_t(m_process.processId()), SIGSTOP);
+    if (m_process.state() != QProcess::Running)
+        return;
+    const pid_t pid = pid_t(m_process.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        ::kill(pid, SIGSTOP);
+        while (processState(pid) != 'T' && clock.elapsed() < kStartMs)
+            QThread::msleep(5);
+        // Not in the middle of saving its layout (it would keep the
+        // layout's lock): let go on and stopped again once it is done.
+        if (!layoutLocked(m_layout) || clock.elapsed() >= kStartMs)
+            return;
+        ::kill(pid, SIGCONT);
+        while (layoutLocked(m_layout) && clock.elapsed() < kStartMs)
+            QThread::msleep(5);
+    }
 }
 
 void PlasmaShell::Continue()
 {
     if (m_process.state() == QProcess::Running)
         ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
+void PlasmaShell::Occupy(int ms) const
+{
+    QDBusConnection bus(m_connection);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call.setArguments({ QStringLiteral("var until = Date.now() + %1;\nwhile (Date.now() < until) {}\n").arg(ms) });
+    bus.send(call);
+    // The bus routes a connection's messages in the order it sent them: once
+    // it has answered this, it has handed the script to the shell, ahead of
+    // any call made from now on.
+    bus.interface()->isServiceRegistered(QStringLiteral("org.kde.plasmashell"));
+}
+
+QString PlasmaShell::managersActivity() const
+{
+    QDBusConnection bus(m_connection);
+    const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.ActivityManager"),
+        QStringLiteral("/ActivityManager/Activities"), QStringLiteral("org.kde.ActivityManager.Activities"), QStringLiteral("CurrentActivity"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QString id = reply.arguments().first().toString();
+    return id == QLatin1String("00000000-0000-0000-0000-000000000000") ? QString() : id;
 }
 
 std::optional<QString> PlasmaShell::Evaluate(const QString& script) const

@@ -24,19 +24,25 @@ public:
     PlasmaShell(const PlasmaShell&) = delete;
     PlasmaShell& operator=(const PlasmaShell&) = delete;
 
-    // Started and settled, as the shell itself reports it: it has told the
-    // session's splash screen that its desktops are ready, the activity
-    // manager has told it the current activity, every screen shows a
-    // desktop of that activity, and its layout file holds each of its
+    // Started and settled: every screen of the X server shows the shell's
+    // desktop window; as the shell itself reports it, its current activity
+    // is the one the activity manager names and every screen shows a
+    // desktop of that activity; and its layout file holds each of its
     // desktops with its wallpaper plugin.
     bool Ready() const { return m_ready; }
     // Ends the shell at once, as a crash does; the services it started
     // stay, as in a session whose shell died.
     void Kill();
     // Stops the shell (SIGSTOP), as a hung shell: it takes calls but
-    // answers none; Continue lets it run again, to answer them late.
+    // answers none; Continue lets it run again, to answer them late. It is
+    // stopped between two savings of its layout, never in the middle of
+    // one (which would keep the layout's lock).
     void Stop();
     void Continue();
+    // Keeps the shell busy running a script for ms (by the clock), as a
+    // loaded machine does; returns once the bus has handed it the script,
+    // so that a call made after it is answered only after that time.
+    void Occupy(int ms) const;
     // Runs a script in the shell (evaluateScript) and returns what it
     // printed; none when the shell does not answer or the script failed.
     std::optional<QString> Evaluate(const QString& script) const;
@@ -52,10 +58,14 @@ public:
 private:
     class Splash;
     bool settled(const QString& layout) const;
+    // The current activity as the activity manager names it; none before
+    // it has one.
+    QString managersActivity() const;
 
     QProcess m_process;
     std::unique_ptr<Splash> m_splash; // the session's splash screen, which the shell tells of its start
     QString m_connection; // the test's own connection to the bus
+    QString m_layout;     // its layout file
     QByteArray m_bus;      // the bus's address
     QByteArray m_marker;   // in the environment of everything started under the shell
     bool m_ready = false;

@@ -14,6 +14,9 @@
 #include <Magick++.h>
 #include <QColor>
 #include <QDir>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1508,10 +1511,141 @@ TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine
     EXPECT_LT(took, 5000) << took;
     EXPECT_EQ(back.exitCode, 1) << back.err.toStdString();
     EXPECT_EQ(WallpaperLines(), users);
-    QThread::msleep(6000);
+    // Answered once the shell has run what the tool sent before: the
+    // script turns Blur over and back, and the shell saves that value too
+    // (the layout had none), with the rest of what the script set.
+    EXPECT_TRUE(m_shell->Evaluate("print(1)"));
+    EXPECT_TRUE(WaitUntil([&] { return FileBytes(Layout()).contains("\nBlur="); })) << FileBytes(Layout()).toStdString();
     EXPECT_EQ(WallpaperLines(), users);
     const QColor painted = Settled();
     EXPECT_TRUE(painted.isValid() && !Near(painted, Qt::red) && !Near(painted, Qt::black)) << painted.name().toStdString();
+}
+
+// Plasma's shell busy when it is asked (as right after log-in on a loaded
+// machine) answers late: the tool waits for it while it runs, and the
+// slot's picture is shown. A shell still busy when the program would end
+// the script is not waited for that long: the closing says the picture is
+// not set, and the user's lines go back in the layout.
+TEST_F(PlasmaDesktopTest, ABusyShellIsWaitedForButNeverPastTheScriptsLimit)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    StartPlasmaWith(user);
+    ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
+    const std::string users = WallpaperLines();
+    const QString reported = Reported();
+    EXPECT_EQ(reported, user);
+
+    m_shell->Occupy(8000);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome shown = Script(172, { Picture("slot.png", Qt::red) });
+    qint64 took = clock.elapsed();
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    // Answered only once the shell was done, later than a shell that makes
+    // no progress is waited for.
+    EXPECT_GT(took, 2500);
+    EXPECT_TRUE(WaitUntilPainted(Qt::red)) << Painted().name().toStdString();
+
+    // The program ends a script after 20 s.
+    m_shell->Occupy(40000);
+    clock.restart();
+    const Outcome back = Script(172, { reported });
+    took = clock.elapsed();
+    EXPECT_LT(took, 20000);
+    EXPECT_EQ(back.exitCode, 1) << back.err.toStdString();
+    EXPECT_EQ(WallpaperLines(), users);
+}
+
+// Owns the name of Plasma's shell on a bus and takes its calls, but only
+// this process's main thread would answer them, and it sleeps meanwhile
+// (it waits for the tool): a shell hung on something that does not come,
+// running but taking no processor time.
+class AsleepShell : public QDBusVirtualObject {
+public:
+    explicit AsleepShell(const QString& address)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, kConnection);
+        m_owned = bus.registerVirtualObject(QStringLiteral("/PlasmaShell"), this) && bus.registerService(QStringLiteral("org.kde.plasmashell"));
+    }
+    ~AsleepShell() override { QDBusConnection::disconnectFromBus(kConnection); }
+    bool Owned() const { return m_owned; }
+
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+    QString introspect(const QString&) const override { return {}; }
+
+private:
+    static inline const QString kConnection = QStringLiteral("asleep-shell");
+    bool m_owned = false;
+};
+
+// KConfig's lock on a layout file, as the shell holds it while it saves:
+// the lock file names this process and is locked.
+class LayoutLock {
+public:
+    explicit LayoutLock(const QString& layout) : m_path(QFile::encodeName(layout + ".lock"))
+    {
+        m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QByteArray text = QByteArray::number(::getpid()) + "\nplasmashell\n\n";
+        m_held = m_fd >= 0 && ::write(m_fd, text.constData(), size_t(text.size())) == text.size() && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LayoutLock()
+    {
+        ::unlink(m_path.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Held() const { return m_held; }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// The shell takes calls and sleeps: neither showing a slot's picture nor
+// putting the user's back holds the tool up for more than seconds. The
+// user's lines go into the layout, unless the shell fell asleep in the
+// middle of saving it, holding its lock: then the tool writes nothing,
+// rather than wait for the lock.
+TEST_F(PlasmaDesktopTest, AShellAsleepWithoutAnsweringHoldsTheToolUpOnlySeconds)
+{
+    const QString user = Picture("users own.png", Qt::blue);
+    WriteTestFile(Layout(), PlasmaLayout(user));
+    StartBus();
+    const std::string users = WallpaperLines();
+    EXPECT_EQ(Reported(), user);
+    const QString slot = Picture("slot.png", Qt::red);
+    // The layout as the shell saved it with the slot's picture shown.
+    const QByteArray shown = PlasmaLayout(uriOf(slot));
+    AsleepShell shell(m_bus->Address());
+    ASSERT_TRUE(shell.Owned());
+    const struct {
+        std::string how;
+        QString picture;
+        bool locked;
+        std::string lines; // the layout's afterwards
+    } cases[] = {
+        { "showing the slot's", slot, false, users },
+        { "putting the user's back", user, false, users },
+        { "putting the user's back, the layout locked", user, true, PlasmaWallpaperLines(shown) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.picture == user)
+            WriteTestFile(Layout(), shown);
+        std::optional<LayoutLock> lock;
+        if (c.locked) {
+            lock.emplace(Layout());
+            ASSERT_TRUE(lock->Held());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome set = Script(172, { c.picture });
+        const qint64 took = clock.elapsed();
+        EXPECT_LT(took, 5000) << took;
+        EXPECT_EQ(set.exitCode, 1) << set.err.toStdString();
+        EXPECT_EQ(WallpaperLines(), c.lines);
+    }
 }
 
 // The session ended with a slot's picture shown: no bus, no shell. The

@@ -1,7 +1,10 @@
 #include "PlasmaBackend.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,8 +12,16 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "BusConnection.h"
 #include "Command.h"
@@ -27,10 +38,79 @@ const QString kBlur = QStringLiteral("Blur");
 // within milliseconds, when its scripts write a value).
 constexpr int kSaveWaitMs = 5000;
 
-// How long the shell may take to answer a script. It answers within
-// milliseconds; a shell that is stopped or hung never does, and the
-// program that asked (Quick shot closing) waits as long as the tool does.
+// How long the shell is waited for while it makes no progress: stopped,
+// gone, or asleep without taking the processor (hung on a lock or on
+// something that does not come). The program that asked (Quick shot
+// closing) waits as long as the tool does.
 constexpr int kAnswerWaitMs = 2500;
+
+// A shell that is running (on the processor, waiting for it, or taking
+// processor time while it waits for what it asked for) answers late on a
+// busy machine, above all right after log-in: its answer is waited for
+// until the tool has run this long. The program ends a run of the tool
+// after 20 s; the state lock's wait (2.5 s) and a PNG copy come before,
+// the layout's saving (kSaveWaitMs) and kwriteconfig5 after.
+constexpr qint64 kLatestAnswerMs = 11000;
+
+// How long this process has run, by the clock, since it started (its
+// start as the kernel records it, so that the time before main counts).
+qint64 runTimeMs()
+{
+    static QElapsedTimer sinceFirstAsked;
+    if (!sinceFirstAsked.isValid())
+        sinceFirstAsked.start();
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    timespec now {};
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks <= 0 || !stat.open(QIODevice::ReadOnly) || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return sinceFirstAsked.elapsed();
+    const QByteArray text = stat.readAll();
+    // The fields after the name (which may hold anything, ")" too): the
+    // start time is the 20th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool number = false;
+    const qint64 started = fields.value(19).toLongLong(&number);
+    if (!number)
+        return sinceFirstAsked.elapsed();
+    const qint64 ranMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000 - started * 1000 / ticks;
+    return std::max(ranMs, sinceFirstAsked.elapsed());
+}
+
+// Whether a process makes progress, told from its main thread (the one
+// that runs the shell's scripts) as /proc shows it: on the processor or
+// waiting for it, or having taken processor time since the last look. A
+// stopped or gone process, or one whose state cannot be read, makes none.
+class Progress {
+public:
+    explicit Progress(uint pid)
+        : m_stat(pid > 0 ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QString())
+    {
+        made();
+    }
+    bool made()
+    {
+        if (m_stat.isEmpty())
+            return false;
+        QFile file(m_stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = file.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13 || fields.at(0).isEmpty())
+            return false;
+        const char state = fields.at(0).at(0);
+        const qint64 used = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        const bool more = m_used >= 0 && used > m_used;
+        m_used = used;
+        if (state == 'T' || state == 't' || state == 'Z' || state == 'X' || state == 'x')
+            return false;
+        return state == 'R' || more;
+    }
+
+private:
+    QString m_stat;
+    qint64 m_used = -1;
+};
 
 QString configFolder()
 {
@@ -106,17 +186,42 @@ QString scriptLiteral(const QJsonValue& value)
 // absent then tells the shell not being there (no bus, nobody owning the
 // shell's name, no answer in time) from a script the shell refused. A
 // shell that did not answer in time may still run the script later.
-std::optional<QStringList> evaluate(const QString& script, bool* absent = nullptr)
+// shellPid then holds the process of the shell that was asked (0 when
+// unknown).
+std::optional<QStringList> evaluate(const QString& script, bool* absent = nullptr, uint* shellPid = nullptr)
 {
     if (absent)
         *absent = true;
+    if (shellPid)
+        *shellPid = 0;
     std::optional<QDBusConnection> bus = SessionBusConnection();
     if (!bus)
         return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call.setArguments({ script });
-    const QDBusMessage reply = bus->call(call, QDBus::Block, kAnswerWaitMs);
+    // The shell's process (the bus names it), whose progress tells a busy
+    // shell from a stopped or hung one.
+    const QDBusReply<uint> pid = bus->interface()->servicePid(call.service());
+    if (shellPid)
+        *shellPid = pid.isValid() ? pid.value() : 0;
+    const qint64 latestMs = std::max<qint64>(kAnswerWaitMs, kLatestAnswerMs - runTimeMs());
+    QDBusPendingCall pending = bus->asyncCall(call, int(latestMs));
+    Progress progress(pid.isValid() ? pid.value() : 0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastProgressMs = 0;
+    while (!pending.isFinished()) {
+        const qint64 now = clock.elapsed();
+        if (progress.made())
+            lastProgressMs = now;
+        if (now >= latestMs || now - lastProgressMs >= kAnswerWaitMs)
+            break;
+        QThread::msleep(20);
+    }
+    const QDBusMessage reply = pending.isFinished()
+        ? pending.reply()
+        : QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("Plasma's shell did not answer in time"));
     if (reply.type() == QDBusMessage::ErrorMessage && absent) {
         const QDBusError::ErrorType error = QDBusError(reply).type();
         *absent = error == QDBusError::ServiceUnknown || error == QDBusError::NoReply || error == QDBusError::Timeout
@@ -180,16 +285,72 @@ bool holds(const PlasmaDesktop& d, const QJsonObject& saved)
     return d.plugin == saved.value(QStringLiteral("plugin")).toString() && d.hasImage == !image.isNull() && d.image == image.toString();
 }
 
+// The process that holds KConfig's lock on the layout file (the lock
+// file's first line, while the file is locked), 0 when none does.
+uint layoutLockHolder(const QString& layout)
+{
+    const int fd = ::open(QFile::encodeName(layout + QStringLiteral(".lock")).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    uint holder = 0;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        char text[32] = {};
+        if (::read(fd, text, sizeof text - 1) > 0)
+            holder = uint(std::strtoul(text, nullptr, 10));
+    }
+    ::close(fd);
+    return holder;
+}
+
+// Whether the layout file can be written without waiting on a process
+// that makes no progress. KConfig writes under a lock, and takes a lock
+// for stale only when it is 30 s old: the shell, stopped or hung in the
+// middle of saving its layout, keeps it. The shell that did not answer
+// (stalledShell) has just been seen making no progress; another holder is
+// waited for while it makes progress, as the shell's answer is.
+bool layoutWritable(const QString& layout, uint stalledShell)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastProgressMs = 0;
+    uint watched = 0;
+    std::optional<Progress> progress;
+    for (;;) {
+        const uint holder = layoutLockHolder(layout);
+        if (holder == 0)
+            return true;
+        if (holder == stalledShell)
+            return false;
+        if (holder != watched) {
+            watched = holder;
+            progress.emplace(holder);
+            lastProgressMs = clock.elapsed();
+        }
+        if (progress->made())
+            lastProgressMs = clock.elapsed();
+        if (clock.elapsed() - lastProgressMs >= kAnswerWaitMs || runTimeMs() >= kLatestAnswerMs)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
 // Puts the saved desktops back into the layout file itself, for the shell
 // to find when it next starts: each desktop still in the layout gets its
 // plugin and Image value back, and loses an Image value it did not have.
 // Only what differs is written. True when the layout then holds them.
-bool putBackInLayout(const QMap<QString, QJsonObject>& saved)
+bool putBackInLayout(const QMap<QString, QJsonObject>& saved, uint stalledShell)
 {
     const QString path = configFile(kLayout);
     std::optional<PlasmaConfig> layout = readConfig(kLayout);
     if (path.isEmpty() || !layout)
         return false;
+    if (!layoutWritable(path, stalledShell)) {
+        std::fprintf(stderr, "desktoppicture: Plasma's layout file is locked by a process that makes no progress; the setting is not written into it\n");
+        return false;
+    }
     for (const PlasmaDesktop& d : PlasmaDesktops(*layout)) {
         if (!saved.contains(d.id))
             continue;
@@ -350,14 +511,15 @@ bool PlasmaBackend::PutBack(const QJsonObject& setting)
     }
     // One script: the shell runs all of it or none of it, however late.
     bool absent = false;
-    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, reload), &absent);
+    uint shellPid = 0;
+    const std::optional<QStringList> changed = evaluate(RestoreScript(setting, reload), &absent, &shellPid);
     if (!changed) {
         // The shell is gone (it crashed, or the session ended) or does not
         // answer (stopped, hung): its layout gets the setting, so that its
         // next start shows the user's own. A shell that runs the script
         // late saves the same setting. The picture is not shown now, and
         // that is what is reported.
-        if (absent && putBackInLayout(saved))
+        if (absent && putBackInLayout(saved, shellPid))
             std::fprintf(stderr, "desktoppicture: Plasma's shell is not running or does not answer; its layout has the setting back for its next start\n");
         return false;
     }

@@ -26,13 +26,19 @@
 // and back after its Image value, in the same script: given an image it
 // cannot load (its file gone, a URL naming none, a name Plasma reads
 // otherwise, a file it cannot decode), Plasma would otherwise keep painting
-// the tool's picture, rather than its own. Every call to the
-// shell waits a few seconds at most. When the shell is not running (it
-// crashed, or the session ended) or does not answer in time (stopped,
-// hung), the setting is written into the layout file itself, so that the
-// shell's next start shows the user's own; the picture is then reported as
-// not set. A shell that answers late runs the whole script, and so saves
-// the user's setting too.
+// the tool's picture, rather than its own. A call to the shell is
+// waited for as long as the shell makes progress (it runs, or takes
+// processor time), until the tool has run 11 s: a busy machine, above all
+// right after log-in, keeps a live shell from answering at once. A shell
+// that makes none for 2.5 s (stopped, asleep on something that does not
+// come) or is gone is not waited for longer. When the shell is not running
+// (it crashed, or the session ended) or does not answer in time, the
+// setting is written into the layout file itself, so that the shell's next
+// start shows the user's own; the picture is then reported as not set.
+// Not when the shell stopped or hung in the middle of saving the layout,
+// keeping KConfig's lock on it: the file is left alone rather than waited
+// for. A shell that answers late runs the whole script, and so saves the
+// user's setting too.
 class PlasmaBackend : public DesktopBackend {
 public:
     QString Name() const override { return QStringLiteral("plasma"); }
