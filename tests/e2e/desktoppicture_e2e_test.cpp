@@ -650,7 +650,12 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
     m_plasma->Continue();
     EXPECT_TRUE(gone);
     EXPECT_LT(took, 5000) << took;
-    e2e::Pause(6000); // time for a late change of the layout that should never come
+    // Once the shell has run what the tool sent while it was stopped (the
+    // script turns Blur over and back, and the shell saves that value with
+    // the rest of what it set), the layout still holds the user's line.
+    EXPECT_TRUE(m_plasma->Evaluate("print(1)"));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return FileBytes(PlasmaLayoutFile()).contains("\nBlur="); }, 60000))
+        << FileBytes(PlasmaLayoutFile()).toStdString();
     EXPECT_EQ(PlasmaWallpapers(), users);
     QuitWithCtrlQ();
 }
