@@ -504,7 +504,14 @@ bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
             [this] {
                 if (m_placeUnread && isVisible() && !m_closing && OnView(windowHandle())) {
                     m_placeUnread = false;
+                    // Where the window manager put a window it took in is
+                    // no place the user chose: a window fitted on the
+                    // screen still stands where the fitting (and the
+                    // window manager after it) put it.
+                    const bool fitted = StandsWhereFitted();
                     takePlace();
+                    if (fitted)
+                        m_fittedPlace = QPoint(m_left, m_top);
                 }
             },
             Qt::QueuedConnection);

@@ -122,8 +122,10 @@ public:
     // it does (else still on scaleOf's). Where no monitor is scaled: other's
     // Left and Top.
     QPoint PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const;
-    // Whether the window still stands where the last FitOnScreen left it:
-    // neither the user, nor the window manager, nor code has moved it since.
+    // Whether the window still stands where the last FitOnScreen left it, or
+    // where the window manager then put it as it took it in: neither the
+    // user, nor code has moved it since, nor the window manager once it was
+    // on view.
     bool StandsWhereFitted() const { return m_fittedPlace == QPoint(m_left, m_top); }
 
     QString Title() const;

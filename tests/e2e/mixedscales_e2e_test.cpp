@@ -10,9 +10,10 @@
 // monitor holds its middle, opens each picture button's window from the
 // button where it is drawn. A main window started with its place stored
 // on either monitor opens wholly there. With its middle just beside the
-// boundary, Folder shot opens at its height and it comes back where Folder
-// shot stood, round after round; dragged slowly across the boundary, it
-// changes its size once.
+// boundary, Folder shot opens at its height and it comes back where it
+// stood, round after round; so it does after every window opened from it,
+// with its middle 5 to 60 pixels either side of the boundary; dragged slowly
+// across the boundary, it changes its size once.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -273,13 +274,23 @@ TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
         e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
         desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
-        // The main window comes back where the capture window stood.
+        // The main window comes back at the height it stood at, where the
+        // capture window was moved only by the program, as far as it took
+        // to stand on the monitor (or taller than it, at its top); where the
+        // window manager moved it on from there itself (as it moves a window
+        // off a monitor it does not count), at the height it came to.
+        const int above = opened.client.top() - opened.frame.top();
+        const int below = opened.frame.bottom() - opened.client.bottom();
+        int programTop = main.client.top();
+        if (programTop + opened.client.height() + below > comesTo.bottom() + 1)
+            programTop = std::max(comesTo.top() + above, comesTo.bottom() + 1 - below - opened.client.height());
+        const int backTop = std::abs(opened.client.top() - programTop) <= 1 ? main.client.top() : opened.client.top();
         main = WaitMain();
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
-            return std::abs(main.client.top() - opened.client.top()) <= 1;
+            return std::abs(main.client.top() - backTop) <= 1;
         }, 3000);
-        EXPECT_NEAR(main.client.top(), opened.client.top(), 1);
+        EXPECT_NEAR(main.client.top(), backTop, 1);
     }
     QuitWithCtrlQ();
 }
@@ -376,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with), high enough that Folder shot fits below. Folder shot fits at the
 // main window's place on one monitor where folderFits; elsewhere it would
 // stand across the boundary and is moved onto one monitor, and the main
-// window comes back where it then stood.
+// window comes back where it stood all the same.
 struct HandOverCase {
     const char* name;
     const TwoMonitors* monitors;
@@ -427,23 +438,25 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
             = AtRest(OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"), c.scale));
         ASSERT_TRUE(folder.viewable);
         EXPECT_NEAR(folder.client.top(), before.client.top(), 1);
-        const bool inPlace = std::abs(folder.client.left() - before.client.left()) <= 1;
-        if (c.folderFits || round > 0) {
-            EXPECT_TRUE(inPlace) << "Folder shot at " << folder.client.left() << ", the main window at "
-                                 << before.client.left();
+        // Where the main window stands across the boundary, Folder shot is
+        // moved onto one monitor.
+        const bool mainAcross
+            = before.client.left() < monitors.right.left() && before.client.right() >= monitors.right.left();
+        if (c.folderFits || !mainAcross) {
+            EXPECT_NEAR(folder.client.left(), before.client.left(), 1)
+                << "Folder shot at " << folder.client.left() << ", the main window at " << before.client.left();
         }
         e2e::WaitUntil([&] { return desktop.ActiveWindow() == folder.id; }, 5000);
         desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), folder.title));
 
-        // Back at the scale it had, where Folder shot stood: where it stood
-        // before, when Folder shot stood there. A window manager that takes
-        // a window shown again wholly onto one monitor moves it from across
-        // the boundary onto the one its middle lies over, at the same height.
+        // Back where it stood, at the scale it had: Folder shot was moved
+        // only by the program. A window manager that takes a window shown
+        // again wholly onto one monitor moves it from across the boundary
+        // onto the one its middle lies over, at the same height.
         main = WaitMain();
-        const QRect wanted(folder.client.topLeft(), before.client.size());
-        const bool across = wanted.left() < monitors.right.left() && wanted.right() >= monitors.right.left();
-        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<1>(GetParam()).windowManager);
+        const QRect wanted = before.client;
+        const bool where = !mainAcross || ShowsWindowsAcrossMonitors(std::get<1>(GetParam()).windowManager);
         const QRect& monitor = monitors.left.contains(wanted.center()) ? monitors.left : monitors.right;
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
@@ -457,10 +470,6 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
             EXPECT_NEAR(main.client.left(), wanted.left(), 1);
         } else {
             EXPECT_TRUE(monitor.contains(main.frame)) << "frame at " << main.frame.x() << "," << main.frame.y();
-        }
-        if (inPlace && where) {
-            EXPECT_NEAR(main.client.left(), before.client.left(), 1);
-            EXPECT_NEAR(main.client.top(), before.client.top(), 1);
         }
     }
     QuitWithCtrlQ();
@@ -664,11 +673,17 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
             << before.client.left();
         Close(opened, width);
 
-        // The main window back where it stood, at its size.
+        // The main window back where it stood, at its size. A window manager
+        // that takes a window shown again wholly onto one monitor moves it
+        // from across the boundary onto the one its middle lies over, at the
+        // same height.
         main = WaitMain();
+        const bool across = stood.client.left() < boundary && stood.client.right() >= boundary;
+        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<2>(GetParam()).windowManager);
+        const QRect& monitor = stood.client.center().x() < boundary ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
         const auto back = [&] {
-            return main.client.size() == stood.client.size() && std::abs(main.client.left() - stood.client.left()) <= 1
-                && std::abs(main.client.top() - stood.client.top()) <= 1;
+            return main.client.size() == stood.client.size() && std::abs(main.client.top() - stood.client.top()) <= 1
+                && (where ? std::abs(main.client.left() - stood.client.left()) <= 1 : monitor.contains(main.frame));
         };
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
@@ -696,6 +711,12 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
     EXPECT_NEAR(place.at(1).toInt(), stored.y(), 1);
 }
 
+std::string RoundName(const ::testing::TestParamInfo<RoundParam>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_"
+        + std::get<2>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Near, RoundTripAtTheBoundaryE2e,
     ::testing::Combine(
@@ -710,9 +731,6 @@ INSTANTIATE_TEST_SUITE_P(
                           OpenedCase { "QuickShot", Opened::QuickShot },
                           OpenedCase { "Preferences", Opened::Preferences }),
         ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox })),
-    [](const ::testing::TestParamInfo<RoundParam>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_"
-            + std::get<2>(info.param).name;
-    });
+    RoundName);
 
 } // namespace
