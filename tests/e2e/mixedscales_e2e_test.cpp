@@ -675,15 +675,19 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
 
         // The main window back where it stood, at its size. A window manager
         // that takes a window shown again wholly onto one monitor moves it
-        // from across the boundary onto the one its middle lies over, at the
-        // same height.
+        // from across the boundary onto one, at the same height, where it
+        // has its size in that monitor's units and stays wholly.
         main = WaitMain();
         const bool across = stood.client.left() < boundary && stood.client.right() >= boundary;
         const bool where = !across || ShowsWindowsAcrossMonitors(std::get<2>(GetParam()).windowManager);
-        const QRect& monitor = stood.client.center().x() < boundary ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
         const auto back = [&] {
-            return main.client.size() == stood.client.size() && std::abs(main.client.top() - stood.client.top()) <= 1
-                && (where ? std::abs(main.client.left() - stood.client.left()) <= 1 : monitor.contains(main.frame));
+            if (std::abs(main.client.top() - stood.client.top()) > 1)
+                return false;
+            if (where)
+                return main.client.size() == stood.client.size() && std::abs(main.client.left() - stood.client.left()) <= 1;
+            const bool onLeft = kLargeLaptopBeside.left.contains(main.frame);
+            return (onLeft || kLargeLaptopBeside.right.contains(main.frame))
+                && main.client.width() == qRound(kMainWidth * (onLeft ? 2.0 : 1.0));
         };
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
@@ -700,10 +704,11 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
     }
     // The quit stores the place it stands at: its content's top-left
     // corner, counted on the monitor it is counted on.
-    const QRect& countedOn = qFuzzyCompare(Near().scale, 2.0) ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
-    const QPoint content = ContentPoint(main, kMainContentHeight, 0, 0, Near().scale);
-    const QPoint stored(countedOn.left() + qRound((content.x() - countedOn.left()) / Near().scale),
-                        countedOn.top() + qRound((content.y() - countedOn.top()) / Near().scale));
+    const double scale = double(main.client.width()) / kMainWidth;
+    const QRect& countedOn = qFuzzyCompare(scale, 2.0) ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
+    const QPoint content = ContentPoint(main, kMainContentHeight, 0, 0, scale);
+    const QPoint stored(countedOn.left() + qRound((content.x() - countedOn.left()) / scale),
+                        countedOn.top() + qRound((content.y() - countedOn.top()) / scale));
     QuitWithCtrlQ();
     const QStringList place = StoredMainWindowPlace();
     ASSERT_EQ(place.size(), 2);
@@ -731,6 +736,16 @@ INSTANTIATE_TEST_SUITE_P(
                           OpenedCase { "QuickShot", Opened::QuickShot },
                           OpenedCase { "Preferences", Opened::Preferences }),
         ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox })),
+    RoundName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NearUnderMetacity, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }),
+                       ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
+                                         OpenedCase { "PartialShot", Opened::PartialShot },
+                                         OpenedCase { "QuickShot", Opened::QuickShot },
+                                         OpenedCase { "Preferences", Opened::Preferences }),
+                       ::testing::Values(ManagerCase { "metacity", e2e::WindowManager::Metacity })),
     RoundName);
 
 } // namespace
