@@ -12,8 +12,22 @@ void TakeMainWindowPosition(Window& captureWindow)
     captureWindow.SetTop(place.y());
     captureWindow.SetLeft(place.x());
     // A capture window is taller than the main window: in the main window's
-    // place its lower part, Start with it, could lie below the screen.
+    // place its lower part, Start with it, could lie below the screen. Near
+    // the boundary of two monitors it would stand across both.
     captureWindow.FitOnScreen();
+}
+
+QPoint MainWindowPlaceAfter(const Window& captureWindow)
+{
+    Window1& main = Window1::instance();
+    // Where only the program moved the capture window (onto the screen, onto
+    // one monitor), the main window stood where the user put it: it comes
+    // back there, at the scale it had, not where the fitting put the other.
+    if (captureWindow.StandsWhereFitted())
+        return QPoint(main.Left(), main.Top());
+    // Moved since: where the capture window now stands, at the scale
+    // the main window has, where the place lets it keep that.
+    return main.PlaceOnDisplayOf(captureWindow, main);
 }
 
 void GiveMainWindowPosition(const Window& captureWindow)
@@ -25,8 +39,7 @@ void GiveMainWindowPosition(const Window& captureWindow)
     // is not moved back there.
     if (main.Visible())
         return;
-    // Back at the scale it had, where the place lets it keep that.
-    const QPoint place = main.PlaceOnDisplayOf(captureWindow, main);
+    const QPoint place = MainWindowPlaceAfter(captureWindow);
     main.SetLeft(place.x());
     main.SetTop(place.y());
     main.Show();

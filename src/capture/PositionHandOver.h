@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class Window;
 
 // The position hand-over between the main window and a capture window.
@@ -9,7 +11,8 @@ class Window;
 // is then moved just as far as it takes to stand wholly on the screen.
 // Closing: the main window takes the capture window's Left, then its Top
 // (where it really stands), and is shown again; once shown, it is not
-// handed the position again.
+// handed the position again. A capture window that only the program moved
+// (to stand wholly on a monitor) hands back the main window's own place.
 //
 // What is handed over is the place on the display: on monitors of one scale
 // Top and Left themselves; where the two windows' middles lie over monitors
@@ -17,3 +20,6 @@ class Window;
 // the same pixel of the display.
 void TakeMainWindowPosition(Window& captureWindow);
 void GiveMainWindowPosition(const Window& captureWindow);
+// The place the closing of captureWindow gives the main window (its Left
+// and Top).
+QPoint MainWindowPlaceAfter(const Window& captureWindow);

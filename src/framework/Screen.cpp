@@ -391,6 +391,17 @@ bool KeepsItsMonitor(QWindow* window, QScreen* from)
     return device && middleComesBack(*device, *from, *to);
 }
 
+QScreen* MonitorToCountOn(QWindow* window)
+{
+    if (!window || !window->handle())
+        return nullptr;
+    xcb_connection_t* c = ApplicationX11Connection();
+    if (!c)
+        return nullptr;
+    const std::optional<QRect> device = onDisplay(c, window);
+    return device ? countedOn(*device, window->screen()) : nullptr;
+}
+
 bool OnView(QWindow* window)
 {
     xcb_connection_t* c = window && window->handle() ? ApplicationX11Connection() : nullptr;

@@ -139,6 +139,12 @@ bool CountedOnItsMonitor(QWindow* window);
 // crossed the stretch. False off X11 or when the server does not say.
 bool KeepsItsMonitor(QWindow* window, QScreen* from);
 
+// The monitor the toolkit is to count a shown top-level window on where
+// the X server has it now: the one that holds its middle, unless at that
+// one's scale its middle would come back over the one it is counted on
+// (see KeepsItsMonitor). None off X11 or when the server does not say.
+QScreen* MonitorToCountOn(QWindow* window);
+
 // Whether the X server shows a top-level window now: the window manager has
 // taken it in and put it on view. True off X11 or when the server does not
 // say.

@@ -293,8 +293,10 @@ void Window::applyGeometry()
 
 void Window::applyScale()
 {
-    if (m_closing || Application::DisplayGone())
+    if (m_closing || Application::DisplayGone() || !isVisible()) {
+        m_scalePending = false;
         return;
+    }
     // Only once the toolkit counts the window where it stands: on its way
     // there (taken in by the window manager, moved) it may count it on
     // another monitor for a moment, and tells again when it has caught up.
@@ -337,6 +339,19 @@ bool Window::keepItsMonitor()
         return true;
     QWindow* handle = windowHandle();
     QScreen* counted = handle ? handle->screen() : nullptr;
+    // While the window manager takes a window in, the server has it for a
+    // moment where it will not stay (inside a frame not yet placed, where
+    // the window manager put it last): the monitor that holds its middle
+    // there is nobody's choice. It keeps the one its place is counted on,
+    // and the monitor is read again once the window is on view.
+    if (isVisible() && !m_applyingGeometry && !Application::DisplayGone() && m_countedOn && counted != m_countedOn
+        && QGuiApplication::screens().contains(m_countedOn.data()) && !OnView(handle)) {
+        m_monitorUnread = true;
+        m_keepingMonitor = true;
+        handle->setScreen(m_countedOn);
+        m_keepingMonitor = false;
+        return true;
+    }
     // A place given by code is counted where its middle lies at that
     // monitor's scale; only a move by the window manager (a drag across the
     // boundary) can leave the window where it fits on neither monitor.
@@ -348,6 +363,19 @@ bool Window::keepItsMonitor()
     }
     m_countedOn = counted;
     return false;
+}
+
+void Window::readMonitor()
+{
+    if (!m_monitorUnread || !isVisible() || m_closing || Application::DisplayGone())
+        return;
+    QWindow* handle = windowHandle();
+    if (!handle || !OnView(handle))
+        return;
+    m_monitorUnread = false;
+    QScreen* monitor = MonitorToCountOn(handle);
+    if (monitor && monitor != handle->screen())
+        handle->setScreen(monitor); // taken in as any change of monitor (event)
 }
 
 QPoint Window::CornerOnDisplay() const
@@ -418,6 +446,12 @@ void Window::SetSize(int width, int height)
 
 void Window::FitOnScreen()
 {
+    fitOnScreen();
+    m_fittedPlace = QPoint(m_left, m_top);
+}
+
+void Window::fitOnScreen()
+{
     m_placeMonitors = Screen::Layout();
     const std::optional<QMargins> told = Seam<FrameExtentsSource>::get().Extents(*this);
     m_fitPending = !told;
@@ -459,6 +493,10 @@ bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     // monitor of another scale on its way: its size there is set now.
     if (m_scalePending && IsPlacementEvent(eventType, message))
         QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
+    // The window manager has put on view a window whose monitor changed on
+    // its way.
+    if (m_monitorUnread && IsPlacementEvent(eventType, message))
+        QMetaObject::invokeMethod(this, [this] { readMonitor(); }, Qt::QueuedConnection);
     // The window manager has put on view a window that moved on its way.
     if (m_placeUnread && IsPlacementEvent(eventType, message)) {
         QMetaObject::invokeMethod(
@@ -466,7 +504,14 @@ bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
             [this] {
                 if (m_placeUnread && isVisible() && !m_closing && OnView(windowHandle())) {
                     m_placeUnread = false;
+                    // Where the window manager put a window it took in is
+                    // no place the user chose: a window fitted on the
+                    // screen still stands where the fitting (and the
+                    // window manager after it) put it.
+                    const bool fitted = StandsWhereFitted();
                     takePlace();
+                    if (fitted)
+                        m_fittedPlace = QPoint(m_left, m_top);
                 }
             },
             Qt::QueuedConnection);
@@ -517,6 +562,7 @@ void Window::takePlace()
     m_left = content.x();
     m_top = content.y();
     m_positioned = true;
+    m_fittedPlace.reset();
     m_fitPending = false; // the user has placed it
     if (m_opened)
         Application::Guard([this] { Event_Moved(); });
@@ -553,7 +599,16 @@ void Window::Show()
                 windowHandle()->setTransientParent(over->windowHandle());
         }
     }
+    // A hidden window's place is given to the toolkit's own window only as
+    // it shows, and the toolkit may still count it on the monitor where
+    // the window manager gave it up: the monitor it comes to now is the
+    // one its place is counted on, not one it was moved to.
+    const bool applying = m_applyingGeometry;
+    m_applyingGeometry = true;
     show();
+    m_applyingGeometry = applying;
+    if (windowHandle())
+        m_countedOn = windowHandle()->screen();
     // The offscreen platform (tests) has no stacking to change.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         raise();
@@ -601,6 +656,7 @@ void Window::Hide()
 {
     m_visible = false;
     m_fitPending = false;
+    m_monitorUnread = false;
     m_placeUnread = false;
     if (!Application::DisplayGone())
         hide();
@@ -836,7 +892,12 @@ void Window::keyPressEvent(QKeyEvent* event)
 
 bool Window::event(QEvent* event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal && !m_closing && !keepItsMonitor()) {
+    // A hidden window has not moved: the window manager giving it up (or
+    // taking it in) leaves it for a moment where the toolkit counts it on
+    // the monitor that holds its middle, whatever scale it has. Taken for
+    // a move, its size and place would be counted again at that scale: it
+    // is given its own place again when it is next shown.
+    if (event->type() == QEvent::ScreenChangeInternal && !m_closing && isVisible() && !keepItsMonitor()) {
         // Once the toolkit has taken in the move that brought the window
         // here (its new place included).
         QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);

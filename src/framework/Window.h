@@ -122,6 +122,11 @@ public:
     // it does (else still on scaleOf's). Where no monitor is scaled: other's
     // Left and Top.
     QPoint PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const;
+    // Whether the window still stands where the last FitOnScreen left it, or
+    // where the window manager then put it as it took it in: neither the
+    // user, nor code has moved it since, nor the window manager once it was
+    // on view.
+    bool StandsWhereFitted() const { return m_fittedPlace == QPoint(m_left, m_top); }
 
     QString Title() const;
     void SetTitle(const QString& title);
@@ -242,6 +247,11 @@ private:
     // new one's scale its middle would lie over the old one again (or when
     // this is that giving back).
     bool keepItsMonitor();
+    // Once the window is on view: counts it on the monitor where it stands,
+    // where a change of monitor came while it was being taken in.
+    void readMonitor();
+    // FitOnScreen's moving.
+    void fitOnScreen();
     int menuBarHeight() const;
     // The part of the content area the window shows: all of it, unless the
     // screen leaves less room (m_room), then what fits there with the
@@ -311,6 +321,10 @@ private:
     // The monitor the toolkit counts the window on, as last taken.
     QPointer<QScreen> m_countedOn;
     bool m_keepingMonitor = false;
+    // The toolkit came to count the window on another monitor while the
+    // window manager was taking it in: the monitor is chosen once it is on
+    // view.
+    bool m_monitorUnread = false;
     // Fitted on the screen before the window manager could tell its
     // decoration: fitted again once it does.
     bool m_fitPending = false;
@@ -319,6 +333,9 @@ private:
     std::vector<QRect> m_placeMonitors;
     // Moved while not on view: its place is read once it is.
     bool m_placeUnread = false;
+    // Where the last FitOnScreen left the window (none: not fitted, or
+    // moved on the screen since).
+    std::optional<QPoint> m_fittedPlace;
 };
 
 // The implicit instance of a window class T (T derives from

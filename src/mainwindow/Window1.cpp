@@ -1,5 +1,6 @@
 #include "mainwindow/Window1.h"
 
+#include "capture/PositionHandOver.h"
 #include "core/App.h"
 #include "core/BundleResources.h"
 #include "core/MenuBar1.h"
@@ -224,7 +225,7 @@ bool Window1::StorePositionForSession()
         capture = Window1c::LiveInstance();
     if (capture && capture->IsOpened() && !capture->Closing()) {
         // Where the capture window's closing would put the main window.
-        const QPoint place = PlaceOnDisplayOf(*capture, *this);
+        const QPoint place = MainWindowPlaceAfter(*capture);
         return storeLocation(Str(place.x()), Str(place.y()));
     }
     return StorePosition();

@@ -10,9 +10,10 @@
 // monitor holds its middle, opens each picture button's window from the
 // button where it is drawn. A main window started with its place stored
 // on either monitor opens wholly there. With its middle just beside the
-// boundary, Folder shot opens at its height and it comes back where Folder
-// shot stood, round after round; dragged slowly across the boundary, it
-// changes its size once.
+// boundary, Folder shot opens at its height and it comes back where it
+// stood, round after round; so it does after every window opened from it,
+// with its middle 5 to 60 pixels either side of the boundary; dragged slowly
+// across the boundary, it changes its size once.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -273,13 +274,23 @@ TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
         e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
         desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
-        // The main window comes back where the capture window stood.
+        // The main window comes back at the height it stood at, where the
+        // capture window was moved only by the program, as far as it took
+        // to stand on the monitor (or taller than it, at its top); where the
+        // window manager moved it on from there itself (as it moves a window
+        // off a monitor it does not count), at the height it came to.
+        const int above = opened.client.top() - opened.frame.top();
+        const int below = opened.frame.bottom() - opened.client.bottom();
+        int programTop = main.client.top();
+        if (programTop + opened.client.height() + below > comesTo.bottom() + 1)
+            programTop = std::max(comesTo.top() + above, comesTo.bottom() + 1 - below - opened.client.height());
+        const int backTop = std::abs(opened.client.top() - programTop) <= 1 ? main.client.top() : opened.client.top();
         main = WaitMain();
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
-            return std::abs(main.client.top() - opened.client.top()) <= 1;
+            return std::abs(main.client.top() - backTop) <= 1;
         }, 3000);
-        EXPECT_NEAR(main.client.top(), opened.client.top(), 1);
+        EXPECT_NEAR(main.client.top(), backTop, 1);
     }
     QuitWithCtrlQ();
 }
@@ -376,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with), high enough that Folder shot fits below. Folder shot fits at the
 // main window's place on one monitor where folderFits; elsewhere it would
 // stand across the boundary and is moved onto one monitor, and the main
-// window comes back where it then stood.
+// window comes back where it stood all the same.
 struct HandOverCase {
     const char* name;
     const TwoMonitors* monitors;
@@ -427,23 +438,25 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
             = AtRest(OpenCaptureWindow(main, 20, QStringLiteral("Quorvane: Folder shot"), c.scale));
         ASSERT_TRUE(folder.viewable);
         EXPECT_NEAR(folder.client.top(), before.client.top(), 1);
-        const bool inPlace = std::abs(folder.client.left() - before.client.left()) <= 1;
-        if (c.folderFits || round > 0) {
-            EXPECT_TRUE(inPlace) << "Folder shot at " << folder.client.left() << ", the main window at "
-                                 << before.client.left();
+        // Where the main window stands across the boundary, Folder shot is
+        // moved onto one monitor.
+        const bool mainAcross
+            = before.client.left() < monitors.right.left() && before.client.right() >= monitors.right.left();
+        if (c.folderFits || !mainAcross) {
+            EXPECT_NEAR(folder.client.left(), before.client.left(), 1)
+                << "Folder shot at " << folder.client.left() << ", the main window at " << before.client.left();
         }
         e2e::WaitUntil([&] { return desktop.ActiveWindow() == folder.id; }, 5000);
         desktop.Key(QStringLiteral("alt+F4"));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), folder.title));
 
-        // Back at the scale it had, where Folder shot stood: where it stood
-        // before, when Folder shot stood there. A window manager that takes
-        // a window shown again wholly onto one monitor moves it from across
-        // the boundary onto the one its middle lies over, at the same height.
+        // Back where it stood, at the scale it had: Folder shot was moved
+        // only by the program. A window manager that takes a window shown
+        // again wholly onto one monitor moves it from across the boundary
+        // onto the one its middle lies over, at the same height.
         main = WaitMain();
-        const QRect wanted(folder.client.topLeft(), before.client.size());
-        const bool across = wanted.left() < monitors.right.left() && wanted.right() >= monitors.right.left();
-        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<1>(GetParam()).windowManager);
+        const QRect wanted = before.client;
+        const bool where = !mainAcross || ShowsWindowsAcrossMonitors(std::get<1>(GetParam()).windowManager);
         const QRect& monitor = monitors.left.contains(wanted.center()) ? monitors.left : monitors.right;
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
@@ -457,10 +470,6 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
             EXPECT_NEAR(main.client.left(), wanted.left(), 1);
         } else {
             EXPECT_TRUE(monitor.contains(main.frame)) << "frame at " << main.frame.x() << "," << main.frame.y();
-        }
-        if (inPlace && where) {
-            EXPECT_NEAR(main.client.left(), before.client.left(), 1);
-            EXPECT_NEAR(main.client.top(), before.client.top(), 1);
         }
     }
     QuitWithCtrlQ();
@@ -529,5 +538,214 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, DragAcrossTheBoundaryE2e,
                                            ManagerCase { "metacity", e2e::WindowManager::Metacity },
                                            ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing }),
                          [](const ::testing::TestParamInfo<ManagerCase>& info) { return std::string(info.param.name); });
+
+
+// A larger HiDPI laptop (2560x1600, scaled by 2) beside an ordinary monitor,
+// as a user's desk has them.
+const TwoMonitors kLargeLaptopBeside { "4480x1600x24", QRect(0, 0, 2560, 1600), QRect(2560, 0, 1920, 1080), true,
+                                       "LEFT=2;RIGHT=1" };
+
+// The main window with its middle a few pixels beside the boundary, at one
+// of the two sizes it can have there: where its middle lies over one
+// monitor but it was counted on the other, it keeps that one's scale
+// until its middle would lie over the first at the first one's scale too.
+struct NearCase {
+    const char* name;
+    int middle; // how far right of the boundary its middle stands (display pixels)
+    double scale; // the scale it is counted at there
+};
+
+// The window opened from the main window at its place, and how.
+enum class Opened { FolderShot, PartialShot, QuickShot, Preferences };
+struct OpenedCase {
+    const char* name;
+    Opened window;
+};
+
+void PrintTo(const NearCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OpenedCase& c, std::ostream* os) { *os << c.name; }
+
+using RoundParam = std::tuple<NearCase, OpenedCase, ManagerCase>;
+
+class RoundTripAtTheBoundaryE2e : public TwoScales, public ::testing::WithParamInterface<RoundParam> {
+protected:
+    RoundTripAtTheBoundaryE2e() : TwoScales(kLargeLaptopBeside, std::get<2>(GetParam()).windowManager, OnOutputs {}) { }
+    static const NearCase& Near() { return std::get<0>(GetParam()); }
+    static const OpenedCase& Window() { return std::get<1>(GetParam()); }
+
+    // The main window placed with its middle there: its own area's left
+    // edge on the display, and its top.
+    static constexpr int kTop = 60;
+    static int PlacedLeft()
+    {
+        return kLargeLaptopBeside.right.left() + Near().middle - qRound(kMainWidth * Near().scale) / 2;
+    }
+
+    // Whether the whole frame stands on one monitor.
+    static ::testing::AssertionResult OnOneMonitor(const XWindow& w)
+    {
+        if (kLargeLaptopBeside.left.contains(w.frame) || kLargeLaptopBeside.right.contains(w.frame))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << w.title.toStdString() << "'s frame at " << w.frame.x() << ","
+                                             << w.frame.y() << " " << w.frame.width() << "x" << w.frame.height()
+                                             << " is not on one monitor";
+    }
+
+    // Opens the window from the main window; its design width and content
+    // height.
+    XWindow Open(const XWindow& main, int* width, int* contentHeight)
+    {
+        static const struct {
+            int buttonLeft;
+            const char* title;
+            int contentHeight;
+        } buttons[] = { { 20, "Quorvane: Folder shot", kFolderShotContentHeight },
+                        { 175, "Quorvane: Partial shot", kPartialShotContentHeight },
+                        { 330, "Quorvane: Quick shot", kQuickContentHeight } };
+        if (Window().window == Opened::Preferences) {
+            *width = 680;
+            *contentHeight = kPreferencesContentHeight;
+            desktop.Key(QStringLiteral("ctrl+comma"));
+            const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
+            EXPECT_TRUE(prefs.has_value()) << "Preferences did not open";
+            return prefs.value_or(XWindow {});
+        }
+        const auto& button = buttons[int(Window().window)];
+        *width = 290;
+        *contentHeight = button.contentHeight;
+        return OpenCaptureWindow(main, button.buttonLeft, QString::fromLatin1(button.title), Near().scale);
+    }
+
+    // Closes it as a user does: the capture windows from the keyboard,
+    // Preferences with its Close button.
+    void Close(const XWindow& opened, int width)
+    {
+        if (Window().window == Opened::Preferences) {
+            const double scale = double(opened.client.width()) / width;
+            desktop.Click(ContentPoint(opened, kPreferencesContentHeight, 340, 440, scale));
+        } else {
+            e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
+            desktop.Key(QStringLiteral("alt+F4"));
+        }
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
+    }
+};
+
+TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesBackWhereItStood)
+{
+    // Dragged there as a user does: the wide one from the scaled monitor it
+    // opens on, the narrow one from wholly over the other first.
+    XWindow main = StartMain();
+    if (!qFuzzyCompare(Near().scale, 2.0))
+        main = MovedTo(main, kLargeLaptopBeside.right.left() + 300, kMainWidth, 1.0, kTop);
+    main = AtRest(MovedTo(main, PlacedLeft(), kMainWidth, Near().scale, kTop));
+    ASSERT_EQ(main.client.left(), PlacedLeft());
+    ASSERT_EQ(main.client.top(), kTop);
+    ASSERT_EQ(main.client.width(), qRound(kMainWidth * Near().scale));
+    const int boundary = kLargeLaptopBeside.right.left();
+    ASSERT_NEAR(main.client.center().x() + 1 - boundary, Near().middle, 1);
+
+    // Round after round, each starting where the last one ended. Where it
+    // stood at a pixel a scale of 2 cannot count (an odd one), it may come
+    // back at the next one, and stays there.
+    const XWindow stood = main;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const XWindow before = main;
+        int width = 0;
+        int contentHeight = 0;
+        const XWindow opened = AtRest(Open(main, &width, &contentHeight));
+        ASSERT_TRUE(opened.viewable);
+        // Wholly on one monitor, at its size there, at the main window's top
+        // where it fits below it, and no further from the main window's left
+        // edge than it takes to stand on that monitor.
+        EXPECT_TRUE(OnOneMonitor(opened));
+        const bool onLeft = kLargeLaptopBeside.left.contains(opened.frame);
+        const QRect& on = onLeft ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
+        EXPECT_EQ(opened.client.width(), qRound(width * (onLeft ? 2.0 : 1.0)));
+        if (before.client.top() + opened.frame.bottom() - opened.client.top() <= on.bottom()) {
+            EXPECT_NEAR(opened.client.top(), before.client.top(), 1);
+        }
+        const int fitted = onLeft ? on.right() + 1 - opened.frame.width() : on.left();
+        EXPECT_TRUE(std::abs(opened.client.left() - before.client.left()) <= 1
+                    || std::abs(opened.frame.left() - fitted) <= 1)
+            << opened.title.toStdString() << " at " << opened.client.left() << ", the main window at "
+            << before.client.left();
+        Close(opened, width);
+
+        // The main window back where it stood, at its size. A window manager
+        // that takes a window shown again wholly onto one monitor moves it
+        // from across the boundary onto one, at the same height, where it
+        // has its size in that monitor's units and stays wholly.
+        main = WaitMain();
+        const bool across = stood.client.left() < boundary && stood.client.right() >= boundary;
+        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<2>(GetParam()).windowManager);
+        const auto back = [&] {
+            if (std::abs(main.client.top() - stood.client.top()) > 1)
+                return false;
+            if (where)
+                return main.client.size() == stood.client.size() && std::abs(main.client.left() - stood.client.left()) <= 1;
+            const bool onLeft = kLargeLaptopBeside.left.contains(main.frame);
+            return (onLeft || kLargeLaptopBeside.right.contains(main.frame))
+                && main.client.width() == qRound(kMainWidth * (onLeft ? 2.0 : 1.0));
+        };
+        e2e::WaitUntil([&] {
+            main = desktop.Window(main.id).value_or(main);
+            return back();
+        }, 5000);
+        main = AtRest(main);
+        EXPECT_TRUE(back()) << "the main window at " << main.client.x() << "," << main.client.y() << " "
+                            << main.client.width() << "x" << main.client.height() << ", it stood at "
+                            << stood.client.x() << "," << stood.client.y() << " " << stood.client.width() << "x"
+                            << stood.client.height();
+        if (round > 0) {
+            EXPECT_EQ(main.client, before.client) << "it moved again";
+        }
+    }
+    // The quit stores the place it stands at: its content's top-left
+    // corner, counted on the monitor it is counted on.
+    const double scale = double(main.client.width()) / kMainWidth;
+    const QRect& countedOn = qFuzzyCompare(scale, 2.0) ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
+    const QPoint content = ContentPoint(main, kMainContentHeight, 0, 0, scale);
+    const QPoint stored(countedOn.left() + qRound((content.x() - countedOn.left()) / scale),
+                        countedOn.top() + qRound((content.y() - countedOn.top()) / scale));
+    QuitWithCtrlQ();
+    const QStringList place = StoredMainWindowPlace();
+    ASSERT_EQ(place.size(), 2);
+    EXPECT_NEAR(place.at(0).toInt(), stored.x(), 1);
+    EXPECT_NEAR(place.at(1).toInt(), stored.y(), 1);
+}
+
+std::string RoundName(const ::testing::TestParamInfo<RoundParam>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_"
+        + std::get<2>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Near, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(
+        ::testing::Values(NearCase { "Left5_Wide", -5, 2.0 }, NearCase { "Left20_Wide", -20, 2.0 },
+                          NearCase { "Left60_Wide", -60, 2.0 }, NearCase { "Left5_Narrow", -5, 1.0 },
+                          NearCase { "Left20_Narrow", -20, 1.0 }, NearCase { "Left60_Narrow", -60, 1.0 },
+                          NearCase { "Right5_Wide", 5, 2.0 }, NearCase { "Right20_Wide", 20, 2.0 },
+                          NearCase { "Right60_Wide", 60, 2.0 }, NearCase { "Right5_Narrow", 5, 1.0 },
+                          NearCase { "Right20_Narrow", 20, 1.0 }, NearCase { "Right60_Narrow", 60, 1.0 }),
+        ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
+                          OpenedCase { "PartialShot", Opened::PartialShot },
+                          OpenedCase { "QuickShot", Opened::QuickShot },
+                          OpenedCase { "Preferences", Opened::Preferences }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox })),
+    RoundName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NearUnderMetacity, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }),
+                       ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
+                                         OpenedCase { "PartialShot", Opened::PartialShot },
+                                         OpenedCase { "QuickShot", Opened::QuickShot },
+                                         OpenedCase { "Preferences", Opened::Preferences }),
+                       ::testing::Values(ManagerCase { "metacity", e2e::WindowManager::Metacity })),
+    RoundName);
 
 } // namespace

@@ -68,14 +68,15 @@ protected:
     }
 
     // Closes a capture window with its close box: the main window comes back
-    // where the capture window stood.
-    void CloseAndExpectMainThere(const e2e::Program& program, const XWindow& shot)
+    // where it stood (stood), the capture window having been moved only by
+    // the program, as far as it took to stand wholly on the screen.
+    void CloseAndExpectMainBack(const e2e::Program& program, const XWindow& shot, const XWindow& stood)
     {
         desktop.ClickCloseBox(shot);
         EXPECT_TRUE(desktop.WaitForWindowGone(program.Pid(), shot.title));
         const std::optional<XWindow> main = desktop.WaitForWindow(program.Pid(), QStringLiteral("Quorvane"));
         ASSERT_TRUE(main.has_value()) << "the main window did not come back";
-        EXPECT_EQ(main->client.topLeft(), shot.client.topLeft());
+        EXPECT_EQ(main->client.topLeft(), stood.client.topLeft());
     }
 
     QString Saved() const { return home.DataFolder() + QStringLiteral("/My picture.png"); }
@@ -105,9 +106,9 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ASSERT_TRUE(e2e::WaitUntil([&] { return QFile::exists(Saved()); })) << "Folder shot wrote nothing";
     EXPECT_EQ(PictureFileSize(FileBytes(Saved())), target->frame.size());
     QFile::remove(Saved());
-    CloseAndExpectMainThere(quorvane, folderShot);
+    CloseAndExpectMainBack(quorvane, folderShot, main);
     main = WaitMain();
-    ExpectDefaultPlace(main); // it fitted where it stood
+    ExpectDefaultPlace(main);
 
     // Preferences: Close brings the main window back.
     desktop.Key(QStringLiteral("ctrl+comma"));
@@ -157,7 +158,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     desktop.Click(ContentPoint(quick, kQuickContentHeight, 145, 665));
     ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(Saved()).size() == screen; }, 20000)) << "Quick shot wrote nothing";
     QFile::remove(Saved());
-    CloseAndExpectMainThere(quorvane, quick);
+    CloseAndExpectMainBack(quorvane, quick, main);
     QuitWithCtrlQ();
 
     // Partial shot, from the default place of a first start.
@@ -174,7 +175,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     desktop.Click(ContentPoint(partial, kPartialShotContentHeight, 145, 640));
     const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");
     EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(cut).size() == screen; })) << "Partial shot wrote nothing";
-    CloseAndExpectMainThere(second, partial);
+    CloseAndExpectMainBack(second, partial, *freshMain);
     desktop.Key(QStringLiteral("ctrl+q"));
     EXPECT_TRUE(second.WaitForExit());
 }

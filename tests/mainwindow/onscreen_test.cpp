@@ -1,7 +1,8 @@
 // The windows that open in the main window's place (the three capture
 // windows and Preferences) stand wholly on the screen, decoration and menu
 // bar included, when the main window stands at its default place; a capture
-// window hands back where it really stood.
+// window that only the program moved there hands back the main window's own
+// place.
 #include <gtest/gtest.h>
 
 #include "core/DefaultPosition.h"
@@ -74,11 +75,12 @@ TEST_P(OnScreenTest, EveryWindowInTheMainWindowsDefaultPlaceStandsWhollyOnTheScr
         EXPECT_TRUE(OnScreen(*capture));
         EXPECT_TRUE(MovedJustEnough(*capture, place));
 
-        const QPoint stood(capture->Left(), capture->Top());
+        // Only the program moved it: the main window comes back where it
+        // stood, not where the capture window was fitted.
         capture->Close();
         ProcessEvents();
         EXPECT_TRUE(main.Visible());
-        EXPECT_EQ(QPoint(main.Left(), main.Top()), stood);
+        EXPECT_EQ(QPoint(main.Left(), main.Top()), place);
     }
 
     main.SetLeft(place.x());
