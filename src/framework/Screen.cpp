@@ -421,3 +421,16 @@ bool IsPlacementEvent(const QByteArray& eventType, const void* message)
     const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
     return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY;
 }
+
+bool IsMoveEvent(const QByteArray& eventType, const void* message)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    return (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+}
+
+quint64 MonitorChangesHeard()
+{
+    KnownDisplay* display = KnownDisplay::Get();
+    return display ? display->MonitorChanges() : 0;
+}

@@ -153,6 +153,16 @@ bool OnView(QWindow* window);
 // Whether a native event of a window (as the toolkit hands it on) tells
 // that it was shown, moved or resized on the X server.
 bool IsPlacementEvent(const QByteArray& eventType, const void* message);
+// The same for a move or a resize alone.
+bool IsMoveEvent(const QByteArray& eventType, const void* message);
+
+// How many changes of the monitors the program has heard of from the X
+// server so far, counted in the order of the server's events (0 off X11).
+// The toolkit tells of a window's move after it has taken in the events
+// that came before, a change of the monitors among them: read as a
+// window's event is taken in, the count tells whether the move was made on
+// the monitors as they were.
+quint64 MonitorChangesHeard();
 
 // Where a window's frame comes to stand when it is moved just enough to lie
 // wholly within area: an edge beyond the area's is brought back to it. A

@@ -489,6 +489,10 @@ void Window::fitOnScreen()
 
 bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
+    // Taken in the order of the server's events: the toolkit reports the
+    // move later, perhaps after a change of the monitors that came next.
+    if (IsMoveEvent(eventType, message))
+        m_movedAtChanges = MonitorChangesHeard();
     // The window manager has shown or placed a window that came to a
     // monitor of another scale on its way: its size there is set now.
     if (m_scalePending && IsPlacementEvent(eventType, message))
@@ -646,7 +650,13 @@ void Window::noteMoveOnTheMonitors()
     // Called before the window takes its new place. The window manager
     // moves a window also when its monitor went, to where as little as
     // part of its title bar may show: that place is not taken on the new
-    // monitors unless the window stood wholly on them before.
+    // monitors unless the window stood wholly on them before. A move the
+    // server told of before the monitors changed (a drag that ended just
+    // before, reported by the toolkit only once it has taken in the change)
+    // was made on the monitors as they were, and is not taken on the new
+    // ones either.
+    if (m_movedAtChanges != MonitorChangesHeard())
+        return;
     std::vector<QRect> monitors = Screen::Layout();
     if (monitors != m_placeMonitors && whollyOnTheScreens())
         m_placeMonitors = std::move(monitors);

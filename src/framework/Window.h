@@ -281,7 +281,8 @@ private:
     void fitWhereMonitorsChanged();
     // A move the window manager reports (the user's drag, or its own move
     // after a monitor change): a place that stood wholly on the monitors
-    // as they are now is left on them, so the new one is taken on them.
+    // as they are now is left on them, so the new one is taken on them;
+    // unless the server told of the move before they changed.
     void noteMoveOnTheMonitors();
 
     QWidget* m_content = nullptr;
@@ -331,6 +332,9 @@ private:
     // The monitors (Screen::Layout) when the window's place was taken: when
     // it was shown, fitted, or moved from a place wholly on them.
     std::vector<QRect> m_placeMonitors;
+    // The changes of the monitors heard of (MonitorChangesHeard) when the
+    // X server last told of a move or resize of the window.
+    quint64 m_movedAtChanges = 0;
     // Moved while not on view: its place is read once it is.
     bool m_placeUnread = false;
     // Where the last FitOnScreen left the window (none: not fitted, or

@@ -387,6 +387,7 @@ void KnownDisplay::TakeEvent(const void* message)
     if (m_randrFirstEvent
         && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == m_randrFirstEvent + XCB_RANDR_NOTIFY)) {
         // Monitors added, moved, resized or taken away; the screen resized.
+        ++m_monitorChanges;
         m_monitors.reset();
         m_rootSize.reset();
         m_reserved.reset();

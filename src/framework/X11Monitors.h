@@ -63,6 +63,11 @@ public:
     const std::vector<DeviceMonitor>& Monitors();
     QSize RootSize();
     const Reservations& Reserved();
+    // How many of RandR's notices of a change of the monitors or of the
+    // screen it has taken in so far (TakeEvent): read when an event of a
+    // window is taken in, it tells later whether the monitors changed after
+    // that event.
+    quint64 MonitorChanges() const { return m_monitorChanges; }
 
     // Takes in one event of the program's connection (the toolkit's native
     // event filter passes each one here).
@@ -84,6 +89,7 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
     uint8_t m_randrFirstEvent = 0; // 0: no RandR
+    quint64 m_monitorChanges = 0;
     Filter* m_filter = nullptr;
     std::optional<std::vector<DeviceMonitor>> m_monitors;
     std::optional<QSize> m_rootSize;

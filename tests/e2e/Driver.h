@@ -423,6 +423,13 @@ protected:
     static constexpr int kPreferencesContentHeight = 480;
     static constexpr int kFolderShotContentHeight = 380;
     static constexpr int kPartialShotContentHeight = 670;
+    // How long a capture window may take to go once closed right after a
+    // capture: the program first waits for the capture tool to end (a
+    // sanitizer build checks for leaks as it ends), then Quick shot's
+    // closing runs the script that hands the desktop picture back, which
+    // the program gives up to 20 s. On a busy machine each is slow; only a
+    // hung program takes longer.
+    static constexpr int kClosingAfterACaptureMs = 60000;
 
     ProgramTest() = default;
     // On a screen of another size ("1920x1080x24").

@@ -12,6 +12,7 @@
 #include "e2e/Driver.h"
 
 #include <QImage>
+#include <csignal>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -55,6 +56,19 @@ protected:
                                              << " " << monitor.width() << "x" << monitor.height();
     }
     static ::testing::AssertionResult WhollyOnThePrimary(const XWindow& w) { return WhollyOn(w, kPrimary); }
+
+    // Waits until the window stands wholly on the monitor: a window manager
+    // may place a window a moment after it shows, and one that tells a
+    // window's decoration only once it shows has it fitted again then.
+    ::testing::AssertionResult ComesWhollyOn(const XWindow& w, const QRect& monitor) const
+    {
+        std::optional<XWindow> now = w;
+        e2e::WaitUntil([&] {
+            now = desktop.Window(w.id);
+            return now && WhollyOn(*now, monitor);
+        });
+        return WhollyOn(now.value_or(w), monitor);
+    }
 
     // Moves a window's frame to place by its title bar.
     XWindow MoveTo(const XWindow& w, QPoint place)
@@ -152,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MonitorChangedE2e,
 
 // DUMMY2 below DUMMY1.
 const QRect kBelowTheSecond(1920, 768, 1024, 768);
+// Where the main window's frame reaches from DUMMY1 into DUMMY2, its title
+// bar on DUMMY1.
+const QPoint kAcrossTheBottomOfTheSecond(2100, kSecond.bottom() - 120);
 // DUMMY1 given a smaller mode.
 const QRect kShrunk(1920, 0, 800, 600);
 // DUMMY1 once the primary is switched off: xrandr brings the one monitor
@@ -239,11 +256,34 @@ public:
     // Close button within reach).
     XWindow ItsMonitorWentWhileItReachedIntoTheOneBelow()
     {
-        const XWindow main = MoveTo(StartMain(), QPoint(2100, kSecond.bottom() - 120));
+        const XWindow main = MoveTo(StartMain(), kAcrossTheBottomOfTheSecond);
         EXPECT_GT(main.frame.bottom(), kSecond.bottom()) << "does not reach into the monitor below";
         EXPECT_TRUE(desktop.Xrandr(kOff, 2));
-        const XWindow prefs = OpenPreferences();
-        EXPECT_TRUE(WhollyOn(prefs, kBelowTheSecond));
+        return ThroughPreferencesOnTheOneBelow();
+    }
+
+    // The same, with the program busy (stopped) while the user drags the
+    // main window there and DUMMY1 is switched off: when it goes on, it
+    // hears of the move and of the monitor change at once, the move first.
+    XWindow ItsMonitorWentRightAfterItWasDraggedThere()
+    {
+        const XWindow shown = StartMain();
+        quorvane.Signal(SIGSTOP);
+        const XWindow main = MoveTo(shown, kAcrossTheBottomOfTheSecond);
+        EXPECT_GT(main.frame.bottom(), kSecond.bottom()) << "does not reach into the monitor below";
+        EXPECT_TRUE(desktop.Xrandr(kOff, 2));
+        quorvane.Signal(SIGCONT);
+        return ThroughPreferencesOnTheOneBelow();
+    }
+
+    // Preferences opened over the main window, which reached from DUMMY1
+    // (gone) into DUMMY2: it stands fitted on DUMMY2, its Close button
+    // within reach; closed, it shows the main window again.
+    XWindow ThroughPreferencesOnTheOneBelow()
+    {
+        const XWindow opened = OpenPreferences();
+        EXPECT_TRUE(ComesWhollyOn(opened, kBelowTheSecond));
+        const XWindow prefs = desktop.Window(opened.id).value_or(opened);
         desktop.Click(ContentPoint(prefs, kPreferencesContentHeight, 340, 440)); // Close
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
         return WaitMain();
@@ -275,13 +315,7 @@ TEST_P(ShownAfterMonitorChangeE2e, TheMainWindowStandsWhollyOnAMonitor)
 {
     const ChangeCase& c = std::get<0>(GetParam());
     const XWindow main = (this->*c.steps)();
-    // The window manager may place it a moment after it shows.
-    std::optional<XWindow> now = main;
-    e2e::WaitUntil([&] {
-        now = desktop.Window(main.id);
-        return now && WhollyOn(*now, c.shownOn);
-    }, 3000);
-    EXPECT_TRUE(WhollyOn(now.value_or(main), c.shownOn));
+    EXPECT_TRUE(ComesWhollyOn(main, c.shownOn));
     QuitWithCtrlQ();
 }
 
@@ -294,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        &ShownAfterMonitorChangeE2e::PrimaryOffDuringPartialShotsCountdown, kSecondAlone },
                           ChangeCase { "ItsMonitorWentWhileItReachedBelow", { kSecond, kBelowTheSecond },
                                        &ShownAfterMonitorChangeE2e::ItsMonitorWentWhileItReachedIntoTheOneBelow,
+                                       kBelowTheSecond },
+                          ChangeCase { "ItsMonitorWentRightAfterItWasDraggedThere", { kSecond, kBelowTheSecond },
+                                       &ShownAfterMonitorChangeE2e::ItsMonitorWentRightAfterItWasDraggedThere,
                                        kBelowTheSecond },
                           ChangeCase { "ItsMonitorShrankWhileItWasHidden", { kSecond },
                                        &ShownAfterMonitorChangeE2e::ItsMonitorShrankWhileItWasHidden, kShrunk }),
