@@ -561,6 +561,15 @@ void Window::takePlace()
     // place (a window set beyond the display stands at its edge).
     if (place == frameOnDisplay().topLeft())
         return;
+    // On a monitor of a fractional scale a place in the program's count
+    // falls between two of the server's pixels: the window manager that
+    // keeps a window fitted wholly on the monitor moves it by that pixel,
+    // which counts back as a step of one. Less than one of the program's
+    // pixels is no move anyone chose.
+    const QPoint step = place - frameOnDisplay().topLeft();
+    const double factor = windowHandle() ? windowHandle()->devicePixelRatio() : 1.0;
+    if (std::abs(step.x()) <= 1 && std::abs(step.y()) <= 1 && !qFuzzyCompare(factor, std::round(factor)))
+        return;
     const QPoint content = place + QPoint(0, menuBarHeight());
     noteMoveOnTheMonitors();
     m_left = content.x();

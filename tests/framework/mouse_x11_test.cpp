@@ -87,6 +87,10 @@ TEST(MouseX11Test, AWarpIsSeenWhenThePointerReachesAWindowAndNotAsked)
     warp({ 50, 50 });
     ASSERT_TRUE(moveDevice(1, 1));
     ASSERT_TRUE(seenAt({ 51, 51 }));
+    // Every event of that movement taken in (one that came late would let
+    // the next read ask the server again), and the place still the same.
+    settle();
+    ASSERT_EQ(MousePosition(), QPoint(51, 51));
 
     // Elsewhere on the screen, put there by a program: not asked for.
     warp({ 90, 70 });
