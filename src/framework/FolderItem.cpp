@@ -207,6 +207,22 @@ int copyWhole(int fd, int out)
     }
 }
 
+// A listing of folder (an open descriptor of it) that reads a descriptor of
+// its own, the folder's staying open; none (errno set) when it cannot be had.
+DIR* listing(int folder)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return nullptr;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        const int error = errno;
+        ::close(listed);
+        errno = error;
+    }
+    return entries;
+}
+
 // Puts a private copy of the file name in folder (fd, opened, info its
 // state) in its place: a new file, with the same bytes and times, that
 // nobody else has ever opened. 0 or the errno value; the file stays as it
@@ -370,13 +386,9 @@ bool FolderItem::MakeContentsPrivate(Replacing replacing, const QStringList& onl
         m_lastError = error;
         return error == 0;
     }
-    // The listing reads its own descriptor of the folder.
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    DIR* entries = listing(folder);
     if (!entries) {
         m_lastError = errno;
-        if (listed >= 0)
-            ::close(listed);
         ::close(folder);
         return false;
     }
@@ -402,12 +414,9 @@ int FolderItem::RemoveInterruptedCopies()
         m_lastError = infoError;
         return 0;
     }
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    DIR* entries = listing(folder);
     if (!entries) {
         m_lastError = errno;
-        if (listed >= 0)
-            ::close(listed);
         ::close(folder);
         return 0;
     }

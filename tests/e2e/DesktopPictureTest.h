@@ -83,6 +83,19 @@ protected:
         EXPECT_TRUE(e2e::WaitUntil([&] { return Near(RootColour(quick), Qt::red); }));
         return quick;
     }
+    // The user's own background set with feh (its record in *record), a red
+    // picture imported into Quick shot's first slot and Quick shot closed
+    // again: the main window, shown again.
+    e2e::XWindow ImportARedSlotOverTheUsersBackground(QByteArray* record)
+    {
+        *record = SetUsersFehBackground();
+        const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+        const e2e::XWindow quick = OpenQuickShot();
+        EXPECT_TRUE(ImportQuickPicture(png));
+        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+        return WaitMain();
+    }
     // A session bus of the test's own, for the program and for the user's
     // commands; false when there is none.
     bool StartSessionBus()

@@ -133,15 +133,9 @@ TEST_F(DesktopPictureTest, ClosingQuickShotPaintsWhatTheScreenShowedNotAnOutOfDa
 // is shown, and closing paints the user's own background again.
 TEST_F(DesktopPictureTest, WhileAnotherHoldsTheToolsLockQuickShotOpensAndClosesBackToTheUsersBackground)
 {
-    const QByteArray record = SetUsersFehBackground();
-    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
-    {
-        const XWindow quick = OpenQuickShot();
-        ASSERT_TRUE(ImportQuickPicture(png));
-        desktop.Key(QStringLiteral("ctrl+w"));
-        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    }
-    const XWindow main = WaitMain();
+    QByteArray record;
+    const XWindow main = ImportARedSlotOverTheUsersBackground(&record);
+    ASSERT_FALSE(HasFailure());
     const QByteArray lockFile = QFile::encodeName(home.StateHome() + QStringLiteral("/quorvane/desktop-setting.lock"));
     const int held = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0) << lockFile.constData();
@@ -229,15 +223,9 @@ class LockLetGoTest : public DesktopPictureTest, public ::testing::WithParamInte
 
 TEST_P(LockLetGoTest, ClosingStillPaintsTheUsersBackground)
 {
-    const QByteArray record = SetUsersFehBackground();
-    const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
-    {
-        const XWindow quick = OpenQuickShot();
-        ASSERT_TRUE(ImportQuickPicture(png));
-        desktop.Key(QStringLiteral("ctrl+w"));
-        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
-    }
-    const XWindow main = WaitMain();
+    QByteArray record;
+    const XWindow main = ImportARedSlotOverTheUsersBackground(&record);
+    ASSERT_FALSE(HasFailure());
     const QString lockFile = home.StateHome() + QStringLiteral("/quorvane/desktop-setting.lock");
     int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0) << lockFile.toStdString();
