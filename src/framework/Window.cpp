@@ -153,6 +153,7 @@ Window::Window()
     applyFlags();
     SetSize(m_width, m_height);
     m_placeMonitors = Screen::Layout();
+    m_monitorsAtPlace = m_placeMonitors;
 }
 
 Window::~Window()
@@ -453,6 +454,7 @@ void Window::FitOnScreen()
 void Window::fitOnScreen()
 {
     m_placeMonitors = Screen::Layout();
+    m_monitorsAtPlace = m_placeMonitors;
     const std::optional<QMargins> told = Seam<FrameExtentsSource>::get().Extents(*this);
     m_fitPending = !told;
     const QMargins decoration = told.value_or(QMargins());
@@ -638,6 +640,7 @@ void Window::fitWhereMonitorsChanged()
     std::vector<QRect> monitors = Screen::Layout();
     if (!Screen::AnyHolds(frameOnDisplay()) || (monitors != m_placeMonitors && !whollyOnTheScreens()))
         FitOnScreen();
+    m_monitorsAtPlace = monitors;
     m_placeMonitors = std::move(monitors);
 }
 
@@ -646,10 +649,15 @@ void Window::noteMoveOnTheMonitors()
     // Called before the window takes its new place. The window manager
     // moves a window also when its monitor went, to where as little as
     // part of its title bar may show: that place is not taken on the new
-    // monitors unless the window stood wholly on them before.
+    // monitors unless the window stood wholly on them before. That move
+    // comes from a place the window came to on the monitors as they were;
+    // one from a place it already stood at on the monitors as they are now
+    // (the user's drag after the window manager's move) is a place chosen
+    // on them.
     std::vector<QRect> monitors = Screen::Layout();
-    if (monitors != m_placeMonitors && whollyOnTheScreens())
-        m_placeMonitors = std::move(monitors);
+    if (monitors != m_placeMonitors && (whollyOnTheScreens() || monitors == m_monitorsAtPlace))
+        m_placeMonitors = monitors;
+    m_monitorsAtPlace = std::move(monitors);
 }
 
 void Window::Hide()

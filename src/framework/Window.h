@@ -331,6 +331,9 @@ private:
     // The monitors (Screen::Layout) when the window's place was taken: when
     // it was shown, fitted, or moved from a place wholly on them.
     std::vector<QRect> m_placeMonitors;
+    // The monitors when the window came to the place it has: shown, fitted
+    // or moved there.
+    std::vector<QRect> m_monitorsAtPlace;
     // Moved while not on view: its place is read once it is.
     bool m_placeUnread = false;
     // Where the last FitOnScreen left the window (none: not fitted, or
