@@ -304,7 +304,7 @@ void Window::applyScale()
     // The toolkit counts the window at the size it was given: its monitor's
     // scale is the one it had, or has been taken.
     m_scalePending = false;
-    if (size() == frameOnDisplay().size())
+    if (hasItsScale())
         return;
     QWindow* handle = windowHandle();
     m_scalePending = handle && handle->screen() && !CountedOnItsMonitor(handle);
@@ -332,6 +332,24 @@ void Window::applyScale()
     applyGeometry();
     if ((dx || dy) && m_opened)
         Application::Guard([this] { Event_Moved(); });
+}
+
+bool Window::hasItsScale() const
+{
+    // The toolkit counts the window's size anew at the scale of the monitor
+    // it has come to only as it takes in the move that brought it there,
+    // which may come after the change of monitor is told: until then its
+    // own count still reads the size given. The server's size, in the
+    // display's pixels, tells what the window has.
+    QWindow* handle = windowHandle();
+    QScreen* screen = handle ? handle->screen() : nullptr;
+    const std::optional<QSize> device = SizeOnDisplay(handle);
+    if (!screen || !device)
+        return size() == frameOnDisplay().size();
+    const QSize given = frameOnDisplay().size();
+    const double scale = screen->devicePixelRatio();
+    return std::abs(device->width() - qRound(given.width() * scale)) <= 1
+        && std::abs(device->height() - qRound(given.height() * scale)) <= 1;
 }
 
 bool Window::keepItsMonitor()

@@ -242,6 +242,9 @@ private:
     // Sets the window's size again once it has come to a monitor of another
     // scale.
     void applyScale();
+    // Whether the window has its size at the scale of the monitor the
+    // toolkit counts it on.
+    bool hasItsScale() const;
     // After the toolkit has come to count the shown window on another
     // monitor: true when it was given back the one it had, because at the
     // new one's scale its middle would lie over the old one again (or when
