@@ -391,6 +391,19 @@ bool KeepsItsMonitor(QWindow* window, QScreen* from)
     return device && middleComesBack(*device, *from, *to);
 }
 
+std::optional<QSize> SizeOnDisplay(QWindow* window)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    xcb_connection_t* c = ApplicationX11Connection();
+    if (!c)
+        return std::nullopt;
+    const std::optional<QRect> device = onDisplay(c, window);
+    if (!device)
+        return std::nullopt;
+    return device->size();
+}
+
 QScreen* MonitorToCountOn(QWindow* window)
 {
     if (!window || !window->handle())

@@ -145,6 +145,10 @@ bool KeepsItsMonitor(QWindow* window, QScreen* from);
 // (see KeepsItsMonitor). None off X11 or when the server does not say.
 QScreen* MonitorToCountOn(QWindow* window);
 
+// A shown top-level window's own size in the display's pixels, as the X
+// server has it now. None off X11 or when the server does not say.
+std::optional<QSize> SizeOnDisplay(QWindow* window);
+
 // Whether the X server shows a top-level window now: the window manager has
 // taken it in and put it on view. True off X11 or when the server does not
 // say.

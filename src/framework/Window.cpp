@@ -153,6 +153,7 @@ Window::Window()
     applyFlags();
     SetSize(m_width, m_height);
     m_placeMonitors = Screen::Layout();
+    m_monitorsAtPlace = m_placeMonitors;
 }
 
 Window::~Window()
@@ -303,7 +304,7 @@ void Window::applyScale()
     // The toolkit counts the window at the size it was given: its monitor's
     // scale is the one it had, or has been taken.
     m_scalePending = false;
-    if (size() == frameOnDisplay().size())
+    if (hasItsScale())
         return;
     QWindow* handle = windowHandle();
     m_scalePending = handle && handle->screen() && !CountedOnItsMonitor(handle);
@@ -331,6 +332,24 @@ void Window::applyScale()
     applyGeometry();
     if ((dx || dy) && m_opened)
         Application::Guard([this] { Event_Moved(); });
+}
+
+bool Window::hasItsScale() const
+{
+    // The toolkit counts the window's size anew at the scale of the monitor
+    // it has come to only as it takes in the move that brought it there,
+    // which may come after the change of monitor is told: until then its
+    // own count still reads the size given. The server's size, in the
+    // display's pixels, tells what the window has.
+    QWindow* handle = windowHandle();
+    QScreen* screen = handle ? handle->screen() : nullptr;
+    const std::optional<QSize> device = SizeOnDisplay(handle);
+    if (!screen || !device)
+        return size() == frameOnDisplay().size();
+    const QSize given = frameOnDisplay().size();
+    const double scale = screen->devicePixelRatio();
+    return std::abs(device->width() - qRound(given.width() * scale)) <= 1
+        && std::abs(device->height() - qRound(given.height() * scale)) <= 1;
 }
 
 bool Window::keepItsMonitor()
@@ -453,6 +472,7 @@ void Window::FitOnScreen()
 void Window::fitOnScreen()
 {
     m_placeMonitors = Screen::Layout();
+    m_monitorsAtPlace = m_placeMonitors;
     const std::optional<QMargins> told = Seam<FrameExtentsSource>::get().Extents(*this);
     m_fitPending = !told;
     const QMargins decoration = told.value_or(QMargins());
@@ -651,6 +671,7 @@ void Window::fitWhereMonitorsChanged()
     std::vector<QRect> monitors = Screen::Layout();
     if (!Screen::AnyHolds(frameOnDisplay()) || (monitors != m_placeMonitors && !whollyOnTheScreens()))
         FitOnScreen();
+    m_monitorsAtPlace = monitors;
     m_placeMonitors = std::move(monitors);
 }
 
@@ -659,16 +680,24 @@ void Window::noteMoveOnTheMonitors()
     // Called before the window takes its new place. The window manager
     // moves a window also when its monitor went, to where as little as
     // part of its title bar may show: that place is not taken on the new
-    // monitors unless the window stood wholly on them before. A move the
-    // server told of before the monitors changed (a drag that ended just
-    // before, reported by the toolkit only once it has taken in the change)
-    // was made on the monitors as they were, and is not taken on the new
-    // ones either.
-    if (m_movedAtChanges != MonitorChangesHeard())
+    // monitors unless the window stood wholly on them before. That move
+    // comes from a place the window came to on the monitors as they were;
+    // one from a place it already stood at on the monitors as they are now
+    // (the user's drag after the window manager's move) is a place chosen
+    // on them. A move the server told of before the monitors changed (a
+    // drag that ended just before, reported by the toolkit only once it has
+    // taken in the change) was made on the monitors as they were, and is
+    // not taken on the new ones either.
+    if (m_movedAtChanges != MonitorChangesHeard()) {
+        // Where it stands now, though, it stands on the monitors as they
+        // are: a move from there is made on them.
+        m_monitorsAtPlace = Screen::Layout();
         return;
+    }
     std::vector<QRect> monitors = Screen::Layout();
-    if (monitors != m_placeMonitors && whollyOnTheScreens())
-        m_placeMonitors = std::move(monitors);
+    if (monitors != m_placeMonitors && (whollyOnTheScreens() || monitors == m_monitorsAtPlace))
+        m_placeMonitors = monitors;
+    m_monitorsAtPlace = std::move(monitors);
 }
 
 void Window::Hide()

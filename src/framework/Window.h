@@ -242,6 +242,9 @@ private:
     // Sets the window's size again once it has come to a monitor of another
     // scale.
     void applyScale();
+    // Whether the window has its size at the scale of the monitor the
+    // toolkit counts it on.
+    bool hasItsScale() const;
     // After the toolkit has come to count the shown window on another
     // monitor: true when it was given back the one it had, because at the
     // new one's scale its middle would lie over the old one again (or when
@@ -335,6 +338,9 @@ private:
     // The changes of the monitors heard of (MonitorChangesHeard) when the
     // X server last told of a move or resize of the window.
     quint64 m_movedAtChanges = 0;
+    // The monitors when the window came to the place it has: shown, fitted
+    // or moved there (none: reached on monitors as they were before).
+    std::vector<QRect> m_monitorsAtPlace;
     // Moved while not on view: its place is read once it is.
     bool m_placeUnread = false;
     // Where the last FitOnScreen left the window (none: not fitted, or

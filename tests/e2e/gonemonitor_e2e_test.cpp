@@ -370,6 +370,42 @@ INSTANTIATE_TEST_SUITE_P(Monitors, UsersPlaceE2e, ::testing::Bool(),
                              return std::string(info.param ? "AfterTheSecondWent" : "AsTheyWere");
                          });
 
+// The main window's monitor switched off while it stood on it: the window
+// manager brings it onto the primary, and the user drags it from there to a
+// place partly below the primary's bottom edge. That place is chosen on the
+// monitors as they are now and stays through a Quick shot round trip.
+TEST_F(GoneMonitorE2e, APlaceDraggedToAfterTheMonitorWentStaysThroughQuickShot)
+{
+    XWindow main = StartOnTheSecond();
+    ASSERT_TRUE(desktop.Xrandr(kOff, 1));
+    std::optional<XWindow> moved;
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        moved = desktop.Window(main.id);
+        return moved && moved->frame.intersects(kPrimary) && moved->frame.topLeft() != kOnSecond;
+    })) << "the window manager did not bring the main window onto the primary";
+    // Dragged with Alt held by the part that shows (its title bar's middle
+    // may not).
+    const QPoint chosen(300, kPrimary.bottom() - 100);
+    const QPoint grip = moved->frame.intersected(kPrimary).center();
+    desktop.Run(QStringLiteral("xdotool"), { QStringLiteral("keydown"), QStringLiteral("alt") });
+    desktop.Drag(grip, grip + chosen - moved->frame.topLeft());
+    desktop.Run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), QStringLiteral("alt") });
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        moved = desktop.Window(main.id);
+        return moved && moved->frame.topLeft() == chosen;
+    })) << "not dragged to " << chosen.x() << "," << chosen.y();
+    main = *moved;
+    ASSERT_GT(main.frame.bottom(), kPrimary.bottom());
+
+    const XWindow quick = OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == quick.id; }, 5000)) << "Quick shot is not in front";
+    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    const XWindow shown = WaitMain();
+    EXPECT_EQ(shown.frame.topLeft(), chosen) << "shown at " << shown.frame.x() << "," << shown.frame.y();
+    QuitWithCtrlQ();
+}
+
 // The place kept for the next start lies on the monitor that has gone.
 TEST_F(GoneMonitorE2e, TheMainWindowKeptOnAMonitorSwitchedOffSinceStartsOnThePrimary)
 {

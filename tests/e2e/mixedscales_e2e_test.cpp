@@ -613,7 +613,10 @@ protected:
         const auto& button = buttons[int(Window().window)];
         *width = 290;
         *contentHeight = button.contentHeight;
-        return OpenCaptureWindow(main, button.buttonLeft, QString::fromLatin1(button.title), Near().scale);
+        // At the scale the main window has now: a window manager that took
+        // it wholly onto the other monitor gave it that one's.
+        return OpenCaptureWindow(main, button.buttonLeft, QString::fromLatin1(button.title),
+                                 double(main.client.width()) / kMainWidth);
     }
 
     // Closes it as a user does: the capture windows from the keyboard,
@@ -740,7 +743,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     NearUnderMetacity, RoundTripAtTheBoundaryE2e,
-    ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }),
+    ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }, NearCase { "Left20_Narrow", -20, 1.0 }),
                        ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
                                          OpenedCase { "PartialShot", Opened::PartialShot },
                                          OpenedCase { "QuickShot", Opened::QuickShot },
