@@ -312,12 +312,14 @@ qint64 leftoverProcess(QStringView name, QStringView fileName)
 }
 
 // Removes what creations of path left behind when their process ended half
-// way; files of a creation still running elsewhere stay.
-void removeLeftovers(const QString& path)
+// way; files of a creation still running elsewhere stay. Looked for among
+// listed, the folder's hidden entries as a listing found them, or else in a
+// listing of the folder.
+void removeLeftovers(const QString& path, const std::optional<QStringList>& listed)
 {
     const QFileInfo info(path);
     const QDir folder(info.path());
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = listed ? *listed : folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const qint64 pid = leftoverProcess(name, info.fileName());
         if (pid > 0 && !processRunning(pid))
@@ -426,7 +428,7 @@ bool Database::CreateDatabaseFile(const std::function<bool()>& build)
     if (QFileInfo::exists(path))
         return Connect();
 
-    removeLeftovers(path);
+    removeLeftovers(path, m_folderEntries);
     const QString temporary = temporaryPath(path);
     if (!open(temporary, true))
         return false;
@@ -469,7 +471,7 @@ bool Database::Connect()
     clearError();
     if (!m_file)
         return fail(SQLITE_MISUSE, QStringLiteral("no database file given"));
-    removeLeftovers(m_file->AbsolutePath());
+    removeLeftovers(m_file->AbsolutePath(), m_folderEntries);
     return open(m_file->AbsolutePath(), false);
 }
 

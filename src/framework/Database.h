@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "framework/DatabaseRecord.h"
@@ -48,6 +50,13 @@ public:
     // it runs. Off: the first change opens a transaction that Commit ends.
     bool AutoCommit() const { return m_autoCommit; }
     void SetAutoCommit(bool on) { m_autoCommit = on; }
+
+    // The hidden entries (named ".…") of the file's folder, as a listing
+    // made earlier found them (see FolderItem::SetAsideOthersEntries): a
+    // creation or connection looks among them for what creations before
+    // it left, instead of listing the folder again, which may hold the
+    // user's pictures by the thousand. Without them it lists the folder.
+    void SetFolderEntries(const QStringList& names) { m_folderEntries = names; }
 
     // Creates the database file, encrypted with the key, and leaves the
     // connection open. An existing file is connected instead (as Connect).
@@ -137,6 +146,7 @@ private:
     QString m_key;
     FolderItemPtr m_file;
     bool m_autoCommit = true;
+    std::optional<QStringList> m_folderEntries;
     int m_errorCode = 0;
     QString m_errorMessage;
     std::set<RecordSet*> m_recordSets;

@@ -19,6 +19,7 @@
 #include "framework/Launcher.h"
 #include "framework/Picture.h"
 #include "framework/Seam.h"
+#include "framework/SetAside.h"
 #include "framework/Shell.h"
 
 namespace {
@@ -406,6 +407,33 @@ bool FolderItem::MakeContentsPrivate(Replacing replacing, const QStringList& onl
     return error == 0;
 }
 
+namespace {
+
+// Removes, among names in folder (an open descriptor), what are copies that
+// never ended; the number removed, with *error the last failure.
+int removeInterruptedCopies(int folder, const QList<QByteArray>& names, int* error)
+{
+    int removed = 0;
+    *error = 0;
+    for (const QByteArray& name : names) {
+        if (!copyInTheMaking(name.constData()))
+            continue;
+        // A copy is a plain file of the user's, private from its start, with
+        // one name: anything else that is named so is not one.
+        struct stat there;
+        if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode)
+            || there.st_uid != ::geteuid() || (there.st_mode & 077) != 0 || there.st_nlink != 1)
+            continue;
+        if (::unlinkat(folder, name.constData(), 0) == 0)
+            ++removed;
+        else
+            *error = errno;
+    }
+    return removed;
+}
+
+}
+
 int FolderItem::RemoveInterruptedCopies()
 {
     int infoError = 0;
@@ -428,22 +456,91 @@ int FolderItem::RemoveInterruptedCopies()
             names << QByteArray(entry->d_name);
     }
     ::closedir(entries);
-    int removed = 0;
-    m_lastError = 0;
-    for (const QByteArray& name : names) {
-        // A copy is a plain file of the user's, private from its start, with
-        // one name: anything else that is named so is not one.
-        struct stat there;
-        if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode)
-            || there.st_uid != ::geteuid() || (there.st_mode & 077) != 0 || there.st_nlink != 1)
-            continue;
-        if (::unlinkat(folder, name.constData(), 0) == 0)
-            ++removed;
-        else
-            m_lastError = errno;
-    }
+    const int removed = removeInterruptedCopies(folder, names, &m_lastError);
     ::close(folder);
     return removed;
+}
+
+int FolderItem::RemoveInterruptedCopies(const QStringList& names)
+{
+    int infoError = 0;
+    const int folder = openOwnFolder(QFile::encodeName(m_path), &infoError);
+    if (folder < 0) {
+        m_lastError = infoError;
+        return 0;
+    }
+    QList<QByteArray> encoded;
+    for (const QString& name : names) {
+        if (!name.contains(u'/'))
+            encoded << QFile::encodeName(name);
+    }
+    const int removed = removeInterruptedCopies(folder, encoded, &m_lastError);
+    ::close(folder);
+    return removed;
+}
+
+FolderItem::Listing FolderItem::SetAsideOthersEntries(const std::function<bool(const QString&)>& keep)
+{
+    Listing result;
+    int infoError = 0;
+    const int folder = openOwnFolder(QFile::encodeName(m_path), &infoError);
+    if (folder < 0) {
+        m_lastError = infoError;
+        return result;
+    }
+    DIR* entries = listing(folder);
+    if (!entries) {
+        m_lastError = errno;
+        ::close(folder);
+        return result;
+    }
+    struct Theirs {
+        QByteArray name;
+        struct stat seen;
+    };
+    // The names first, the renames after: a folder is not changed while it
+    // is read.
+    QList<Theirs> theirs;
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since it was listed
+        if (info.st_uid == user) {
+            if (name[0] == '.')
+                result.names << QFile::decodeName(name);
+            continue;
+        }
+        if (SetAside::IsAside(name, info.st_uid) || (keep && keep(QFile::decodeName(name))))
+            continue;
+        theirs.append({ QByteArray(name), info });
+    }
+    ::closedir(entries);
+    result.listed = true;
+    m_lastError = 0;
+    for (const Theirs& entry : theirs) {
+        // Still the entry listed: nobody else can put one in a folder only
+        // the user can enter, and whatever this process makes here it makes
+        // after this.
+        struct stat now;
+        if (::fstatat(folder, entry.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != entry.seen.st_dev
+            || now.st_ino != entry.seen.st_ino)
+            continue;
+        QByteArray aside;
+        if (const int error = SetAside::Move(folder, entry.name, now.st_uid, &aside)) {
+            m_lastError = error;
+            result.stayed.append({ QFile::decodeName(entry.name), error });
+        } else {
+            result.setAside.append({ QFile::decodeName(entry.name), QFile::decodeName(aside) });
+        }
+    }
+    if (!result.setAside.isEmpty())
+        ::fsync(folder); // the new names last
+    ::close(folder);
+    return result;
 }
 
 bool FolderItem::CreatePrivateFile()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class FolderItem;
@@ -87,8 +88,37 @@ public:
     // a copy while it makes it (".NAME.private-PID-N"). Only for whoever
     // alone makes such copies here at this moment (the holder of the
     // folder's lock): a copy under way is not told from one left behind.
-    // The number of files removed.
+    // Looked for among names, the folder's entries as a listing found them
+    // (see SetAsideOthersEntries), or in a listing of its own when there
+    // are none. The number of files removed.
     int RemoveInterruptedCopies();
+    int RemoveInterruptedCopies(const QStringList& names);
+    // What one listing of a folder found (see SetAsideOthersEntries).
+    struct Listing {
+        bool listed = false;     // false: the folder could not be listed (LastErrorCode)
+        QStringList names;       // the user's own hidden entries (named ".…"), in the
+                                 // listing's order: where the program's steps that were
+                                 // cut short leave what they leave
+        struct Moved {
+            QString name;        // another user's entry, by the name it had
+            QString now;         // the name it has now
+        };
+        QList<Moved> setAside;
+        QList<LeftOpenFile> stayed; // another user's entries that could not be moved
+    };
+    // Lists this folder once, a folder of the user's own that only the user
+    // can enter now (see MakePrivateFolder; a link of the user's own
+    // followed): every entry in it that is not the user's own, whatever its
+    // name or kind (a file, a folder, a link, a pipe), is renamed aside (see
+    // SetAside), never opened or followed, so that nothing the program makes
+    // or uses here is ever another user's; those keep names are passed
+    // over, and those already aside stay as they are. Done by one process
+    // at a time (the folder's owner): an entry that another process of the
+    // user's put at a listed name just then would be moved for the one
+    // listed. The user's own hidden entries are
+    // kept for whatever else looks for such names here this start, so
+    // that the folder, however many pictures it holds, is listed once.
+    Listing SetAsideOthersEntries(const std::function<bool(const QString&)>& keep = {});
     // Creates this file empty and private to the user (0600), never through
     // a link and never over anything that stands at its name. False (with
     // LastErrorCode set) when it was not created.

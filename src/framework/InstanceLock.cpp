@@ -1,5 +1,7 @@
 #include "framework/InstanceLock.h"
 
+#include "framework/SetAside.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -24,6 +27,8 @@ constexpr int kNotPlain = -1;
 constexpr int kHeldByOtherUsers = -2;
 // Where the folder cannot be watched, the keeper looks this often.
 constexpr int kLookMs = 1000;
+// The note in an owner folder that its folder was settled (see Settle).
+constexpr char kSettled[] = "settled";
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -433,12 +438,14 @@ InstanceLock::OwnFile InstanceLock::makeOwnFile()
                 // no launch of the program's takes it at the same time.
                 if (!m_folderLocked)
                     return { FileState::Unusable, -1, openError };
-                if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-                    // A folder with something in it: another user's goes
-                    // aside (what it holds is theirs to remove); the user's
-                    // own stays, with what the user keeps there.
-                    if (there.st_uid == ::geteuid() || !moveAside(name, there.st_uid))
+                // Another user's entry goes aside whole (what it is and
+                // holds is theirs); the user's own is removed, but a folder
+                // with something in it stays, with what the user keeps there.
+                if (there.st_uid != ::geteuid()) {
+                    if (!moveAside(name, there.st_uid) && errno != ENOENT)
                         return { FileState::Unusable, -1, errno };
+                } else if (::unlinkat(m_folder, name, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+                    return { FileState::Unusable, -1, errno };
                 }
                 continue;
             }
@@ -551,8 +558,10 @@ int InstanceLock::openOwnerFolder()
     // the names after it that is not another user's folder is the owner
     // folder then. Every launch finds the same one, as nobody else can add
     // a name to the folder once it is private; the owner then moves the
-    // other user's folder out of the way (see takeOwnerNameBack).
-    for (int index = 0; index < kOwnerNames; ++index) {
+    // other user's folder out of the way (see takeOwnerNameBack). However
+    // many such folders were made while it was open, the names after them
+    // are free: no number of them keeps the user from a lock.
+    for (int index = 0; index < std::numeric_limits<int>::max(); ++index) {
         const int fd = openOwnerFolderAt(ownerName(index).constData());
         if (fd >= 0 || errno != EPERM) {
             m_ownerIndex = index;
@@ -561,6 +570,21 @@ int InstanceLock::openOwnerFolder()
     }
     errno = EPERM;
     return -1;
+}
+
+bool InstanceLock::Keeps(const QByteArray& name) const
+{
+    // Other users' folders at the names before the owner folder's, while
+    // the first name is not the owner's: every launch passes over them to
+    // find the owner folder, and one that found such a name free would
+    // make an owner folder of its own there.
+    if (!m_owned || m_ownerIndex == 0 || m_ownerMoved >= 0)
+        return false;
+    for (int index = 0; index < m_ownerIndex; ++index) {
+        if (name == ownerName(index))
+            return true;
+    }
+    return false;
 }
 
 int InstanceLock::openOwnerFolderAt(const char* name)
@@ -611,25 +635,18 @@ int InstanceLock::openOwnerFolderAt(const char* name)
     return -1;
 }
 
-// The name another user's entry is moved to out of the way, in the
-// folder: "NAME.another-user-UID", with "-N" after it where that is taken.
-// The folder's owner may rename what stands in its folder (a sticky bit
-// aside, which spares only other users' entries from other users); what
-// another user's folder holds is theirs to remove, so it stays there.
+// Another user's entry goes aside (see SetAside). The folder's owner may
+// rename what stands in its folder (a sticky bit aside, which spares only
+// other users' entries from other users); what another user's folder holds
+// is theirs to remove, so it stays there.
 bool InstanceLock::moveAside(const char* name, uid_t user) const
 {
-    for (int round = 0; round < 100; ++round) {
-        QByteArray aside = QByteArray(name) + ".another-user-" + QByteArray::number(qulonglong(user));
-        if (round > 0)
-            aside += '-' + QByteArray::number(round);
-        if (::renameat2(m_folder, name, m_folder, aside.constData(), RENAME_NOREPLACE) == 0) {
-            ::fsync(m_folder);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
+    if (const int error = SetAside::Move(m_folder, name, user)) {
+        errno = error;
+        return false;
     }
-    return false;
+    ::fsync(m_folder);
+    return true;
 }
 
 void InstanceLock::takeOwnerNameBack()
@@ -648,9 +665,7 @@ void InstanceLock::takeOwnerNameBack()
         return;
     QByteArray aside;
     for (int round = 0; round < 100; ++round) {
-        aside = name + ".another-user-" + QByteArray::number(qulonglong(theirs.st_uid));
-        if (round > 0)
-            aside += '-' + QByteArray::number(round);
+        aside = SetAside::NameFor(name, theirs.st_uid, round);
         if (::mkdirat(m_folder, aside.constData(), 0700) == 0)
             break;
         if (errno != EEXIST)
@@ -667,11 +682,22 @@ void InstanceLock::takeOwnerNameBack()
         ::unlinkat(m_folder, aside.constData(), AT_REMOVEDIR);
         return;
     }
+    const bool settled = Settled();
     m_ownerMoved = fd;
-    if (Settled())
+    if (settled)
         settleIn(m_ownerMoved);
     // An empty folder goes; one with something in it stays aside.
     ::unlinkat(m_folder, aside.constData(), AT_REMOVEDIR);
+    // The name that served in its place is nobody's lock any more: every
+    // launch from now on stops at the first name.
+    const QByteArray fallback = ownerName(m_ownerIndex);
+    struct stat mine;
+    struct stat there;
+    if (::fstat(m_owner, &mine) == 0 && ::fstatat(m_folder, fallback.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile(mine, there)) {
+        ::unlinkat(m_owner, kSettled, 0);
+        ::unlinkat(m_folder, fallback.constData(), AT_REMOVEDIR);
+    }
     ::fsync(m_folder);
 }
 
@@ -692,7 +718,7 @@ void InstanceLock::removeFallbackFolders()
         const int fd = ::openat(m_folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
-        ::unlinkat(fd, "settled", 0);
+        ::unlinkat(fd, kSettled, 0);
         ::close(fd);
         ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR);
     }
@@ -806,20 +832,23 @@ void InstanceLock::stopKeeping()
     }
 }
 
-namespace {
-
-constexpr char kSettled[] = "settled";
-
-}
-
 bool InstanceLock::Settled() const
 {
+    // Only a note of the user's own counts: one of another user's (put in
+    // an owner folder that a restore left open) says nothing of the files.
     struct stat info;
-    return m_owner < 0 || ::fstatat(m_owner, kSettled, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const int owner = m_ownerMoved >= 0 ? m_ownerMoved : m_owner;
+    return owner < 0
+        || (::fstatat(owner, kSettled, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid());
 }
 
 void InstanceLock::settleIn(int owner) const
 {
+    struct stat there;
+    if (::fstatat(owner, kSettled, &there, AT_SYMLINK_NOFOLLOW) == 0
+        && (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid()))
+        ::unlinkat(owner, kSettled, S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0);
     const int fd = ::openat(owner, kSettled, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
         // One found there (a copy's, a restore's) is private too.
@@ -839,6 +868,16 @@ void InstanceLock::Settle()
     settleIn(m_owner);
     if (m_ownerMoved >= 0)
         settleIn(m_ownerMoved);
+}
+
+void InstanceLock::Unsettle()
+{
+    if (!m_owned)
+        return;
+    for (const int owner : { m_owner, m_ownerMoved }) {
+        if (owner >= 0 && ::unlinkat(owner, kSettled, 0) == 0)
+            ::fsync(owner);
+    }
 }
 
 QByteArrayList InstanceLock::Recorded(const QString& path)

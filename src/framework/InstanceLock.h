@@ -108,6 +108,13 @@ public:
     // The owner's side: notes in the owner folder that what the folder
     // holds was made its owners' alone (an empty file "settled").
     void Settle();
+    // The owner's side: takes that note back (something could not be made
+    // the owners' alone after all): the next owner settles the folder anew.
+    void Unsettle();
+    // The owner's side: whether the entry name of the folder, another
+    // user's, must stay where it is while this owner holds the lock (it
+    // keeps launches from taking its name for their owner folder).
+    bool Keeps(const QByteArray& name) const;
     // The owner's side: replaces the file's record with lines (at most
     // kRecordLines, each without line end, not empty, at most kRecordMax
     // bytes) and from now on keeps the file with that record at its place.
@@ -174,6 +181,8 @@ private:
     int m_owner = -1;        // the owner folder, locked (-1: none)
     int m_ownerIndex = 0;    // which of its names it has (see ownerName)
     int m_ownerMoved = -1;   // the owner folder put at its first name, locked too
+    // How many of the names after the first one an owner removes, those
+    // that served earlier owners in its place (see removeFallbackFolders).
     static constexpr int kOwnerNames = 64;
     int m_file = -1;         // the lock file (-1: none could be had)
     QByteArray m_record;     // the record's text, lines ended

@@ -186,6 +186,14 @@ void SingleInstance::Settle()
         g_lock->Settle();
 }
 
+void SingleInstance::Unsettle()
+{
+    if (g_lock)
+        g_lock->Unsettle();
+}
+
+bool SingleInstance::LockKeeps(const QString& name) { return g_lock && g_lock->Keeps(QFile::encodeName(name)); }
+
 void SingleInstance::StopAnswering()
 {
     if (g_channel)

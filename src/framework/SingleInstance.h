@@ -61,6 +61,13 @@ public:
     static bool Settled();
     // The owner's side: notes that it settled the folder.
     static void Settle();
+    // The owner's side: takes that note back, so that the next owner
+    // settles the folder anew (something could not be made private).
+    static void Unsettle();
+    // The owner's side: whether name, another user's entry in the folder,
+    // must stay where it is while this process owns the folder (see
+    // InstanceLock::Keeps). False where this process owns nothing.
+    static bool LockKeeps(const QString& name);
     // The owner is ending: launches from now on wait for it to end instead
     // of asking it to come forward.
     static void StopAnswering();

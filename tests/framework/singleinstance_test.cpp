@@ -108,7 +108,7 @@ public:
 
 // Runs body in a process of its own, as user nobody when this is root (who
 // may read any folder); its answer (one line) comes back.
-QByteArray AsAnotherUserIfRoot(const std::function<QByteArray()>& body)
+QByteArray AsAnotherUserIfRoot(const std::function<QByteArray()>& body, uid_t user = 65534)
 {
     int answer[2];
     if (::pipe(answer) != 0)
@@ -117,7 +117,7 @@ QByteArray AsAnotherUserIfRoot(const std::function<QByteArray()>& body)
     if (pid == 0) {
         ::close(answer[0]);
         QByteArray said = "cannot become nobody";
-        if (::getuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0))
+        if (::getuid() != 0 || (::setgid(user) == 0 && ::setuid(user) == 0))
             said = body();
         [[maybe_unused]] const ssize_t n = ::write(answer[1], said.constData(), size_t(said.size()));
         ::_exit(0);
@@ -385,6 +385,9 @@ TEST_F(InstanceLockTest, AnotherUsersOwnerFolderAndLockFileAreMovedOutOfTheWay)
         const QString aside = OwnerFolder() + QStringLiteral(".another-user-65534");
         EXPECT_EQ(QFileInfo::exists(aside + QStringLiteral("/theirs")), holdsSomething);
         EXPECT_EQ(QFileInfo::exists(aside), holdsSomething);
+        const QString fileAside = LockPath() + QStringLiteral(".another-user-65534");
+        ASSERT_EQ(::lstat(QFile::encodeName(fileAside).constData(), &info), 0) << "their lock file is not aside";
+        EXPECT_EQ(info.st_uid, kNobodyId);
         lock.Settle();
         {
             InstanceLock second(LockPath());
@@ -398,45 +401,92 @@ TEST_F(InstanceLockTest, AnotherUsersOwnerFolderAndLockFileAreMovedOutOfTheWay)
         EXPECT_FALSE(QFileInfo::exists(OwnerFolder() + QStringLiteral(".1"))) << "the name taken in its place stays";
         next.Release();
         QDir(aside).removeRecursively();
+        QFile::remove(fileAside);
         QDir(OwnerFolder()).removeRecursively();
         EXPECT_EQ(FolderEntries(m_dir.path()), QStringList()) << "something else was left";
     }
 }
 
-// Where no owner folder can be used (another user's folder stands at every
-// name it may have), the folder itself is locked. Another user holds that
-// lock and a read lock on the lock file, both taken while they were open to
-// others. A try that does not look at the lock's holders takes the folder
-// for another program's; one that looks finds nothing that can be locked,
-// and never takes the lock file over without the folder's lock (two
-// launches could each take it).
-TEST_F(InstanceLockTest, WithoutTheFoldersLockAnotherUsersReadLockLeavesNoCheck)
+// However many folders another user made at the owner folder's names while
+// the folder was open to them (and whatever lock they hold on the folder,
+// and their lock file), the first name after them serves: the user gets the
+// lock, and it stays one. The owner then takes the first name back, and
+// nothing of theirs stays at a name a launch passes over.
+TEST_F(InstanceLockTest, HoweverManyOwnerFoldersAnotherUserMadeTheLockIsTheUsers)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-    for (int index = 0; index < 64; ++index) {
+    constexpr int theirs = 70;
+    for (int index = 0; index < theirs; ++index) {
         const QString name = index == 0 ? OwnerFolder() : OwnerFolder() + u'.' + QString::number(index);
         ASSERT_TRUE(QDir().mkdir(name));
         ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kNobodyId, kNobodyId), 0);
     }
     WriteTestFile(LockPath(), "");
-    ASSERT_EQ(::chmod(LockName().constData(), 0644), 0);
+    ASSERT_EQ(::chown(LockName().constData(), kNobodyId, kNobodyId), 0);
     const AnotherUsersLock folder(QFile::encodeName(m_dir.path()));
-    const AnotherUsersLock file(LockName(), AnotherUsersLock::Kind::SharedLockf);
+    ASSERT_TRUE(folder.Locked());
+
+    InstanceLock lock(LockPath());
+    ASSERT_EQ(lock.TryAcquire(false), InstanceLock::State::Owned);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(OwnerFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid()) << "the first name is not the user's again";
+    ASSERT_EQ(::lstat(LockName().constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid()) << "the lock file is not the user's";
+    EXPECT_FALSE(QFileInfo::exists(OwnerFolder() + u'.' + QString::number(theirs))) << "the name that served stays";
+    EXPECT_FALSE(lock.Keeps(".lock.d.5")) << "a name passed over is kept after the first name is the user's";
+    InstanceLock second(LockPath());
+    EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+    lock.Release();
+    EXPECT_EQ(second.TryAcquire(), InstanceLock::State::Owned);
+}
+
+// Where no owner folder can be made (a folder the user may not write), the
+// folder itself is locked. Another user holds that lock and a read lock on
+// the lock file, both taken while they were open to others. A try that does
+// not look at the lock's holders takes the folder for another program's;
+// one that looks finds nothing that can be locked, and never takes the lock
+// file over without the folder's lock (two launches could each take it).
+TEST_F(InstanceLockTest, WithoutTheFoldersLockAnotherUsersReadLockLeavesNoCheck)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two users";
+    // The user is one who cannot write in the folder; nobody the other.
+    constexpr uid_t user = 65533;
+    const QString shared = m_dir.filePath(QStringLiteral("shared"));
+    const QByteArray folderName = QFile::encodeName(shared);
+    const QString lockPath = shared + QStringLiteral("/.lock");
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    ASSERT_TRUE(QDir().mkdir(shared));
+    WriteTestFile(lockPath, "");
+    for (const QByteArray& path : { folderName, lockName })
+        ASSERT_EQ(::chown(path.constData(), user, user), 0);
+    ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+    ASSERT_EQ(::chmod(folderName.constData(), 0555), 0);
+    const AnotherUsersLock folder(folderName);
+    const AnotherUsersLock file(lockName, AnotherUsersLock::Kind::SharedLockf);
     ASSERT_TRUE(folder.Locked());
     ASSERT_TRUE(file.Locked());
     struct stat before {};
-    ASSERT_EQ(::stat(LockName().constData(), &before), 0);
+    ASSERT_EQ(::stat(lockName.constData(), &before), 0);
 
-    InstanceLock lock(LockPath());
-    EXPECT_EQ(lock.TryAcquire(false), InstanceLock::State::HeldByAnother);
-    EXPECT_EQ(lock.TryAcquire(true), InstanceLock::State::Unavailable);
-    EXPECT_EQ(lock.Error(), "locked by another user");
+    const QByteArray said = AsAnotherUserIfRoot(
+        [&] {
+            InstanceLock lock(lockPath);
+            QByteArray answer = StateName(lock.TryAcquire(false));
+            answer += QByteArray(" ") + StateName(lock.TryAcquire(true));
+            return answer + " " + lock.Error().toUtf8();
+        },
+        user);
+    EXPECT_EQ(said, "held unavailable locked by another user");
     struct stat after {};
-    ASSERT_EQ(::stat(LockName().constData(), &after), 0);
+    ASSERT_EQ(::stat(lockName.constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, mode_t(0600));
+    EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/.lock.d")));
 }
 
 // The owner folder is the program's alone: made private, found open made

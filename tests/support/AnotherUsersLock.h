@@ -185,6 +185,77 @@ private:
     QList<Reached> m_reached;
 };
 
+// A process of user nobody that makes entries of its own in a folder (open
+// to all) and keeps each file open, as another local user could while the
+// folder was open to them; killed at its end.
+class AnotherUsersEntries {
+public:
+    enum class Kind { File, Folder, Link, Pipe };
+    struct Entry {
+        const char* name;
+        Kind kind;
+    };
+
+    AnotherUsersEntries(const QByteArray& folder, const std::vector<Entry>& entries)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char answer = 'n';
+            if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
+                ::umask(0);
+                answer = 'y';
+                for (const Entry& entry : entries) {
+                    const QByteArray path = folder + '/' + entry.name;
+                    bool made = false;
+                    switch (entry.kind) {
+                    case Kind::File: {
+                        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                        made = fd >= 0 && ::write(fd, "theirs", 6) == 6; // kept open
+                        break;
+                    }
+                    case Kind::Folder:
+                        made = ::mkdir(path.constData(), 0777) == 0
+                            && ::close(::open((path + "/inside").constData(), O_WRONLY | O_CREAT, 0666)) == 0;
+                        break;
+                    case Kind::Link:
+                        made = ::symlink("/etc/hostname", path.constData()) == 0;
+                        break;
+                    case Kind::Pipe:
+                        made = ::mkfifo(path.constData(), 0666) == 0;
+                        break;
+                    }
+                    if (!made)
+                        answer = 'n';
+                }
+            }
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        m_made = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~AnotherUsersEntries()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    AnotherUsersEntries(const AnotherUsersEntries&) = delete;
+    AnotherUsersEntries& operator=(const AnotherUsersEntries&) = delete;
+    bool Made() const { return m_made; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_made = false;
+};
+
 // The ways a user's folder, made at to with nothing at link, can be turned
 // into one at link that is another user's: another user's link to it, the
 // user's link to it given to another user, and (withFolder) the folder
