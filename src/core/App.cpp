@@ -4,6 +4,7 @@
 #include "core/DatabaseFiles.h"
 #include "core/DefaultPosition.h"
 #include "core/Module1.h"
+#include "core/Startup.h"
 #include "framework/DatabaseKeys.h"
 #include "framework/Dialogs.h"
 #include "framework/Screen.h"
@@ -136,6 +137,16 @@ void App::PrepareDatabaseFiles()
     }
 }
 
+void App::useDataFolderListing(Database& db) const
+{
+    // The start listed the data folder once already; what creations left
+    // there is looked for in that listing.
+    if (dFdr) {
+        if (const std::optional<QStringList> entries = _DataFolderEntries(dFdr->AbsolutePath()))
+            db.SetFolderEntries(*entries);
+    }
+}
+
 bool App::openDatabases()
 {
     struct FileRow {
@@ -158,6 +169,7 @@ bool App::openDatabases()
         db->SetEncryptionKey(row.key);
         db->SetDatabaseFile(dFdr ? dFdr->Child(row.name) : nullptr);
         db->SetAutoCommit(true);
+        useDataFolderListing(*db);
         const FolderItemPtr file = db->DatabaseFile();
         if (file && file->Exists()) {
             if (!db->Connect()) {
@@ -179,6 +191,7 @@ bool App::createFile(const DatabasePtr& db, const QString& name, const QString& 
     db->SetEncryptionKey(key);
     db->SetDatabaseFile(dFdr ? dFdr->Child(name) : nullptr);
     db->SetAutoCommit(true);
+    useDataFolderListing(*db);
     if (!DatabaseFiles::CreateWithTables(*db, statements, firstRowTable, firstRow)) {
         MsgBox(QStringLiteral("Database Error") + EndOfLine + EndOfLine
                + QStringLiteral("There was an error when creating a database."));

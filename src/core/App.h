@@ -130,6 +130,9 @@ private:
 
     // Helpers of the open handler.
     bool openDatabases();
+    // Lets db find what creations left in the data folder in the start's
+    // listing of it, where the start listed it.
+    void useDataFolderListing(Database& db) const;
     void loadLocation();
     void loadSettingsRow();
     bool createFile(const DatabasePtr& db, const QString& name, const QString& key,

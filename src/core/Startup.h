@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+
 #include "framework/FolderItem.h"
 #include "framework/SingleInstance.h"
 
@@ -49,16 +52,32 @@ void _EndApplication();
 // link at its place is another user's. As its owner, this process brings its
 // front window forward when another launch asks.
 //
-// Only the program's own files (its database files and what their engine
-// keeps beside them, "Temp0.jpg", "Temp1.jpg", "Pict.png") are made so:
-// nothing else in the folder, such as the pictures the user saved there, is
-// opened. Private copies an owner before began and never ended are removed
-// first.
+// Before any of its files is opened, every entry in the folder that is not
+// the user's own (what another user put there while it was open to others)
+// is moved aside, by the process that owns the folder (or, where nothing
+// can be checked, this one); the folder is listed once for all that the
+// start looks for in it. Only the program's own files (its database files
+// and what their engine keeps beside them, "Temp0.jpg", "Temp1.jpg",
+// "Pict.png") are made private: nothing else in the folder, such as the
+// pictures the user saved there, is opened. Private copies an owner before
+// began and never ended are removed first.
 SingleInstance::Outcome _ClaimDataFolder();
 
 // What the last _ClaimDataFolder could not make private (no room for a
 // private copy, ...): each file's name with why.
 QList<FolderItem::LeftOpenFile> _FilesLeftOpen();
+// What the last _ClaimDataFolder moved aside of other users' entries in the
+// data folder, and what of theirs it could not move (with why).
+QList<FolderItem::Listing::Moved> _EntriesSetAside();
+QList<FolderItem::LeftOpenFile> _EntriesNotSetAside();
+// The hidden entries of folder as the last _ClaimDataFolder listed it, for
+// what else looks for such names there this start; none when it did not
+// list that folder.
+std::optional<QStringList> _DataFolderEntries(const QString& folder);
+// Says on the standard error what _ClaimDataFolder moved aside. Where an
+// entry of another user's could not be moved, the user is told (a message
+// box) and False: the program must not use the folder.
+bool _SayOthersEntries();
 // Tells the user what _ClaimDataFolder could not make private and why (a
 // message box, and a line on the standard error); nothing when it made
 // everything private. The start goes on after it.

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -266,6 +269,165 @@ TEST_F(StartupPrivateFolderTest, AFileThatCannotBeCopiedForLackOfRoomIsToldAndTh
     EXPECT_EQ(dataMode, mode_t(0600));
     EXPECT_EQ(tempMode, mode_t(0600));
     EXPECT_EQ(entries, QStringList({ ".lock", ".lock.d", "Data", "Temp0.jpg" })) << "a copy was left over";
+}
+
+// No room for a private copy in a folder an owner settled before (a file of
+// the program's open to others again, by a restore of that file): the file
+// is private by its mode at least, the user is told to make room, and the
+// next start after the user made room gives it its private copy, so that a
+// descriptor opened while it was open to others no longer reaches it.
+TEST_F(StartupPrivateFolderTest, AFileLeftForWantOfRoomIsReplacedAtTheNextStartWithRoom)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QByteArray folder = QFile::encodeName(m_folder);
+    ASSERT_EQ(::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m,mode=0755"), 0);
+    const QString data = m_folder + QStringLiteral("/Data");
+    const QByteArray bytes(600 * 1024, 'd');
+    WriteTestFile(data, bytes);
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    ASSERT_TRUE(_FilesLeftOpen().isEmpty());
+    ASSERT_TRUE(SingleInstance::Settled());
+    SingleInstance::Release();
+
+    // Restored open to others and opened by them; the disk is then full.
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0644), 0);
+    const HeldFile theirs(data);
+    ASSERT_TRUE(theirs.Valid());
+    const QString filler = m_base + QStringLiteral("/") + App::AppFolderName + QStringLiteral("/filler");
+    WriteTestFile(filler, QByteArray(1024 * 1024, 'f'));
+
+    const SingleInstance::Outcome full = _ClaimDataFolder();
+    const QList<FolderItem::LeftOpenFile> leftOpen = _FilesLeftOpen();
+    const bool settledWhenFull = SingleInstance::Settled();
+    SingleInstance::Release();
+    EXPECT_EQ(full, SingleInstance::Outcome::Owner);
+    ASSERT_EQ(leftOpen.size(), 1);
+    EXPECT_EQ(leftOpen.at(0).error, ENOSPC);
+    EXPECT_EQ(ModeOf(data), mode_t(0600));
+    EXPECT_FALSE(theirs.Replaced());
+
+    // The user makes room and opens the program again.
+    ASSERT_TRUE(QFile::remove(filler));
+    const SingleInstance::Outcome roomy = _ClaimDataFolder();
+    const bool replaced = theirs.Replaced();
+    const QList<FolderItem::LeftOpenFile> leftOpenAfter = _FilesLeftOpen();
+    const QByteArray after = FileBytes(data);
+    const mode_t modeAfter = ModeOf(data);
+    const bool settledAfter = SingleInstance::Settled();
+    SingleInstance::Release();
+    EXPECT_EQ(::umount2(folder.constData(), MNT_DETACH), 0);
+
+    EXPECT_FALSE(settledWhenFull) << "the next start would take the folder for settled";
+    EXPECT_EQ(roomy, SingleInstance::Outcome::Owner);
+    EXPECT_TRUE(leftOpenAfter.isEmpty());
+    EXPECT_TRUE(replaced) << "a descriptor opened while it was open to others still reaches it";
+    EXPECT_TRUE(after == bytes);
+    EXPECT_EQ(modeAfter, mode_t(0600));
+    EXPECT_TRUE(settledAfter);
+}
+
+struct EntryState {
+    uid_t owner;
+    dev_t device;
+    ino_t inode;
+};
+
+std::optional<EntryState> StateOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return EntryState { info.st_uid, info.st_dev, info.st_ino };
+}
+
+// Whatever another user put in the data folder while it was open (at the
+// program's names, at the lock's names, or at any other), as a file they
+// keep open, a folder, a link or a pipe: the first start moves it aside,
+// whole and unopened, under a name that says whose it is, before the lock
+// takes anything there or anything of the store is opened. The program's
+// entries are the user's own afterwards, and what the user keeps there
+// stays as it is.
+TEST_F(StartupPrivateFolderTest, WhatAnotherUserPutInTheFolderGoesAside)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    MakeOpenFolder();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 0777), 0);
+    WriteTestFile(m_folder + QStringLiteral("/Data"), "the user's store");
+    WriteTestFile(m_folder + QStringLiteral("/Quick shot 1.png"), "the user's picture");
+    using Kind = AnotherUsersEntries::Kind;
+    std::vector<AnotherUsersEntries::Entry> entries {
+        { "Data-journal", Kind::File }, { "Preferences1-journal", Kind::File }, { "Data-wal", Kind::Pipe },
+        { "Preferences2-journal", Kind::File }, { "Temp1.jpg", Kind::File }, { "Pict.png", Kind::Link },
+        { ".lock", Kind::File }, { ".lock.d", Kind::Folder }, { "Holiday.png", Kind::File },
+        { ".Data.4194000.new", Kind::File }, { "notes.another-user-65534", Kind::File },
+    };
+    std::string fallbacks[64];
+    for (int index = 1; index < 64; ++index) {
+        fallbacks[index] = ".lock.d." + std::to_string(index);
+        entries.push_back({ fallbacks[index].c_str(), Kind::Folder });
+    }
+    const AnotherUsersEntries other(QFile::encodeName(m_folder), entries);
+    ASSERT_TRUE(other.Made());
+    std::map<QString, EntryState> before;
+    for (const auto& entry : entries)
+        before[QString::fromLatin1(entry.name)] = *StateOf(m_folder + u'/' + QLatin1String(entry.name));
+    const std::optional<EntryState> store = StateOf(m_folder + QStringLiteral("/Data"));
+
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    EXPECT_TRUE(_EntriesNotSetAside().isEmpty());
+    QStringList said;
+    for (const FolderItem::Listing::Moved& moved : _EntriesSetAside()) {
+        said << moved.name;
+        EXPECT_EQ(moved.now, moved.name + QStringLiteral(".another-user-65534"));
+    }
+    for (const auto& entry : entries) {
+        const QString name = QString::fromLatin1(entry.name);
+        const EntryState was = before.at(name);
+        if (name == QStringLiteral("notes.another-user-65534")) {
+            const std::optional<EntryState> now = StateOf(m_folder + u'/' + name);
+            EXPECT_TRUE(now && now->inode == was.inode) << "what was aside already moved again";
+            EXPECT_FALSE(said.contains(name));
+            continue;
+        }
+        SCOPED_TRACE(entry.name);
+        const std::optional<EntryState> aside = StateOf(m_folder + u'/' + name + QStringLiteral(".another-user-65534"));
+        ASSERT_TRUE(aside.has_value()) << "not moved aside";
+        EXPECT_EQ(aside->inode, was.inode);
+        EXPECT_EQ(aside->owner, kNobodyId);
+        // The lock's own names it takes back itself, before anything else.
+        if (!name.startsWith(QStringLiteral(".lock")) || name.size() > 7) {
+            EXPECT_TRUE(said.contains(name));
+        }
+        const std::optional<EntryState> there = StateOf(m_folder + u'/' + name);
+        EXPECT_TRUE(!there || there->owner == ::geteuid()) << "another user's entry is at the program's name";
+    }
+    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/.lock.d.another-user-65534/inside")), QByteArray());
+    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Data-journal.another-user-65534")), "theirs");
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/Pict.png.another-user-65534")).isSymLink());
+    const std::optional<EntryState> storeAfter = StateOf(m_folder + QStringLiteral("/Data"));
+    EXPECT_TRUE(storeAfter && storeAfter->owner == ::geteuid());
+    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Data")), "the user's store");
+    EXPECT_EQ(FileBytes(m_folder + QStringLiteral("/Quick shot 1.png")), "the user's picture");
+    EXPECT_EQ(ModeOf(m_folder), mode_t(0700));
+    ASSERT_TRUE(store.has_value());
+    for (const char* name : { ".lock", ".lock.d" }) {
+        const std::optional<EntryState> mine = StateOf(m_folder + u'/' + QLatin1String(name));
+        EXPECT_TRUE(mine && mine->owner == ::geteuid()) << name;
+    }
+    InstanceLock second(m_folder + QStringLiteral("/") + SingleInstance::LockFileName);
+    EXPECT_EQ(second.TryAcquire(), InstanceLock::State::HeldByAnother);
+    SingleInstance::Release();
+
+    // The next start finds nothing of theirs to move.
+    ASSERT_EQ(_ClaimDataFolder(), SingleInstance::Outcome::Owner);
+    EXPECT_TRUE(_EntriesSetAside().isEmpty());
+    EXPECT_TRUE(_EntriesNotSetAside().isEmpty());
 }
 
 // Another user opened the data folder and every file in it while they were

@@ -1015,6 +1015,25 @@ CommandResult Program::RunAsUser(const QString& program, const QStringList& args
     return runToEnd(env, program, args, 5000, 120000);
 }
 
+bool Program::TraceCalls(const QString& calls, const QString& trace)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return false;
+    QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-e"),
+                            QStringLiteral("trace=") + calls, QStringLiteral("-o"), trace };
+    // A sanitized build's leak check stops the world with ptrace at exit,
+    // which a traced process cannot: the traced program goes without it.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty())
+        arguments << QStringLiteral("-E") << QStringLiteral("ASAN_OPTIONS=") + sanitizer + QStringLiteral(":detect_leaks=0");
+    if (!m_traced)
+        m_untraced = QStringList { m_executable } + m_arguments;
+    SetExecutable(strace, arguments + m_untraced);
+    m_traced = true;
+    return true;
+}
+
 void Program::SetEnv(const QString& name, const QString& value)
 {
     m_unset.removeAll(name);
@@ -1044,6 +1063,21 @@ bool Program::Start()
     if (!m_process.waitForStarted(5000))
         return false;
     m_pid = m_process.processId();
+    if (m_traced) {
+        // The program is strace's child, once strace started it (unless it
+        // ended already: strace then ends too).
+        const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(m_pid);
+        qint64 program = 0;
+        WaitUntil([&] {
+            QFile list(children);
+            program = list.open(QIODevice::ReadOnly) ? list.readAll().split(' ').value(0).trimmed().toLongLong() : 0;
+            return program > 0 || !processAlive(m_pid);
+        });
+        if (program > 0) {
+            m_pid = program;
+            Adopt(program);
+        }
+    }
     return true;
 }
 
@@ -1063,6 +1097,8 @@ void Program::Kill()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
+    if (m_traced)
+        killProcess(m_pid);
     m_process.kill();
     m_process.waitForFinished(5000);
 }

@@ -334,7 +334,13 @@ public:
     {
         m_executable = path;
         m_arguments = arguments;
+        m_traced = false;
     }
+    // The next Start runs the program under strace, which writes the system
+    // calls named by calls ("openat", "getdents64") into the file trace,
+    // each descriptor with the path it reaches; false without strace. Pid()
+    // is then the program's, and the program's end ends strace.
+    bool TraceCalls(const QString& calls, const QString& trace);
     // Extra environment for the next Start (NAME=value).
     void SetEnv(const QString& name, const QString& value);
     // A variable the next Start leaves out of the environment.
@@ -374,6 +380,8 @@ private:
     QProcessEnvironment m_extra;
     QStringList m_unset;
     qint64 m_pid = 0;
+    bool m_traced = false;
+    QStringList m_untraced; // what runs under strace: the executable and its arguments
     std::vector<qint64> m_adopted;
 };
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <algorithm>
 #include <csignal>
@@ -364,33 +365,46 @@ TEST_F(SingleInstanceE2e, WhatAnotherUserTookInAFolderRestoredOpenLocksNobodyOut
     const QByteArray owner = QFile::encodeName(InstanceLock::OwnerFolder(LockFile()));
     for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
         ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    using Kind = AnotherUsersLock::Kind;
     const struct {
         const char* what;
         mode_t folderMode;
-        bool theirOwn;  // their owner folder and lock file, and the folder's lock
-        AnotherUsersLock::Kind kind;
+        int theirFolders;   // their folders at the owner folder's names (".lock.d", ".lock.d.1" ...)
+        bool theirLockFile; // their lock file, else the user's own, open to all
+        Kind kind;          // their lock: on the folder, else on the lock file
     } cases[] = {
-        { "a POSIX write lock on a restored lock file", 0755, false, AnotherUsersLock::Kind::PosixWrite },
-        { "an open file description's write lock on a restored lock file", 0755, false, AnotherUsersLock::Kind::OfdWrite },
-        { "their owner folder and lock file, and the folder's lock", 0777, true, AnotherUsersLock::Kind::Folder },
+        { "a POSIX write lock on a restored lock file", 0755, 0, false, Kind::PosixWrite },
+        { "an open file description's write lock on a restored lock file", 0755, 0, false, Kind::OfdWrite },
+        { "their owner folder and lock file, and the folder's lock", 0777, 1, true, Kind::Folder },
+        { "their folders at 65 owner folder names and lock file, and the folder's lock", 0777, 65, true, Kind::Folder },
+        { "their folders at 65 owner folder names, and a POSIX write lock on the lock file", 0777, 65, false,
+          Kind::PosixWrite },
+        { "their folders at 65 owner folder names, and an open file description's write lock on the lock file", 0777,
+          65, false, Kind::OfdWrite },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // As restored: no owner folder of the user's.
         for (const QString& name : FolderEntries(home.DataFolder())) {
-            if (name.startsWith(QStringLiteral(".lock")))
-                QDir(home.DataFolder() + u'/' + name).removeRecursively();
+            if (name.startsWith(QStringLiteral(".lock")) && !QDir(home.DataFolder() + u'/' + name).removeRecursively())
+                QFile::remove(home.DataFolder() + u'/' + name);
         }
         ASSERT_EQ(::chmod(folder.constData(), c.folderMode), 0);
-        WriteTestFile(LockFile(), c.theirOwn ? "" : "a restored record\n");
-        ASSERT_EQ(::chmod(lock.constData(), c.theirOwn ? 0644 : 0666), 0);
-        if (c.theirOwn) {
-            ASSERT_EQ(::mkdir(owner.constData(), 0700), 0);
-            WriteTestFile(QFile::decodeName(owner) + QStringLiteral("/theirs"), "");
-            for (const QByteArray& path : { owner + "/theirs", owner, lock })
-                ASSERT_EQ(::chown(path.constData(), kNobodyId, kNobodyId), 0);
+        WriteTestFile(LockFile(), c.theirLockFile ? "" : "a restored record\n");
+        ASSERT_EQ(::chmod(lock.constData(), c.theirLockFile ? 0644 : 0666), 0);
+        if (c.theirLockFile) {
+            ASSERT_EQ(::chown(lock.constData(), kNobodyId, kNobodyId), 0);
         }
-        const AnotherUsersLock other(c.theirOwn ? folder : lock, c.kind);
+        QStringList theirFolders;
+        for (int index = 0; index < c.theirFolders; ++index) {
+            const QByteArray name = index == 0 ? owner : owner + '.' + QByteArray::number(index);
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+            WriteTestFile(QFile::decodeName(name) + QStringLiteral("/theirs"), "");
+            for (const QByteArray& path : { name + "/theirs", name })
+                ASSERT_EQ(::chown(path.constData(), kNobodyId, kNobodyId), 0);
+            theirFolders << QFileInfo(QFile::decodeName(name)).fileName();
+        }
+        const AnotherUsersLock other(c.kind == Kind::Folder ? folder : lock, c.kind);
         ASSERT_TRUE(other.Locked()) << "the other user holds no lock";
 
         const XWindow main = StartMain();
@@ -404,18 +418,74 @@ TEST_F(SingleInstanceE2e, WhatAnotherUserTookInAFolderRestoredOpenLocksNobodyOut
         EXPECT_TRUE(other.Running());
         ExpectASecondLaunchReachesTheProgram(main);
         QuitWithCtrlQ();
-        if (c.theirOwn) {
-            EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(owner) + QStringLiteral(".another-user-65534/theirs")))
-                << "their folder was not moved aside whole";
+        // Nothing of theirs is at a name of the program's; their folders
+        // are aside, whole.
+        for (const QString& name : FolderEntries(home.DataFolder())) {
+            ASSERT_EQ(::lstat(QFile::encodeName(home.DataFolder() + u'/' + name).constData(), &info), 0);
+            if (info.st_uid != ::geteuid()) {
+                EXPECT_TRUE(name.contains(QStringLiteral(".another-user-65534")))
+                    << name.toStdString() << " is another user's";
+            }
+        }
+        for (const QString& name : theirFolders) {
+            EXPECT_TRUE(QFileInfo::exists(home.DataFolder() + u'/' + name + QStringLiteral(".another-user-65534/theirs")))
+                << name.toStdString() << ": their folder was not moved aside whole";
         }
     }
+}
+
+// Another user's files at the names of the program's database journals and
+// scratch files, made while the data folder was open to all and kept open:
+// a start and an import write the user's store and nothing of it into
+// theirs, and nothing of theirs is rolled into the store.
+TEST_F(SingleInstanceE2e, AnotherUsersFilesAtTheStoresNamesNeverReceiveIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    StartMain();
+    QuitWithCtrlQ();
+    for (QString up = QFileInfo(home.DataFolder()).path(); up.startsWith(home.Root()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.DataFolder()).constData(), 0777), 0);
+    using Kind = AnotherUsersEntries::Kind;
+    const std::vector<AnotherUsersEntries::Entry> entries {
+        { "Data-journal", Kind::File },         { "Preferences1-journal", Kind::File },
+        { "Preferences2-journal", Kind::File }, { "Data-wal", Kind::File },
+        { "Temp0.jpg", Kind::File },            { "Temp1.jpg", Kind::File },
+        { "Pict.png", Kind::File },
+    };
+    const AnotherUsersEntries other(QFile::encodeName(home.DataFolder()), entries);
+    ASSERT_TRUE(other.Made());
+    const QString picture = home.Home() + QStringLiteral("/beach.png");
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+
+    StartMain();
+    OpenQuickShot();
+    EXPECT_TRUE(ImportQuickPicture(picture)) << "the import window stayed open";
+    desktop.Key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
+    QuitWithCtrlQ();
+
+    for (const auto& entry : entries) {
+        const QString name = QString::fromLatin1(entry.name);
+        const QString aside = home.DataFolder() + u'/' + name + QStringLiteral(".another-user-65534");
+        EXPECT_EQ(FileBytes(aside), "theirs") << entry.name << ": their file was changed or is not aside";
+        struct stat info {};
+        if (::lstat(QFile::encodeName(home.DataFolder() + u'/' + name).constData(), &info) == 0) {
+            EXPECT_EQ(info.st_uid, ::geteuid()) << entry.name << " is another user's";
+            EXPECT_EQ(info.st_mode & 077, mode_t(0)) << entry.name << " is open to others";
+        }
+    }
+    EXPECT_EQ(QuickPictures(), 1) << "the import is not in the store";
 }
 
 // Twelve launches at the same moment on a data folder restored open to all
 // (0777), where another user made an owner folder and a lock file of their
 // own and holds the folder's lock: one program runs, with its main window
 // and no message, and every other launch ends by itself with 0. What it left
-// of the other user's is their folder, moved aside.
+// of the other user's is their folder and their lock file, moved aside.
 TEST_F(SingleInstanceE2e, LaunchesAtOnceBesideAnotherUsersOwnerFolderGiveOneProgram)
 {
     if (::geteuid() != 0)
@@ -477,6 +547,10 @@ TEST_F(SingleInstanceE2e, LaunchesAtOnceBesideAnotherUsersOwnerFolderGiveOneProg
     const QString aside = QFile::decodeName(owner) + QStringLiteral(".another-user-65534");
     EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/theirs")));
     QDir(aside).removeRecursively();
+    const QString lockAside = LockFile() + QStringLiteral(".another-user-65534");
+    ASSERT_EQ(::lstat(QFile::encodeName(lockAside).constData(), &info), 0) << "their lock file is not aside";
+    EXPECT_EQ(info.st_uid, kNobodyId);
+    QFile::remove(lockAside);
     ExpectThreeCompleteFiles(home);
 }
 
@@ -547,19 +621,9 @@ TEST_F(SingleInstanceE2e, ASecondLaunchAsksTheProgramWithoutReadingTheKernelsLis
 {
     const XWindow main = StartMain();
     ASSERT_TRUE(ActivateOtherWindow());
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    ASSERT_FALSE(strace.isEmpty()) << "strace is not installed";
     const QString trace = home.Root() + QStringLiteral("/second-launch.trace");
-
-    QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=openat"),
-                            QStringLiteral("-o"), trace };
-    // A sanitized build's leak check stops the world with ptrace at exit,
-    // which a traced process cannot: the traced launch goes without it.
-    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    if (!sanitizer.isEmpty())
-        arguments << QStringLiteral("-E") << QStringLiteral("ASAN_OPTIONS=") + sanitizer + QStringLiteral(":detect_leaks=0");
     e2e::Program second(desktop, home);
-    second.SetExecutable(strace, arguments << e2e::Program::Executable());
+    ASSERT_TRUE(second.TraceCalls(QStringLiteral("openat"), trace)) << "strace is not installed";
     ASSERT_TRUE(second.Start());
     EXPECT_TRUE(second.WaitForExit(10000)) << "the second launch did not end by itself";
     EXPECT_EQ(second.ExitStatus(), 0);

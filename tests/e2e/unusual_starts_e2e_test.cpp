@@ -177,6 +177,43 @@ TEST_F(UnusualStartsTest, StartsNeverOpenThePicturesTheUserSavedInTheDataFolder)
     }
 }
 
+// The data folder is where pictures are saved unless the user chose
+// another folder: it may hold them by the thousand. A start lists it once,
+// for all it looks for there (what another user put there, copies and
+// database files a killed start left), whether it is the first start of
+// this version on an upgraded folder or any start after.
+TEST_F(UnusualStartsTest, AStartListsTheDataFolderOnce)
+{
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString folder = home.DataFolder();
+    for (int n = 1; n <= 3000; ++n)
+        WriteTestFile(folder + QStringLiteral("/Quick shot %1.png").arg(n), "");
+    QDir(folder + QStringLiteral("/.lock.d")).removeRecursively();
+    for (const char* start : { "the first start of this version", "the next start" }) {
+        SCOPED_TRACE(start);
+        const QString trace = home.Root() + QStringLiteral("/start.trace");
+        QFile::remove(trace);
+        ASSERT_TRUE(quorvane.TraceCalls(QStringLiteral("getdents64"), trace)) << "strace is not installed";
+        StartMainWindow();
+        QuitWithCtrlQ();
+        // "getdents64(7</…/Quorvane>, 0x…, 32768) = 4096"; a listing ends
+        // with the call that returns 0.
+        const QByteArray listed = '<' + QFile::encodeName(folder) + ">,";
+        int calls = 0;
+        int listings = 0;
+        for (const QByteArray& line : FileBytes(trace).split('\n')) {
+            if (!line.contains("getdents64(") || !line.contains(listed))
+                continue;
+            ++calls;
+            if (line.endsWith("= 0"))
+                ++listings;
+        }
+        EXPECT_GT(calls, 2) << "the trace saw no listing of the folder";
+        EXPECT_EQ(listings, 1) << calls << " calls";
+    }
+}
+
 // First starts of this version on an upgraded data folder, killed (as a
 // crash or a power cut would) while they make the program's own files
 // private, beside what an earlier version's killed start left: the next
