@@ -88,6 +88,15 @@ protected:
                 ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0711), 0);
         }
     }
+    // The data folder on a small file system (2 MiB) of the test's own,
+    // seen by no other process (as root).
+    void MountSmallDataFolder()
+    {
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, "size=2m,mode=0755"), 0);
+    }
     QString m_base;
     QString m_folder;
 };
@@ -238,12 +247,8 @@ TEST_F(StartupPrivateFolderTest, AFileThatCannotBeCopiedForLackOfRoomIsToldAndTh
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can mount a small file system";
-    // A small file system of this test's own, seen by nobody else.
-    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-    ASSERT_TRUE(QDir().mkpath(m_folder));
+    MountSmallDataFolder();
     const QByteArray folder = QFile::encodeName(m_folder);
-    ASSERT_EQ(::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m,mode=0755"), 0);
     const QByteArray data(1536 * 1024, 'd');
     WriteTestFile(m_folder + QStringLiteral("/Data"), data);
     WriteTestFile(m_folder + QStringLiteral("/Temp0.jpg"), "a small one");
@@ -280,11 +285,8 @@ TEST_F(StartupPrivateFolderTest, AFileLeftForWantOfRoomIsReplacedAtTheNextStartW
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can mount a small file system";
-    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-    ASSERT_TRUE(QDir().mkpath(m_folder));
+    MountSmallDataFolder();
     const QByteArray folder = QFile::encodeName(m_folder);
-    ASSERT_EQ(::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m,mode=0755"), 0);
     const QString data = m_folder + QStringLiteral("/Data");
     const QByteArray bytes(600 * 1024, 'd');
     WriteTestFile(data, bytes);

@@ -17,9 +17,49 @@
 // take on (as root).
 constexpr uid_t kNobodyId = 65534;
 
+// A process of user nobody, as another local user of the machine, that
+// runs body (plain system calls only) and then keeps whatever body opened
+// until it is killed, at the end of the object's life.
+class NobodysProcess {
+public:
+    explicit NobodysProcess(const std::function<bool()>& body)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const char answer = ::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0 && body() ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        m_done = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~NobodysProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    NobodysProcess(const NobodysProcess&) = delete;
+    NobodysProcess& operator=(const NobodysProcess&) = delete;
+    // Whether body succeeded.
+    bool Done() const { return m_done; }
+    bool Running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_done = false;
+};
+
 // A process of user nobody that opens a folder or a file and takes a lock
 // on it, as another local user could while it was open to others, and
-// keeps both until it is killed. Only plain system calls in the child.
+// keeps both until it is killed.
 class AnotherUsersLock {
 public:
     enum class Kind {
@@ -32,51 +72,25 @@ public:
     };
 
     explicit AnotherUsersLock(const QByteArray& path, Kind kind = Kind::Folder)
+        : m_process([path, kind] {
+            const bool writes = kind == Kind::PosixWrite || kind == Kind::OfdWrite;
+            const int fd = ::open(path.constData(), (writes ? O_RDWR : O_RDONLY) | (kind == Kind::Folder ? O_DIRECTORY : 0));
+            struct flock whole = {};
+            whole.l_type = writes ? F_WRLCK : F_RDLCK;
+            whole.l_whence = SEEK_SET;
+            return fd >= 0
+                && (kind == Kind::Folder || kind == Kind::FileFlock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                        : kind == Kind::SharedLockf || kind == Kind::PosixWrite ? ::fcntl(fd, F_SETLK, &whole) == 0
+                                                                                  : ::fcntl(fd, F_OFD_SETLK, &whole) == 0);
+        })
     {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            char answer = 'n';
-            if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
-                const bool writes = kind == Kind::PosixWrite || kind == Kind::OfdWrite;
-                const int fd = ::open(path.constData(), (writes ? O_RDWR : O_RDONLY) | (kind == Kind::Folder ? O_DIRECTORY : 0));
-                struct flock whole = {};
-                whole.l_type = writes ? F_WRLCK : F_RDLCK;
-                whole.l_whence = SEEK_SET;
-                const bool locked = fd >= 0
-                    && (kind == Kind::Folder || kind == Kind::FileFlock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                            : kind == Kind::SharedLockf || kind == Kind::PosixWrite ? ::fcntl(fd, F_SETLK, &whole) == 0
-                                                                                      : ::fcntl(fd, F_OFD_SETLK, &whole) == 0);
-                if (locked)
-                    answer = 'y';
-            }
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
     }
-    ~AnotherUsersLock()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    AnotherUsersLock(const AnotherUsersLock&) = delete;
-    AnotherUsersLock& operator=(const AnotherUsersLock&) = delete;
-    bool Locked() const { return m_locked; }
+    bool Locked() const { return m_process.Done(); }
     // Whether the process still runs (and so still holds its lock).
-    bool Running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+    bool Running() const { return m_process.Running(); }
 
 private:
-    pid_t m_pid = -1;
-    bool m_locked = false;
+    NobodysProcess m_process;
 };
 
 // A process of user nobody that opened a folder and every file and folder
@@ -197,63 +211,37 @@ public:
     };
 
     AnotherUsersEntries(const QByteArray& folder, const std::vector<Entry>& entries)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            char answer = 'n';
-            if (::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0) {
-                ::umask(0);
-                answer = 'y';
-                for (const Entry& entry : entries) {
-                    const QByteArray path = folder + '/' + entry.name;
-                    bool made = false;
-                    switch (entry.kind) {
-                    case Kind::File: {
-                        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
-                        made = fd >= 0 && ::write(fd, "theirs", 6) == 6; // kept open
-                        break;
-                    }
-                    case Kind::Folder:
-                        made = ::mkdir(path.constData(), 0777) == 0
-                            && ::close(::open((path + "/inside").constData(), O_WRONLY | O_CREAT, 0666)) == 0;
-                        break;
-                    case Kind::Link:
-                        made = ::symlink("/etc/hostname", path.constData()) == 0;
-                        break;
-                    case Kind::Pipe:
-                        made = ::mkfifo(path.constData(), 0666) == 0;
-                        break;
-                    }
-                    if (!made)
-                        answer = 'n';
+        : m_process([folder, entries] {
+            ::umask(0);
+            bool all = true;
+            for (const Entry& entry : entries) {
+                const QByteArray path = folder + '/' + entry.name;
+                switch (entry.kind) {
+                case Kind::File: {
+                    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                    all = fd >= 0 && ::write(fd, "theirs", 6) == 6 && all; // kept open
+                    break;
+                }
+                case Kind::Folder:
+                    all = ::mkdir(path.constData(), 0777) == 0
+                        && ::close(::open((path + "/inside").constData(), O_WRONLY | O_CREAT, 0666)) == 0 && all;
+                    break;
+                case Kind::Link:
+                    all = ::symlink("/etc/hostname", path.constData()) == 0 && all;
+                    break;
+                case Kind::Pipe:
+                    all = ::mkfifo(path.constData(), 0666) == 0 && all;
+                    break;
                 }
             }
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_made = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~AnotherUsersEntries()
+            return all;
+        })
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
     }
-    AnotherUsersEntries(const AnotherUsersEntries&) = delete;
-    AnotherUsersEntries& operator=(const AnotherUsersEntries&) = delete;
-    bool Made() const { return m_made; }
+    bool Made() const { return m_process.Done(); }
 
 private:
-    pid_t m_pid = -1;
-    bool m_made = false;
+    NobodysProcess m_process;
 };
 
 // The ways a user's folder, made at to with nothing at link, can be turned
