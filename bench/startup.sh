@@ -17,6 +17,10 @@
 #      QUORVANE_BENCH_PICTURES (default 100) saved pictures of 4 MiB each
 #      (0644), and the start after it; the starts should cost what they
 #      cost without the pictures;
+#  (e) in the same rounds, the second start with QUORVANE_BENCH_MANY
+#      (default 20000) small saved files in the data folder (it is where
+#      captures go unless the user chose another folder): the start lists
+#      the folder once, whatever it holds;
 #  (c) a second launch while the program runs: the time from the launch's
 #      process start to the running program's window being on top again
 #      (from under a window over the whole screen), in interleaved rounds
@@ -56,6 +60,7 @@ runs=${QUORVANE_BENCH_RUNS:-9}
 idle=${QUORVANE_BENCH_IDLE:-10}
 idle_runs=${QUORVANE_BENCH_IDLE_RUNS:-3}
 pictures=${QUORVANE_BENCH_PICTURES:-100}
+many=${QUORVANE_BENCH_MANY:-20000}
 before=${QUORVANE_BENCH_BEFORE:-}
 for f in "$quorvane" "$minimal" "$mapwatch" "$single" "$raisewatch" ${before:+"$before"}; do
   [[ -x $f ]] || { echo "missing $f: build the bench targets first" >&2; exit 2; }
@@ -184,6 +189,17 @@ for n in $(seq 1 "$pictures"); do
 done
 chmod 0644 "$template"/*
 
+# A data folder that holds many small saved files, settled by a start
+# before the rounds (each build its own).
+many_home() {
+  use_home "$1"
+  time_once Quorvane "$2" >/dev/null
+  (cd "$XDG_DATA_HOME/Quorvane" && seq -f 'Quick shot %g.png' 1 "$many" | xargs -d '\n' touch)
+  time_once Quorvane "$2" >/dev/null
+}
+many_home many "$quorvane"
+[[ -z $before ]] || many_home before-many "$before"
+
 # upgraded_starts NAME PROGRAM: prints the milliseconds of the first start
 # of PROGRAM on a copy of that folder in a home of its own, and of the start
 # after it; the home goes afterwards. The pictures are new names of the
@@ -203,8 +219,14 @@ upgraded_starts() {
 }
 
 anchor=(); second=(); first=(); b_second=(); b_first=()
-p_first=(); p_second=(); bp_first=(); bp_second=()
+p_first=(); p_second=(); bp_first=(); bp_second=(); m_second=(); bm_second=()
 for i in $(seq 1 "$runs"); do
+  use_home many
+  m_second+=("$(time_once Quorvane "$quorvane")")
+  if [[ -n $before ]]; then
+    use_home before-many
+    bm_second+=("$(time_once Quorvane "$before")")
+  fi
   read -r a b < <(upgraded_starts "upgraded$i" "$quorvane"); p_first+=("$a"); p_second+=("$b")
   if [[ -n $before ]]; then
     read -r a b < <(upgraded_starts "before-upgraded$i" "$before"); bp_first+=("$a"); bp_second+=("$b")
@@ -294,6 +316,13 @@ if [[ -n $before ]]; then
   read -r bpsm bpsmin bpsmax < <(summary "${bp_second[@]}")
   printf '  before, first start    %7.1f  (%g-%g)\n' "$bpfm" "$bpfmin" "$bpfmax"
   printf '  before, the start after%7.1f  (%g-%g)\n' "$bpsm" "$bpsmin" "$bpsmax"
+fi
+read -r msm msmin msmax < <(summary "${m_second[@]}")
+echo "with $many small saved files in the data folder, ms"
+printf '  second start           %7.1f  (%g-%g)  %sx the second start without them\n' "$msm" "$msmin" "$msmax" "$(ratio "$msm" "$sm")"
+if [[ -n $before ]]; then
+  read -r bmsm bmsmin bmsmax < <(summary "${bm_second[@]}")
+  printf '  before, second start   %7.1f  (%g-%g)\n' "$bmsm" "$bmsmin" "$bmsmax"
 fi
 echo "second launch -> running window on top, ms"
 printf '  one-program anchor     %7.1f  (%g-%g)  all: %s\n' "$lam" "$lamin" "$lamax" "${anchor_again[*]}"

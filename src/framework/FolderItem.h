@@ -115,9 +115,9 @@ public:
     // over, and those already aside stay as they are. Done by one process
     // at a time (the folder's owner): an entry that another process of the
     // user's put at a listed name just then would be moved for the one
-    // listed. The user's own hidden entries are
-    // kept for whatever else looks for such names here this start, so
-    // that the folder, however many pictures it holds, is listed once.
+    // listed. The user's own hidden entries are kept for whatever else
+    // looks for such names here this start, so that the folder, however
+    // many pictures it holds, is listed once.
     Listing SetAsideOthersEntries(const std::function<bool(const QString&)>& keep = {});
     // Creates this file empty and private to the user (0600), never through
     // a link and never over anything that stands at its name. False (with

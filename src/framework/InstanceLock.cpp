@@ -1,7 +1,5 @@
 #include "framework/InstanceLock.h"
 
-#include "framework/SetAside.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "framework/SetAside.h"
 
 namespace {
 

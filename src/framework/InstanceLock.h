@@ -28,13 +28,13 @@
 // leaves it) is never one: the first of the names after it
 // (".lock.d.1", ...) that is no other user's folder serves instead, the
 // same for every launch, as nobody else can add a name once the folder is
-// private. Its owner then puts an owner folder of its own, locked, at the
-// first name in one step and moves the other user's aside
-// (".lock.d.another-user-UID": what it holds is theirs to remove; an empty
-// one goes); the next owner uses the first name again and removes the
-// folder that served in its place. The folder itself, which such a user
-// may have opened and may hold a lock on, is locked only where no owner
-// folder can be made (a folder the user may not write) or used.
+// private, however many such folders they made. Its owner then puts an
+// owner folder of its own, locked, at the first name in one step, moves
+// the other user's aside (".lock.d.another-user-UID", see SetAside: what
+// it holds is theirs to remove; an empty one goes) and removes the folder
+// that served in its place. The folder itself, which such a user may have
+// opened and may hold a lock on, is locked only where no owner folder can
+// be made (a folder the user may not write).
 //
 // Besides, the owner holds an open file description lock (F_OFD_SETLK) on
 // the lock file, as owners did before there was a lock on a folder. On a
@@ -70,9 +70,10 @@
 // The lock file is never followed: whatever stands at its name that is not
 // a plain file of the user's own with one name (a link, a folder, a FIFO, a
 // file the user cannot open, another user's file, a second name of another
-// file) is removed and a new file takes its place, but only by an owner of
-// the folder's lock, which no launch of the program's can contest; a folder
-// with something in it is left as it is. Once the owner has a record, a
+// file) gives way to a new file, but only by an owner of the folder's
+// lock, which no launch of the program's can contest: another user's goes
+// aside whole (see SetAside), the user's own is removed, but a folder of
+// the user's with something in it is left as it is. Once the owner has a record, a
 // thread of its own keeps the file at its place with that record: removed,
 // replaced or written over while the owner runs, it is made anew at once.
 // The owner removes the file when it releases the lock (see Release), so
