@@ -43,11 +43,13 @@ bool IsAside(const QByteArray& name, uid_t user)
     return true;
 }
 
-int Move(int folder, const QByteArray& name, uid_t user, QByteArray* now)
+int Move(int folder, const QByteArray& name, uid_t user, QByteArray* now) { return Move(folder, name, name, user, now); }
+
+int Move(int folder, const QByteArray& from, const QByteArray& name, uid_t user, QByteArray* now)
 {
     for (int round = 0; round < kRounds; ++round) {
         const QByteArray aside = NameFor(name, user, round);
-        if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(folder, from.constData(), folder, aside.constData(), RENAME_NOREPLACE) == 0) {
             if (now)
                 *now = aside;
             return 0;
@@ -60,7 +62,7 @@ int Move(int folder, const QByteArray& name, uid_t user, QByteArray* now)
                 continue;
             if (errno != ENOENT)
                 return errno;
-            if (::renameat(folder, name.constData(), folder, aside.constData()) == 0) {
+            if (::renameat(folder, from.constData(), folder, aside.constData()) == 0) {
                 if (now)
                     *now = aside;
                 return 0;

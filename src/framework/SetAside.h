@@ -23,5 +23,8 @@ bool IsAside(const QByteArray& name, uid_t user);
 // to a free name aside, never over anything. 0, with *now the new name,
 // or the errno value of the failure.
 int Move(int folder, const QByteArray& name, uid_t user, QByteArray* now = nullptr);
+// The same for an entry that stood at name and stands at from now (put
+// out of the way by an exchange of names).
+int Move(int folder, const QByteArray& from, const QByteArray& name, uid_t user, QByteArray* now = nullptr);
 
 }

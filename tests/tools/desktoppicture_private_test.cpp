@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -237,6 +238,60 @@ TEST_F(StateFolderTest, WhatAKilledRunLeftIsRemovedAtTheNextRun)
     ASSERT_EQ(Script(171), 0);
     for (const auto& e : entries)
         EXPECT_NE(QFileInfo::exists(state + u'/' + e.name), e.removed) << e.name.toStdString();
+}
+
+// What another user put in a state folder left open to all (at the names
+// of what the tool keeps: its lock, its kept setting, the screen's pixels,
+// the folder of copies and a copy in the user's own folder of copies; the
+// menu bar's translucency), each file kept open: the tool's next run moves
+// it all aside, untouched, and reads none of it: the kept setting and the
+// translucency are the user's own again.
+TEST_F(StateFolderTest, WhatAnotherUserPutInTheStateFolderGoesAsideUnread)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    const QString state = StateHome() + QStringLiteral("/quorvane");
+    ASSERT_TRUE(QDir().mkpath(state + QStringLiteral("/mine")));
+    for (QString up = state; up.startsWith(dir.path()); up = QFileInfo(up).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(up).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(state).constData(), 0777), 0);
+    using Kind = AnotherUsersEntries::Kind;
+    const std::vector<AnotherUsersEntries::Entry> entries {
+        { "desktop-setting.lock", Kind::File }, { "desktop-setting.json", Kind::File },
+        { "desktop-background.png", Kind::File }, { "desktop-pictures", Kind::Folder },
+        { "menubar-translucent", Kind::File },
+    };
+    const AnotherUsersEntries other(QFile::encodeName(state), entries);
+    ASSERT_TRUE(other.Made());
+    // Their translucency says "true"; the user never made it so.
+    WriteTestFile(state + QStringLiteral("/menubar-translucent"), "true\n");
+    const auto translucency = [&] {
+        QProcess process;
+        process.setProcessEnvironment(TestEnvironment::bareXSession(x.Display(), Home()));
+        process.start(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/175"), {});
+        return process.waitForFinished(30000) ? process.readAllStandardOutput() : QByteArray("did not end");
+    };
+    EXPECT_EQ(translucency(), "false\n") << "another user's file was read";
+
+    QByteArray said;
+    ASSERT_EQ(Run(TestEnvironment::bundleDir() + QStringLiteral("/Resources/Scripts/171"), {}, &said), 0);
+    EXPECT_TRUE(said.contains("moved aside desktop-setting.json")) << said.constData();
+    for (const auto& entry : entries) {
+        const QString aside = state + u'/' + QLatin1String(entry.name) + QStringLiteral(".another-user-65534");
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &info), 0) << entry.name << " is not aside";
+        EXPECT_EQ(info.st_uid, kNobodyId);
+        if (entry.kind == Kind::File && std::strcmp(entry.name, "menubar-translucent") != 0) {
+            EXPECT_EQ(FileBytes(aside), "theirs") << entry.name;
+        }
+        if (::lstat(QFile::encodeName(state + u'/' + QLatin1String(entry.name)).constData(), &info) == 0) {
+            EXPECT_EQ(info.st_uid, ::geteuid()) << entry.name << " is another user's";
+        }
+    }
+    EXPECT_EQ(modeOf(state), 0700);
+    EXPECT_EQ(translucency(), "false\n");
+    EXPECT_EQ(Script(174), 0);
+    EXPECT_EQ(translucency(), "true\n");
 }
 
 // A lock file restored open to others (0644), which another user opened

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "framework/FolderItem.h"
+#include "framework/SetAside.h"
 
 namespace PrivateFiles {
 
@@ -48,6 +50,33 @@ bool MakeStateFolder(const QString& path, int* error)
     if (error)
         *error = failure;
     return failure == 0;
+}
+
+bool SetAsideOthersEntries(const QString& stateFolder)
+{
+    const FolderItemPtr folder = FolderItem::FromPath(stateFolder);
+    if (!folder)
+        return false;
+    bool all = true;
+    const auto setAside = [&all](FolderItem& in) {
+        const FolderItem::Listing listing = in.SetAsideOthersEntries();
+        for (const FolderItem::Listing::Moved& moved : listing.setAside)
+            std::fprintf(stderr, "desktoppicture: moved aside %s in %s, another user's (now %s)\n", qPrintable(moved.name),
+                         qPrintable(in.AbsolutePath()), qPrintable(moved.now));
+        for (const FolderItem::LeftOpenFile& stayed : listing.stayed)
+            std::fprintf(stderr, "desktoppicture: cannot move aside %s in %s, another user's (%s)\n",
+                         qPrintable(stayed.name), qPrintable(in.AbsolutePath()), std::strerror(stayed.error));
+        all = all && listing.stayed.isEmpty();
+    };
+    setAside(*folder);
+    // The folder of copies, once it is the user's own (another user's went
+    // aside with what it holds).
+    const FolderItemPtr copies = folder->Child(QStringLiteral("desktop-pictures"));
+    struct stat info;
+    if (copies && ::lstat(QFile::encodeName(copies->AbsolutePath()).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::geteuid())
+        setAside(*copies);
+    return all;
 }
 
 bool MakeStateContentsPrivate(const QString& stateFolder)
@@ -217,7 +246,9 @@ int replaceLockFile(int folder, const QByteArray& name, const struct stat& seen)
         struct stat out;
         if (::fstatat(folder, aside.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0 && out.st_dev == seen.st_dev
             && out.st_ino == seen.st_ino) {
-            removeEntry(folder, aside);
+            // Another user's goes aside whole; the user's own goes.
+            if (out.st_uid == ::geteuid() || SetAside::Move(folder, aside, name, out.st_uid) != 0)
+                removeEntry(folder, aside);
             return fd;
         }
         ::renameat2(folder, aside.constData(), folder, name.constData(), RENAME_EXCHANGE);

@@ -24,6 +24,15 @@ bool MakeFolders(const QString& path);
 // errno value (EPERM: another user's).
 bool MakeStateFolder(const QString& path, int* error = nullptr);
 
+// Whatever another user put in the state folder, and in the folder of PNG
+// copies in it, while they were open to others (a restore can leave them
+// so) goes aside whole, untouched (see FolderItem::SetAsideOthersEntries),
+// so that nothing the tool keeps or reads there is ever theirs. Run while
+// the state lock is held, before anything kept there is read. Each entry
+// moved is said on stderr. False when an entry of theirs could not be
+// moved (said on stderr too): the tool must not use the folder then.
+bool SetAsideOthersEntries(const QString& stateFolder);
+
 // What the state folder holds that an earlier version, a copy or a
 // restore left open to group or others is the user's alone: each such
 // file is replaced by a private copy of itself (a new file, which nobody

@@ -97,8 +97,10 @@ int fail(int status, const char* reason)
 
 // What the tool keeps is read and changed only under the state lock: a run
 // without it could lose what another run keeps (the user's own setting).
-// With it, whatever an earlier version left open to others there is made
-// the user's alone first. False when it is not held (said on stderr).
+// With it, what another user put there goes aside, and whatever an earlier
+// version left open to others there is made the user's alone first. False
+// when it is not held, or when something of another user's stays there
+// (said on stderr).
 bool lockedAndPrivate(const StateLock& lock, const QString& stateFolder)
 {
     if (stateFolder.isEmpty())
@@ -107,6 +109,8 @@ bool lockedAndPrivate(const StateLock& lock, const QString& stateFolder)
         fail(1, qPrintable(QStringLiteral("cannot lock the state folder %1: %2").arg(stateFolder, lock.Error())));
         return false;
     }
+    if (!PrivateFiles::SetAsideOthersEntries(stateFolder))
+        return false;
     PrivateFiles::RemoveLeftovers(stateFolder);
     PrivateFiles::MakeStateContentsPrivate(stateFolder);
     return true;
