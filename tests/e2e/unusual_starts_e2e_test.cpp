@@ -4,6 +4,7 @@
 #include "e2e/Driver.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <QDirIterator>
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <QThread>
 #include <map>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,6 +297,101 @@ TEST_F(UnusualStartsTest, AStartWithNoRoomForAPrivateCopySaysSoAndGoesOn)
         return std::any_of(shown.begin(), shown.end(), [](const XWindow& w) { return w.client.width() == kMainWidth; });
     })) << "the main window did not open";
     QuitWithCtrlQ();
+}
+
+// The data folder on a small file system (2 MiB) of this test's own, which
+// the programs it starts see and no other process does (as root), holding
+// what the folder held.
+class SmallDataFolder {
+public:
+    explicit SmallDataFolder(const QString& folder) : m_folder(QFile::encodeName(folder))
+    {
+        const QString kept = folder + QStringLiteral(".kept");
+        m_mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && QDir().rename(folder, kept) && QDir().mkdir(folder)
+            && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=2m,mode=0700") == 0
+            && QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), kept + QStringLiteral("/."), folder }) == 0;
+        QDir(kept).removeRecursively();
+    }
+    ~SmallDataFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallDataFolder(const SmallDataFolder&) = delete;
+    SmallDataFolder& operator=(const SmallDataFolder&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// A file of the program's that an owner had made private was restored open
+// to others (0644) and opened by them, and the disk then had no room for a
+// private copy: the start says so and goes on. Once the user made room, the
+// next start opens the main window without a word, and the file is a new
+// one that the reader from before no longer reaches.
+TEST_F(UnusualStartsTest, AFileLeftOpenForWantOfRoomIsMadePrivateOnceTheUserMadeRoom)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString folder = home.DataFolder();
+    const SmallDataFolder small(folder);
+    ASSERT_TRUE(small.Mounted());
+    const QString scratch = folder + QStringLiteral("/Temp0.jpg");
+    WriteTestFile(scratch, QByteArray(600 * 1024, 't'));
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch).constData(), 0644), 0);
+    const HeldFile reader(scratch);
+    ASSERT_TRUE(reader.Valid());
+    const QString filler = folder + QStringLiteral("/Quick shot 1.png");
+    WriteTestFile(filler, QByteArray(1024 * 1024, 'f'));
+
+    ASSERT_TRUE(quorvane.Start());
+    EXPECT_TRUE(DismissMessage(quorvane.Pid())) << "no message that a file stays open";
+    WaitMain();
+    QuitWithCtrlQ();
+    EXPECT_FALSE(reader.Replaced());
+    EXPECT_EQ(ModeOf(scratch), mode_t(0600));
+
+    ASSERT_TRUE(QFile::remove(filler)); // room made
+    ASSERT_TRUE(quorvane.Start());
+    const std::optional<XWindow> first = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->client.width(), kMainWidth) << "not the main window: a message";
+    QuitWithCtrlQ();
+    EXPECT_TRUE(reader.Replaced()) << "what a reader opened while it was open to others is still the file";
+    EXPECT_EQ(ModeOf(scratch), mode_t(0600));
+}
+
+// Something of another user's in the data folder that cannot be moved
+// aside (their folder with a file system mounted on it): the program says
+// it cannot use its data folder and ends with 1, having opened nothing of
+// its store there.
+TEST_F(UnusualStartsTest, AnotherUsersEntryThatCannotBeMovedKeepsTheProgramFromTheFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user and mount";
+    StartMainWindow();
+    QuitWithCtrlQ();
+    const QString theirs = home.DataFolder() + QStringLiteral("/Data-journal");
+    const QByteArray name = QFile::encodeName(theirs);
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(::mkdir(name.constData(), 0777), 0);
+    ASSERT_EQ(::mount("tmpfs", name.constData(), "tmpfs", 0, "size=64k,mode=0777"), 0);
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    const QString data = home.DataFolder() + QStringLiteral("/Data");
+    const QByteArray before = FileBytes(data);
+
+    ASSERT_TRUE(quorvane.Start());
+    EXPECT_TRUE(DismissMessage(quorvane.Pid())) << "no message";
+    EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end";
+    EXPECT_EQ(quorvane.ExitStatus(), 1);
+    EXPECT_TRUE(FileBytes(data) == before);
+    ::umount2(name.constData(), MNT_DETACH);
 }
 
 // X11 keeps window places in 16 bits: a stored 40000 would come out as
