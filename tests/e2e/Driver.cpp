@@ -1020,8 +1020,11 @@ bool Program::TraceCalls(const QString& calls, const QString& trace)
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         return false;
-    QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-e"),
-                            QStringLiteral("trace=") + calls, QStringLiteral("-o"), trace };
+    // Only the calls traced stop the program (a filter in the kernel picks
+    // them): stopping at every call would make a start on a busy machine
+    // wait for strace at each one.
+    QStringList arguments { QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-qq"), QStringLiteral("-y"),
+                            QStringLiteral("-e"), QStringLiteral("trace=") + calls, QStringLiteral("-o"), trace };
     // A sanitized build's leak check stops the world with ptrace at exit,
     // which a traced process cannot: the traced program goes without it.
     const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
@@ -1064,13 +1067,21 @@ bool Program::Start()
         return false;
     m_pid = m_process.processId();
     if (m_traced) {
-        // The program is strace's child, once strace started it (unless it
-        // ended already: strace then ends too).
+        // The program is the child of strace's that runs the program's
+        // executable (strace starts others of its own first, to learn what
+        // the kernel offers), once it runs it; unless it ended already:
+        // strace then ends too.
         const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(m_pid);
+        const QString executable = QFileInfo(m_untraced.value(0)).canonicalFilePath();
         qint64 program = 0;
         WaitUntil([&] {
             QFile list(children);
-            program = list.open(QIODevice::ReadOnly) ? list.readAll().split(' ').value(0).trimmed().toLongLong() : 0;
+            const QList<QByteArray> pids = list.open(QIODevice::ReadOnly) ? list.readAll().simplified().split(' ')
+                                                                          : QList<QByteArray>();
+            for (const QByteArray& pid : pids) {
+                if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid))).canonicalFilePath() == executable)
+                    program = pid.toLongLong();
+            }
             return program > 0 || !processAlive(m_pid);
         });
         if (program > 0) {
