@@ -181,10 +181,30 @@ public:
     // none), and its stacking of the windows it manages, bottom first
     // (_NET_CLIENT_LIST_STACKING).
     quint64 ActiveWindow() const;
-    // Waits until the active window is one of pid's: keys typed before then
-    // (just after a dialog went, say) would go to no window of it.
-    bool WaitForActiveWindowOf(qint64 pid, int timeoutMs = 5000) const;
     std::vector<quint64> Stacking() const;
+
+    // Keys go where a user sees they go: to the window that has the focus.
+    // A window has it once the window manager made it the active window
+    // (its own keys, such as alt+F4, act on that one) and the X server's
+    // input focus is in it (the program's keys, such as ctrl+q, go there; a
+    // toolkit takes the focus itself when the window manager asks it to,
+    // late on a busy machine). Keys typed before then (a window just
+    // opened, a dialog just gone) would go to another window or to none.
+    //
+    // Waits until window (a top-level window's id) has the focus; when it
+    // never comes, the failure says where the focus is instead.
+    ::testing::AssertionResult WaitForFocus(quint64 window, int timeoutMs = kFocusMs) const;
+    // The same for any window of pid; *window (when given) is the one.
+    ::testing::AssertionResult WaitForFocusOf(qint64 pid, quint64* window = nullptr, int timeoutMs = kFocusMs) const;
+    // Presses keys on w once it has the focus, as a user who looks first:
+    // never when it does not get it (then the failure says why).
+    ::testing::AssertionResult KeyOn(const XWindow& w, const QString& keys) const;
+    // Types text into w once it has the focus.
+    ::testing::AssertionResult TypeInto(const XWindow& w, const QString& text) const;
+    // How long a window may take to get the focus: on a loaded machine the
+    // window manager and the toolkit each take their time; only a window
+    // that never gets it takes longer.
+    static constexpr int kFocusMs = 30000;
     // Ends the X server, as the end of a session without a session manager
     // does: every client's connection breaks.
     void EndDisplay();
@@ -490,6 +510,22 @@ protected:
     // File > Open..., then File > Import... in the import window, the file's
     // path typed into the file dialog. True once the import window closed.
     bool ImportQuickPicture(const QString& path);
+    // Presses keys on the program's window titled title once it has the
+    // focus (Desktop::KeyOn).
+    ::testing::AssertionResult KeyOnWindowTitled(const QString& title, const QString& keys) const
+    {
+        const std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        if (!w)
+            return ::testing::AssertionFailure() << "no window " << title.toStdString() << " for " << keys.toStdString();
+        return desktop.KeyOn(*w, keys);
+    }
+    // File > Open... in the Quick shot window that is open, its key typed
+    // once that window has the focus: the import window (*import) comes.
+    ::testing::AssertionResult OpenImportWindow(e2e::XWindow* import = nullptr) const;
+    // File > Import... in the import window that is open, then path typed
+    // into the file dialog and Return: each key once its window has the
+    // focus.
+    ::testing::AssertionResult ChooseInOpenImportWindow(const QString& path) const;
     // How many quick pictures the data file holds (-1 when it cannot be read).
     int QuickPictures() const;
     // The desktop picture as script 171 reads it back (its reply without the
@@ -509,24 +545,25 @@ protected:
     std::optional<e2e::XWindow> WaitForLogOutPrompt() const;
     // Waits for a message box of the program with that pid (titled
     // "Quorvane" like the main window, which is hidden or not shown then,
-    // but far smaller) and dismisses it with Return. False when none came.
-    bool DismissMessage(qint64 pid, int timeoutMs = 15000)
+    // but far smaller) and dismisses it with Return once it has the focus.
+    // A failure when none came or it never got the focus.
+    ::testing::AssertionResult DismissMessage(qint64 pid, int timeoutMs = 15000)
     {
         const std::optional<e2e::XWindow> message = desktop.WaitForWindow(pid, QStringLiteral("Quorvane"), timeoutMs);
         if (!message)
-            return false;
+            return ::testing::AssertionFailure() << "no message box came";
         EXPECT_LT(message->client.height(), 300) << "not a message box";
-        desktop.Key(QStringLiteral("Return"));
-        return true;
+        return desktop.KeyOn(*message, QStringLiteral("Return"));
     }
     // The main window's place as stored for the next start (table Location
     // of "Preferences1": left, top), and storing one there.
     QStringList StoredMainWindowPlace() const;
     void StoreMainWindowPlace(const QString& left, const QString& top) const;
-    // Ends the program with Ctrl+Q and checks it ended by itself with 0.
+    // Ends the program with Ctrl+Q, typed once a window of it has the
+    // focus, and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {
-        desktop.WaitForActiveWindowOf(quorvane.Pid());
+        ASSERT_TRUE(desktop.WaitForFocusOf(quorvane.Pid()));
         desktop.Key(QStringLiteral("ctrl+q"));
         EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end by itself";
         EXPECT_EQ(quorvane.ExitStatus(), 0);

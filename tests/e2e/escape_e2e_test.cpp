@@ -16,13 +16,6 @@ protected:
     // The File menu's title in a window's menu bar, from the window's left.
     static constexpr int kFileTitleX = 20;
 
-    XWindow OpenImportWindow()
-    {
-        desktop.Key(QStringLiteral("ctrl+o"));
-        std::optional<XWindow> w = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
-        EXPECT_TRUE(w.has_value()) << "no import window";
-        return w.value_or(XWindow {});
-    }
 };
 
 TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosedWithTheMouse)
@@ -41,8 +34,8 @@ TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosed
     } places[] = { { "the drop box", 84 }, { "the text", 165 }, { "the buttons' row", 215 }, { "the menu bar", -1 } };
     for (const auto& place : places) {
         SCOPED_TRACE(place.what);
-        const XWindow import = OpenImportWindow();
-        ASSERT_TRUE(import.viewable);
+        XWindow import;
+        ASSERT_TRUE(OpenImportWindow(&import));
         const std::optional<XWindow> menu = desktop.OpenMenu(quorvane.Pid(), import, kFileTitleX);
         ASSERT_TRUE(menu.has_value()) << "the File menu did not open";
         const QPoint at = place.y < 0
@@ -56,18 +49,15 @@ TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosed
             return !m || !m->viewable;
         })) << "the menu did not close";
         // Escape is typed once the import window has the focus.
-        EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == import.id; }, 5000))
-            << "the import window is not the active window";
-        desktop.Key(QStringLiteral("Escape"));
+        ASSERT_TRUE(desktop.KeyOn(import, QStringLiteral("Escape")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title, 5000)) << "Escape did not close the import window";
         // The Quick shot window is left and takes the next one.
         if (!desktop.WaitForWindowGone(quorvane.Pid(), title, 100)) {
             desktop.ClickCloseBox(import);
             ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title));
         }
-        e2e::WaitUntil([&] { return desktop.ActiveWindow() == quick.id; }, 5000);
     }
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
