@@ -708,8 +708,7 @@ bool Desktop::startWindowManager(WindowManager windowManager)
             return false;
     }
     m_wm.setProcessEnvironment(Environment());
-    m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.setStandardErrorFile(QProcess::nullDevice());
+    m_wmSaid.Into(m_wm);
     m_wm.start();
     const bool announced = WaitUntil([&] {
         const bool managing = Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })

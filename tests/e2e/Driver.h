@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "framework/Database.h"
+#include "support/KeptOutput.h"
 
 struct xcb_connection_t;
 class PrivateSessionBus;
@@ -283,6 +284,7 @@ private:
 
     QProcess m_xvfb; // the X server: Xvfb, or Xorg with the dummy driver
     std::unique_ptr<QTemporaryDir> m_serverFolder; // Xorg's configuration and log
+    KeptOutput m_wmSaid { QStringLiteral("the window manager") }; // shown when the test failed
     QProcess m_wm;
     std::unique_ptr<PrivateSessionBus> m_bus; // the desktops' own window managers'
     QString m_display;

@@ -267,8 +267,7 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     // The tests' own platform is offscreen; the shell draws on the X server.
     shellEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(shellEnv);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_said.Into(m_process);
     m_process.start(QStringLiteral("plasmashell"), {});
     if (!m_process.waitForStarted(10000))
         return;
