@@ -502,7 +502,7 @@ TEST_F(DesktopPictureTest, PlasmaOnAFreshHomeGetsItsOwnPictureBackWithoutAnImage
 {
     ASSERT_TRUE(StartPlasma());
     const std::string fresh = PlasmaWallpapers();
-    ASSERT_EQ(fresh, "[1]\nwallpaperplugin=org.kde.image\n");
+    ASSERT_TRUE(IsPlasmasNewUserLayout(fresh)) << fresh;
     const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
 
     const XWindow quick = OpenQuickShot();
@@ -533,7 +533,8 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersPlasmaW
 {
     ASSERT_TRUE(StartPlasmaWith(std::nullopt));
     const QString own = Picture(QStringLiteral("beach.png"), Qt::blue);
-    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own }).exitCode, 0);
+    const e2e::CommandResult applied = quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own });
+    ASSERT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
     const std::string users = PlasmaWallpapers();
     // Plasma's command gives every desktop the picture.
     ASSERT_EQ(users, QStringLiteral("[1]\nwallpaperplugin=org.kde.image\nImage=file://%1\n[20]\nwallpaperplugin=org.kde.image\nImage=file://%1\n")
@@ -618,7 +619,8 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
 {
     ASSERT_TRUE(StartPlasmaWith(std::nullopt));
     const QString own = Picture(QStringLiteral("beach.png"), Qt::blue);
-    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own }).exitCode, 0);
+    const e2e::CommandResult applied = quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own });
+    ASSERT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
     ASSERT_TRUE(e2e::WaitUntil([&] { return PlasmaWallpapers().find("beach.png") != std::string::npos; })) << PlasmaWallpapers();
     const std::string users = PlasmaWallpapers();
     const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
