@@ -311,6 +311,7 @@ void Desktop::Drag(QPoint from, QPoint to) const
     }
     Pause(60);
     Release(to);
+    waitForDragEnd();
 }
 
 void Desktop::PressAndRelease(QPoint global, int holdMs) const
@@ -557,6 +558,46 @@ bool focusedOn(const Focus& focus, quint64 window)
     return focus.active == window && std::find(focus.within.begin(), focus.within.end(), window) != focus.within.end();
 }
 
+// Whether a client holds the pointer or the keyboard, and so takes every
+// click and key wherever the pointer and the focus are: a window manager
+// does while it moves a window (its move ends only once it has read the
+// button's release, maybe after the window stood at its place). Asked as X
+// tells it, by grabs that are let go at once. (A toolkit's own menu or
+// completion list holds the keyboard too: keys for it go to its program.)
+bool inputGrabbed(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool grabbed = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        grabbed = keyboard && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS)
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        std::free(keyboard);
+        if (!grabbed) {
+            xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
+                c, xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                nullptr);
+            grabbed = pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+            if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS)
+                xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+            std::free(pointer);
+        }
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return grabbed;
+}
+
+}
+
+void Desktop::waitForDragEnd() const
+{
+    if (!WaitUntil([&] { return !inputGrabbed(m_display); }, kFocusMs))
+        ADD_FAILURE() << "a client still holds the pointer or the keyboard " << kFocusMs / 1000
+                      << " s after a drag's button was released";
 }
 
 ::testing::AssertionResult Desktop::WaitForFocus(quint64 window, int timeoutMs) const
@@ -889,6 +930,7 @@ void Desktop::SlowDragTitleBar(const XWindow& w, int dx, int dy, int step) const
     }
     Pause(60);
     Release(to);
+    waitForDragEnd();
 }
 
 void Desktop::ClickCloseBox(const XWindow& w) const

@@ -135,7 +135,8 @@ public:
     void Click(QPoint global, int button = 1) const;
     void Press(QPoint global, int button = 1) const;
     void Release(QPoint global, int button = 1) const;
-    // Presses at from, moves there in steps and releases at to.
+    // Presses at from, moves there in steps and releases at to; returns
+    // once the drag has ended (waitForDragEnd).
     void Drag(QPoint from, QPoint to) const;
     // Presses, holds the button for holdMs without moving, and releases.
     void PressAndRelease(QPoint global, int holdMs) const;
@@ -155,7 +156,14 @@ public:
     // Waits for a viewable window of pid titled title (any title when empty).
     std::optional<XWindow> WaitForWindow(qint64 pid, const QString& title, int timeoutMs = 15000) const;
     // Waits until no viewable window of pid is titled title.
-    bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
+    bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = kClosingMs) const;
+    // How long a window may take to go once closed: a capture window closed
+    // right after a capture first waits for the capture tool to end (a
+    // sanitizer build checks for leaks as it ends), and Quick shot's
+    // closing always runs the script that hands the desktop picture back,
+    // which the program gives up to 20 s. On a busy machine each is slow;
+    // only a hung program takes longer.
+    static constexpr int kClosingMs = 60000;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
     // The ids of the viewable windows titled title, any process.
@@ -238,7 +246,8 @@ public:
     // content's end).
     void Wheel(QPoint at, int clicks, bool down = true) const;
 
-    // Moves a window as a person does: drags its title bar by (dx, dy).
+    // Moves a window as a person does: drags its title bar by (dx, dy);
+    // returns once the window manager has ended the move.
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
     // The same, slowly, as a hand that takes its time: the pointer goes the
     // way in steps of at most step pixels, each a mouse move of its own.
@@ -262,6 +271,12 @@ public:
     bool PaintRootPattern(const QString& folder) const;
 
 private:
+    // Waits until a drag whose button was released has ended: no client
+    // holds the pointer or the keyboard any more. A window manager moves a
+    // window until it has read the release, which may be after the window
+    // stood at its place; a click or a key before then would be the move's.
+    // A failure when it never ends.
+    void waitForDragEnd() const;
     // Once the server runs: its monitors set, then the window manager
     // started; the display cleared (not Ready()) when either fails.
     void setUp(const std::function<bool()>& setMonitors, WindowManager windowManager);
@@ -445,13 +460,6 @@ protected:
     static constexpr int kPreferencesContentHeight = 480;
     static constexpr int kFolderShotContentHeight = 380;
     static constexpr int kPartialShotContentHeight = 670;
-    // How long a capture window may take to go once closed right after a
-    // capture: the program first waits for the capture tool to end (a
-    // sanitizer build checks for leaks as it ends), then Quick shot's
-    // closing runs the script that hands the desktop picture back, which
-    // the program gives up to 20 s. On a busy machine each is slow; only a
-    // hung program takes longer.
-    static constexpr int kClosingAfterACaptureMs = 60000;
 
     ProgramTest() = default;
     // On a screen of another size ("1920x1080x24").

@@ -627,7 +627,8 @@ protected:
         } else {
             ASSERT_TRUE(desktop.KeyOn(opened, QStringLiteral("alt+F4")));
         }
-        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title)) << opened.title.toStdString() << " did not close";
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title))
+            << opened.title.toStdString() << " did not close";
     }
 };
 
