@@ -558,46 +558,51 @@ bool focusedOn(const Focus& focus, quint64 window)
     return focus.active == window && std::find(focus.within.begin(), focus.within.end(), window) != focus.within.end();
 }
 
-// Whether a client holds the pointer or the keyboard, and so takes every
-// click and key wherever the pointer and the focus are: a window manager
-// does while it moves a window (its move ends only once it has read the
-// button's release, maybe after the window stood at its place). Asked as X
-// tells it, by grabs that are let go at once. (A toolkit's own menu or
-// completion list holds the keyboard too: keys for it go to its program.)
-bool inputGrabbed(const QString& display)
+// Waits until the window manager has handled every event the server sent
+// it before now: asked to tell the frame a window of the driver's own
+// would get (_NET_REQUEST_FRAME_EXTENTS), it answers in its turn, once it
+// has read what came before the question. Asked so, it is left alone: a
+// grab of the driver's own could make it fail its own (and give up a move).
+bool windowManagerCaughtUp(const QString& display, int timeoutMs)
 {
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    bool grabbed = false;
+    bool answered = false;
     if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-        grabbed = keyboard && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-        if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS)
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        std::free(keyboard);
-        if (!grabbed) {
-            xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
-                c, xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                nullptr);
-            grabbed = pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-            if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS)
-                xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-            std::free(pointer);
-        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        xcb_client_message_event_t question {};
+        question.response_type = XCB_CLIENT_MESSAGE;
+        question.format = 32;
+        question.window = probe;
+        question.type = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&question));
+        xcb_flush(c);
+        const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
+        answered = WaitUntil(
+            [&] {
+                xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                const bool told = reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+                std::free(reply);
+                return told;
+            },
+            timeoutMs);
+        xcb_destroy_window(c, probe);
         xcb_flush(c);
     }
     xcb_disconnect(c);
-    return grabbed;
+    return answered;
 }
 
 }
 
 void Desktop::waitForDragEnd() const
 {
-    if (!WaitUntil([&] { return !inputGrabbed(m_display); }, kFocusMs))
-        ADD_FAILURE() << "a client still holds the pointer or the keyboard " << kFocusMs / 1000
-                      << " s after a drag's button was released";
+    if (!windowManagerCaughtUp(m_display, kFocusMs))
+        ADD_FAILURE() << "the window manager did not catch up with a drag's release in " << kFocusMs / 1000 << " s";
 }
 
 ::testing::AssertionResult Desktop::WaitForFocus(quint64 window, int timeoutMs) const
@@ -646,6 +651,15 @@ void Desktop::waitForDragEnd() const
 ::testing::AssertionResult Desktop::KeyOn(const XWindow& w, const QString& keys) const
 {
     ::testing::AssertionResult focused = WaitForFocus(w.id);
+    if (!focused)
+        return focused << "; " << keys.toStdString() << " not pressed";
+    Key(keys);
+    return focused;
+}
+
+::testing::AssertionResult Desktop::KeyOnWindowOf(qint64 pid, const QString& keys) const
+{
+    ::testing::AssertionResult focused = WaitForFocusOf(pid);
     if (!focused)
         return focused << "; " << keys.toStdString() << " not pressed";
     Key(keys);
@@ -1421,6 +1435,9 @@ bool ProgramTest::ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QStrin
 
 std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
 {
+    // It follows the two runs of the settings tool that Change makes, each
+    // slow on a busy machine (a sanitizer build checks for leaks as each
+    // ends); only a program that never shows it takes longer.
     std::optional<e2e::XWindow> prompt;
     e2e::WaitUntil([&] {
         for (const e2e::XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
@@ -1428,7 +1445,7 @@ std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
                 prompt = w;
         }
         return prompt.has_value();
-    });
+    }, 60000);
     return prompt;
 }
 

@@ -208,6 +208,8 @@ public:
     // Presses keys on w once it has the focus, as a user who looks first:
     // never when it does not get it (then the failure says why).
     ::testing::AssertionResult KeyOn(const XWindow& w, const QString& keys) const;
+    // Presses keys once a window of pid has the focus.
+    ::testing::AssertionResult KeyOnWindowOf(qint64 pid, const QString& keys) const;
     // Types text into w once it has the focus.
     ::testing::AssertionResult TypeInto(const XWindow& w, const QString& text) const;
     // How long a window may take to get the focus: on a loaded machine the
@@ -271,11 +273,10 @@ public:
     bool PaintRootPattern(const QString& folder) const;
 
 private:
-    // Waits until a drag whose button was released has ended: no client
-    // holds the pointer or the keyboard any more. A window manager moves a
-    // window until it has read the release, which may be after the window
-    // stood at its place; a click or a key before then would be the move's.
-    // A failure when it never ends.
+    // Waits until a drag whose button was released has ended: the window
+    // manager has read the release (it moves a window until then, which may
+    // be after the window stood at its place; a click or a key before then
+    // would be the move's, and get lost). A failure when it never does.
     void waitForDragEnd() const;
     // Once the server runs: its monitors set, then the window manager
     // started; the display cleared (not Ready()) when either fails.
@@ -573,8 +574,7 @@ protected:
     // focus, and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {
-        ASSERT_TRUE(desktop.WaitForFocusOf(quorvane.Pid()));
-        desktop.Key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+q")));
         EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end by itself";
         EXPECT_EQ(quorvane.ExitStatus(), 0);
     }

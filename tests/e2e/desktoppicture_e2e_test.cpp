@@ -91,7 +91,7 @@ TEST_F(DesktopPictureTest, ATargaStoredFromTheBottomIsTheDesktopPictureTheRightW
     const QImage root = desktop.Grab();
     for (const auto& c : corners)
         EXPECT_TRUE(near(root.pixelColor(c.at), c.colour)) << c.at.x() << "," << c.at.y() << " " << root.pixelColor(c.at).name().toStdString();
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
@@ -453,8 +453,7 @@ TEST_F(DesktopPictureTest, AfterAKillAPictureTheUserSetOnOneXfceWorkspaceStays)
 
     const QString chosen = Picture(QStringLiteral("chosen since.png"), Qt::white);
     ASSERT_EQ(xfconf({ QStringLiteral("-p"), property(1), QStringLiteral("-s"), chosen }).exitCode, 0);
-    OpenQuickShot();
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(OpenQuickShot(), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return pictures() == std::pair { users.first, chosen }; }))
         << pictures().first.toStdString() << " " << pictures().second.toStdString();
@@ -632,6 +631,7 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
     ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
 
     m_plasma->Stop();
+    ASSERT_TRUE(desktop.WaitForFocus(quick.id));
     QElapsedTimer clock;
     clock.start();
     desktop.Key(QStringLiteral("ctrl+w"));

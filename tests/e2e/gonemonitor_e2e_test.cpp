@@ -92,8 +92,7 @@ protected:
 
     XWindow OpenPreferences()
     {
-        EXPECT_TRUE(desktop.WaitForFocusOf(quorvane.Pid()));
-        desktop.Key(QStringLiteral("ctrl+comma"));
+        EXPECT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+comma")));
         const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
         EXPECT_TRUE(prefs.has_value()) << "Preferences did not open";
         return prefs.value_or(XWindow {});

@@ -160,7 +160,7 @@ TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)
     QThread::msleep(500);
     // From the name field back to the list, its first file chosen, opened.
     for (const char* key : { "shift+Tab", "Down", "space", "Return" }) {
-        desktop.Key(QString::fromLatin1(key));
+        ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Seleting a desktop picture..."), QString::fromLatin1(key)));
         QThread::msleep(200);
     }
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")))

@@ -73,4 +73,6 @@ private:
     QByteArray m_bus;      // the bus's address
     QByteArray m_marker;   // in the environment of everything started under the shell
     bool m_ready = false;
+    bool m_started = false;
+    bool m_killed = false; // by Kill, as the test meant
 };
