@@ -428,6 +428,23 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
         timeoutMs);
 }
 
+std::string Desktop::DescribeWindowsOf(qint64 pid) const
+{
+    QStringList described;
+    for (const XWindow& w : WindowsOf(pid)) {
+        described << QStringLiteral("\"%1\" %2 at %3,%4 %5x%6")
+                         .arg(w.title, w.viewable ? QStringLiteral("viewable") : QStringLiteral("not viewable"))
+                         .arg(w.client.x())
+                         .arg(w.client.y())
+                         .arg(w.client.width())
+                         .arg(w.client.height());
+    }
+    return QStringLiteral("the windows of process %1: %2")
+        .arg(pid)
+        .arg(described.isEmpty() ? QStringLiteral("none") : described.join(QStringLiteral(", ")))
+        .toStdString();
+}
+
 std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
     return SearchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"),

@@ -164,6 +164,9 @@ public:
     // which the program gives up to 20 s. On a busy machine each is slow;
     // only a hung program takes longer.
     static constexpr int kClosingMs = 60000;
+    // The windows of pid as a failure tells them: each one's title, whether
+    // it is viewable, and its place.
+    std::string DescribeWindowsOf(qint64 pid) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
     // The ids of the viewable windows titled title, any process.
@@ -492,7 +495,7 @@ protected:
     e2e::XWindow WaitMain()
     {
         std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
-        EXPECT_TRUE(w.has_value()) << "the main window did not appear";
+        EXPECT_TRUE(w.has_value()) << "the main window did not appear; " << desktop.DescribeWindowsOf(quorvane.Pid());
         return w.value_or(e2e::XWindow {});
     }
     // Presses and releases the main window's picture button whose left edge
