@@ -5,7 +5,8 @@
 #
 #   scripts/soak.sh [-b BUILD] [-n RUNS] [-m LOOPS] [-j JOBS] [-l LOGS] [-- CTEST-ARGS...]
 #
-#   -b BUILD  the build folder, built beforehand with -DQUORVANE_TESTS=ON
+#   -b BUILD  the build folder, built beforehand with the suite (scripts/test.sh,
+#             or scripts/build.sh -DQUORVANE_TESTS=ON; scripts/run.sh's has none)
 #             (default build; a build with -DQUORVANE_SANITIZE=ON, such as
 #             build-asan, runs as scripts/sanitizers.sh runs it, and any
 #             sanitizer report fails its run)
@@ -30,7 +31,7 @@ while getopts "b:n:m:j:l:h" option; do
     m) loops=$OPTARG ;;
     j) jobs=$OPTARG ;;
     l) logs=$OPTARG ;;
-    *) sed -n '2,22s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,23s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -39,7 +40,7 @@ for number in "$runs" "$loops" "$jobs"; do
   [[ $number =~ ^[0-9]+$ ]] || { echo "Not a number: $number" >&2; exit 2; }
 done
 if [[ ! -f $build/CTestTestfile.cmake ]]; then
-  echo "No suite in $build: build it first with -DQUORVANE_TESTS=ON" >&2
+  echo "No suite in $build (a build of scripts/run.sh has none): build it with scripts/test.sh, or scripts/build.sh -DQUORVANE_TESTS=ON" >&2
   exit 2
 fi
 build=$(cd "$build" && pwd)

@@ -182,13 +182,16 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 {
     // What can change the menu bar's height at a given width: its items,
     // their texts, its font, style and screen, its polishing when shown.
-    if (watched == m_menuBarView && event->type() == QEvent::KeyPress && !m_menuBarView->activeAction()
+    const QAction* title = watched == m_menuBarView ? m_menuBarView->activeAction() : nullptr;
+    if (watched == m_menuBarView && event->type() == QEvent::KeyPress && (!title || !title->isEnabled())
         && !QApplication::activePopupWidget()) {
         // A menu opened with the mouse and closed by a click on the menu bar
         // itself leaves the bar with the keyboard focus when no control had
         // it before, and the bar would keep it and swallow Escape for good.
         // With no title highlighted nobody is using the bar from the
-        // keyboard: the key is the window's.
+        // keyboard: the key is the window's. Nor with a disabled one: the
+        // keyboard passes over those, and only the click leaves one current
+        // (a busy program takes that click in after the menu has gone).
         m_menuBarView->clearFocus();
         QCoreApplication::sendEvent(this, event);
         return true;

@@ -92,7 +92,7 @@ protected:
         const QString png = Picture(QStringLiteral("red.png"), QColor(255, 0, 0));
         const e2e::XWindow quick = OpenQuickShot();
         EXPECT_TRUE(ImportQuickPicture(png));
-        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
         return WaitMain();
     }
@@ -137,7 +137,7 @@ protected:
     // be the user's again, and quits.
     void CloseQuickShotExpectingGnomePictures(const std::pair<QString, QString>& users)
     {
-        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
         EXPECT_TRUE(e2e::WaitUntil([&] { return GnomePictures() == users; }))
             << GnomePictures().first.toStdString() << " " << GnomePictures().second.toStdString();
@@ -233,7 +233,7 @@ protected:
     // Closes Quick shot with the keyboard.
     void CloseQuickShot()
     {
-        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     }
 

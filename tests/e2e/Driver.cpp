@@ -20,6 +20,7 @@
 #include "support/PrivateSessionBus.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/XcbProperties.h"
 
 namespace e2e {
 
@@ -310,6 +311,7 @@ void Desktop::Drag(QPoint from, QPoint to) const
     }
     Pause(60);
     Release(to);
+    waitForDragEnd();
 }
 
 void Desktop::PressAndRelease(QPoint global, int holdMs) const
@@ -426,6 +428,23 @@ bool Desktop::WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs)
         timeoutMs);
 }
 
+std::string Desktop::DescribeWindowsOf(qint64 pid) const
+{
+    QStringList described;
+    for (const XWindow& w : WindowsOf(pid)) {
+        described << QStringLiteral("\"%1\" %2 at %3,%4 %5x%6")
+                         .arg(w.title, w.viewable ? QStringLiteral("viewable") : QStringLiteral("not viewable"))
+                         .arg(w.client.x())
+                         .arg(w.client.y())
+                         .arg(w.client.width())
+                         .arg(w.client.height());
+    }
+    return QStringLiteral("the windows of process %1: %2")
+        .arg(pid)
+        .arg(described.isEmpty() ? QStringLiteral("none") : described.join(QStringLiteral(", ")))
+        .toStdString();
+}
+
 std::vector<quint64> Desktop::VisibleWindowsTitled(const QString& title) const
 {
     return SearchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -513,18 +532,164 @@ quint64 Desktop::ActiveWindow() const
     return ids.empty() ? 0 : ids.front();
 }
 
-bool Desktop::WaitForActiveWindowOf(qint64 pid, int timeoutMs) const
+namespace {
+
+// Where the keyboard's input goes now: the window manager's active window,
+// and the X server's input focus with the windows it lies within,
+// innermost first, up to the root (empty when the focus is on none, or on
+// the window under the pointer).
+struct Focus {
+    quint64 active = 0;
+    std::vector<quint64> within;
+};
+
+Focus focusNow(const QString& display)
 {
-    return WaitUntil(
+    Focus focus;
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return focus;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* active = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, InternAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (active && active->format == 32 && xcb_get_property_value_length(active) == 4)
+        focus.active = *static_cast<const xcb_window_t*>(xcb_get_property_value(active));
+    std::free(active);
+    xcb_get_input_focus_reply_t* input = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t w = input ? input->focus : xcb_window_t(XCB_NONE);
+    std::free(input);
+    while (w != XCB_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT && w != root) {
+        focus.within.push_back(w);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        w = tree ? tree->parent : xcb_window_t(XCB_NONE);
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return focus;
+}
+
+bool focusedOn(const Focus& focus, quint64 window)
+{
+    return focus.active == window && std::find(focus.within.begin(), focus.within.end(), window) != focus.within.end();
+}
+
+// Waits until the window manager has handled every event the server sent
+// it before now: asked to tell the frame a window of the driver's own
+// would get (_NET_REQUEST_FRAME_EXTENTS), it answers in its turn, once it
+// has read what came before the question. Asked so, it is left alone: a
+// grab of the driver's own could make it fail its own (and give up a move).
+bool windowManagerCaughtUp(const QString& display, int timeoutMs)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool answered = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        xcb_client_message_event_t question {};
+        question.response_type = XCB_CLIENT_MESSAGE;
+        question.format = 32;
+        question.window = probe;
+        question.type = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&question));
+        xcb_flush(c);
+        const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
+        answered = WaitUntil(
+            [&] {
+                xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                const bool told = reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+                std::free(reply);
+                return told;
+            },
+            timeoutMs);
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return answered;
+}
+
+}
+
+void Desktop::waitForDragEnd() const
+{
+    if (!windowManagerCaughtUp(m_display, kFocusMs))
+        ADD_FAILURE() << "the window manager did not catch up with a drag's release in " << kFocusMs / 1000 << " s";
+}
+
+::testing::AssertionResult Desktop::WaitForFocus(quint64 window, int timeoutMs) const
+{
+    return WaitForFocusOf(0, &window, timeoutMs);
+}
+
+::testing::AssertionResult Desktop::WaitForFocusOf(qint64 pid, quint64* window, int timeoutMs) const
+{
+    // pid 0: the one window *window.
+    const quint64 wanted = pid == 0 && window ? *window : 0;
+    Focus focus;
+    const bool focused = WaitUntil(
         [&] {
-            const quint64 active = ActiveWindow();
-            for (const XWindow& w : WindowsOf(pid)) {
-                if (w.id == active)
+            focus = focusNow(m_display);
+            if (wanted != 0)
+                return focusedOn(focus, wanted);
+            for (quint64 id : SearchWindows({ QStringLiteral("--pid"), QString::number(pid) })) {
+                if (focusedOn(focus, id)) {
+                    if (window)
+                        *window = id;
                     return true;
+                }
             }
             return false;
         },
         timeoutMs);
+    if (focused)
+        return ::testing::AssertionSuccess();
+    const auto named = [&](quint64 id) {
+        const QString title = id == 0 ? QString() : Window(id).value_or(XWindow {}).title;
+        return QStringLiteral("0x") + QString::number(id, 16)
+            + (title.isEmpty() ? QString() : QStringLiteral(" \"") + title + QLatin1Char('"'));
+    };
+    QStringList within;
+    for (quint64 id : focus.within)
+        within << named(id);
+    const QString whose = wanted != 0 ? QStringLiteral("window %1 never").arg(named(wanted))
+                                      : QStringLiteral("no window of process %1").arg(pid);
+    return ::testing::AssertionFailure()
+        << whose.toStdString() << " got the focus in " << timeoutMs / 1000 << " s: the active window is "
+        << named(focus.active).toStdString() << ", the input focus "
+        << (within.isEmpty() ? std::string("on none") : "in " + within.join(QStringLiteral(" in ")).toStdString());
+}
+
+::testing::AssertionResult Desktop::KeyOn(const XWindow& w, const QString& keys) const
+{
+    ::testing::AssertionResult focused = WaitForFocus(w.id);
+    if (!focused)
+        return focused << "; " << keys.toStdString() << " not pressed";
+    Key(keys);
+    return focused;
+}
+
+::testing::AssertionResult Desktop::KeyOnWindowOf(qint64 pid, const QString& keys) const
+{
+    ::testing::AssertionResult focused = WaitForFocusOf(pid);
+    if (!focused)
+        return focused << "; " << keys.toStdString() << " not pressed";
+    Key(keys);
+    return focused;
+}
+
+::testing::AssertionResult Desktop::TypeInto(const XWindow& w, const QString& text) const
+{
+    ::testing::AssertionResult focused = WaitForFocus(w.id);
+    if (!focused)
+        return focused << "; nothing typed";
+    Type(text);
+    return focused;
 }
 
 std::vector<quint64> Desktop::Stacking() const
@@ -539,15 +704,6 @@ void Desktop::EndDisplay()
 }
 
 namespace {
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 void setCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                   const std::vector<uint32_t>& values)
@@ -567,8 +723,8 @@ xcb_window_t createPanel(xcb_connection_t* c, const xcb_screen_t* screen, const 
                       screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
     const char title[] = "Panel";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
-    const xcb_atom_t dock = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, atomNamed(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    const xcb_atom_t dock = InternAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, InternAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
     setCardinals(c, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
                  { 15, uint32_t(strip.x()), uint32_t(strip.y()), uint32_t(strip.width()), uint32_t(strip.height()), 0,
                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
@@ -585,7 +741,7 @@ bool selectionOwned(const QString& display, const char* selection)
     bool owned = false;
     if (!xcb_connection_has_error(c)) {
         xcb_get_selection_owner_reply_t* reply
-            = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, selection)), nullptr);
+            = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, InternAtom(c, selection)), nullptr);
         owned = reply && reply->owner != XCB_NONE;
         std::free(reply);
     }
@@ -624,8 +780,7 @@ bool Desktop::startWindowManager(WindowManager windowManager)
             return false;
     }
     m_wm.setProcessEnvironment(Environment());
-    m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.setStandardErrorFile(QProcess::nullDevice());
+    m_wmSaid.Into(m_wm);
     m_wm.start();
     const bool announced = WaitUntil([&] {
         const bool managing = Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
@@ -650,7 +805,7 @@ bool Desktop::takesWindowsIn() const
         const xcb_window_t probe = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, 0, nullptr);
-        const xcb_atom_t clientList = atomNamed(c, "_NET_CLIENT_LIST");
+        const xcb_atom_t clientList = InternAtom(c, "_NET_CLIENT_LIST");
         const auto listed = [&] {
             xcb_get_property_reply_t* reply = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
@@ -670,8 +825,9 @@ bool Desktop::takesWindowsIn() const
             takenIn = WaitUntil(listed, 2000);
         }
         xcb_destroy_window(c, probe);
+        xcb_flush(c);
         // Gone from the list before any test's window comes.
-        WaitUntil([&] { return !listed(); }, 5000);
+        takenIn = takenIn && WaitUntil([&] { return !listed(); }, 30000);
     }
     xcb_disconnect(c);
     return takenIn;
@@ -689,10 +845,10 @@ bool Desktop::ReservePanel(Edge edge, int thickness)
     const uint32_t top = atTop ? 0 : height - uint32_t(thickness);
     const xcb_window_t panel = createPanel(c, screen, QRect(0, int(top), int(width), thickness));
     // Left, right, top, bottom; then where along each edge the strip runs.
-    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+    setCardinals(c, panel, InternAtom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                  { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness), 0, 0, 0, 0, 0,
                    atTop ? width - 1 : 0, 0, atTop ? 0 : width - 1 });
-    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+    setCardinals(c, panel, InternAtom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
                  { 0, 0, atTop ? uint32_t(thickness) : 0, atTop ? 0 : uint32_t(thickness) });
     // Taken in once the work area shows it.
     const QRect expected(0, atTop ? thickness : 0, int(width), int(height) - thickness);
@@ -714,7 +870,7 @@ bool Desktop::ReservePanelOn(const QRect& monitor, Edge edge, int thickness)
     const uint32_t bottom = atTop ? 0 : uint32_t(screen->height_in_pixels - strip.top());
     const uint32_t first = uint32_t(strip.left());
     const uint32_t last = uint32_t(strip.right());
-    setCardinals(c, panel, atomNamed(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+    setCardinals(c, panel, InternAtom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                  { 0, 0, top, bottom, 0, 0, 0, 0, atTop ? first : 0, atTop ? last : 0, atTop ? 0 : first,
                    atTop ? 0 : last });
     // Taken in once the window manager lists it among the windows it manages.
@@ -805,6 +961,7 @@ void Desktop::SlowDragTitleBar(const XWindow& w, int dx, int dy, int step) const
     }
     Pause(60);
     Release(to);
+    waitForDragEnd();
 }
 
 void Desktop::ClickCloseBox(const XWindow& w) const
@@ -1238,29 +1395,48 @@ bool ProgramTest::WaitForStartEnabled(const e2e::XWindow& w, int contentHeight, 
 
 bool ProgramTest::ImportQuickPicture(const QString& path)
 {
-    // As a person does, the keys are typed once the Quick shot window is in
-    // front again (after an import before, the window manager gives it the
-    // focus back a moment after the import window went).
-    const std::vector<quint64> quick = desktop.VisibleWindowsTitled(QStringLiteral("Quorvane: Quick shot"));
-    if (quick.size() == 1)
-        e2e::WaitUntil([&] { return desktop.ActiveWindow() == quick.front(); }, 5000);
-    desktop.Key(QStringLiteral("ctrl+o"));
-    if (!desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) {
-        ADD_FAILURE() << "the import window did not appear";
+    ::testing::AssertionResult chosen = OpenImportWindow();
+    if (chosen)
+        chosen = ChooseInOpenImportWindow(path);
+    if (!chosen) {
+        ADD_FAILURE() << chosen.message();
         return false;
     }
-    desktop.Key(QStringLiteral("ctrl+i"));
+    return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
+}
+
+::testing::AssertionResult ProgramTest::OpenImportWindow(e2e::XWindow* import) const
+{
+    // As a person does, the key is typed once Quick shot is in front (after
+    // an import before, the window manager gives it the focus back a moment
+    // after the import window went).
+    const std::optional<e2e::XWindow> quick = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot"));
+    if (!quick)
+        return ::testing::AssertionFailure() << "no Quick shot window to open the import window from";
+    if (::testing::AssertionResult typed = desktop.KeyOn(*quick, QStringLiteral("ctrl+o")); !typed)
+        return typed;
+    const std::optional<e2e::XWindow> opened = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
+    if (!opened)
+        return ::testing::AssertionFailure() << "the import window did not appear";
+    if (import)
+        *import = *opened;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramTest::ChooseInOpenImportWindow(const QString& path) const
+{
+    const std::optional<e2e::XWindow> import = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
+    if (!import)
+        return ::testing::AssertionFailure() << "no import window is open";
+    if (::testing::AssertionResult typed = desktop.KeyOn(*import, QStringLiteral("ctrl+i")); !typed)
+        return typed;
     const std::optional<e2e::XWindow> dialog
         = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."));
-    if (!dialog) {
-        ADD_FAILURE() << "the file dialog did not appear";
-        return false;
-    }
-    // The path is typed once the dialog has the focus.
-    e2e::WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }, 5000);
-    desktop.Type(path);
-    desktop.Key(QStringLiteral("Return"));
-    return desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"));
+    if (!dialog)
+        return ::testing::AssertionFailure() << "the file dialog did not appear";
+    if (::testing::AssertionResult typed = desktop.TypeInto(*dialog, path); !typed)
+        return typed;
+    return desktop.KeyOn(*dialog, QStringLiteral("Return"));
 }
 
 int ProgramTest::QuickPictures() const
@@ -1295,18 +1471,27 @@ bool ProgramTest::ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QStrin
     desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 434, 43)); // System files
     desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 562, 230)); // Set
     const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
-    if (!desktop.WaitForWindow(quorvane.Pid(), dialogTitle)) {
+    const std::optional<e2e::XWindow> dialog = desktop.WaitForWindow(quorvane.Pid(), dialogTitle);
+    if (!dialog) {
         ADD_FAILURE() << "no folder dialog";
         return false;
     }
-    desktop.Type(folder);
-    desktop.Key(QStringLiteral("Return"));
+    ::testing::AssertionResult typed = desktop.TypeInto(*dialog, folder);
+    if (typed)
+        typed = desktop.KeyOn(*dialog, QStringLiteral("Return"));
+    if (!typed) {
+        ADD_FAILURE() << typed.message();
+        return false;
+    }
     if (!desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle)) {
         ADD_FAILURE() << "the folder dialog did not close";
         return false;
     }
     // As a person does, the next clicks come once the window is in front again.
-    e2e::WaitUntil([&] { return desktop.ActiveWindow() == prefs.id; }, 5000);
+    if (const ::testing::AssertionResult back = desktop.WaitForFocus(prefs.id); !back) {
+        ADD_FAILURE() << back.message();
+        return false;
+    }
     desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 375, 305)); // PNG
     desktop.Click(e2e::ContentPoint(prefs, kPreferencesContentHeight, 108, 360)); // Change
     return true;
@@ -1314,6 +1499,9 @@ bool ProgramTest::ChangeSystemFilesToPng(const e2e::XWindow& prefs, const QStrin
 
 std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
 {
+    // It follows the two runs of the settings tool that Change makes, each
+    // slow on a busy machine (a sanitizer build checks for leaks as each
+    // ends); only a program that never shows it takes longer.
     std::optional<e2e::XWindow> prompt;
     e2e::WaitUntil([&] {
         for (const e2e::XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
@@ -1321,7 +1509,7 @@ std::optional<e2e::XWindow> ProgramTest::WaitForLogOutPrompt() const
                 prompt = w;
         }
         return prompt.has_value();
-    });
+    }, 60000);
     return prompt;
 }
 

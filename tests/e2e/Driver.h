@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "framework/Database.h"
+#include "support/KeptOutput.h"
 
 struct xcb_connection_t;
 class PrivateSessionBus;
@@ -134,7 +135,8 @@ public:
     void Click(QPoint global, int button = 1) const;
     void Press(QPoint global, int button = 1) const;
     void Release(QPoint global, int button = 1) const;
-    // Presses at from, moves there in steps and releases at to.
+    // Presses at from, moves there in steps and releases at to; returns
+    // once the drag has ended (waitForDragEnd).
     void Drag(QPoint from, QPoint to) const;
     // Presses, holds the button for holdMs without moving, and releases.
     void PressAndRelease(QPoint global, int holdMs) const;
@@ -154,7 +156,17 @@ public:
     // Waits for a viewable window of pid titled title (any title when empty).
     std::optional<XWindow> WaitForWindow(qint64 pid, const QString& title, int timeoutMs = 15000) const;
     // Waits until no viewable window of pid is titled title.
-    bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = 10000) const;
+    bool WaitForWindowGone(qint64 pid, const QString& title, int timeoutMs = kClosingMs) const;
+    // How long a window may take to go once closed: a capture window closed
+    // right after a capture first waits for the capture tool to end (a
+    // sanitizer build checks for leaks as it ends), and Quick shot's
+    // closing always runs the script that hands the desktop picture back,
+    // which the program gives up to 20 s. On a busy machine each is slow;
+    // only a hung program takes longer.
+    static constexpr int kClosingMs = 60000;
+    // The windows of pid as a failure tells them: each one's title, whether
+    // it is viewable, and its place.
+    std::string DescribeWindowsOf(qint64 pid) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
     // The ids of the viewable windows titled title, any process.
@@ -181,10 +193,32 @@ public:
     // none), and its stacking of the windows it manages, bottom first
     // (_NET_CLIENT_LIST_STACKING).
     quint64 ActiveWindow() const;
-    // Waits until the active window is one of pid's: keys typed before then
-    // (just after a dialog went, say) would go to no window of it.
-    bool WaitForActiveWindowOf(qint64 pid, int timeoutMs = 5000) const;
     std::vector<quint64> Stacking() const;
+
+    // Keys go where a user sees they go: to the window that has the focus.
+    // A window has it once the window manager made it the active window
+    // (its own keys, such as alt+F4, act on that one) and the X server's
+    // input focus is in it (the program's keys, such as ctrl+q, go there; a
+    // toolkit takes the focus itself when the window manager asks it to,
+    // late on a busy machine). Keys typed before then (a window just
+    // opened, a dialog just gone) would go to another window or to none.
+    //
+    // Waits until window (a top-level window's id) has the focus; when it
+    // never comes, the failure says where the focus is instead.
+    ::testing::AssertionResult WaitForFocus(quint64 window, int timeoutMs = kFocusMs) const;
+    // The same for any window of pid; *window (when given) is the one.
+    ::testing::AssertionResult WaitForFocusOf(qint64 pid, quint64* window = nullptr, int timeoutMs = kFocusMs) const;
+    // Presses keys on w once it has the focus, as a user who looks first:
+    // never when it does not get it (then the failure says why).
+    ::testing::AssertionResult KeyOn(const XWindow& w, const QString& keys) const;
+    // Presses keys once a window of pid has the focus.
+    ::testing::AssertionResult KeyOnWindowOf(qint64 pid, const QString& keys) const;
+    // Types text into w once it has the focus.
+    ::testing::AssertionResult TypeInto(const XWindow& w, const QString& text) const;
+    // How long a window may take to get the focus: on a loaded machine the
+    // window manager and the toolkit each take their time; only a window
+    // that never gets it takes longer.
+    static constexpr int kFocusMs = 30000;
     // Ends the X server, as the end of a session without a session manager
     // does: every client's connection breaks.
     void EndDisplay();
@@ -217,7 +251,8 @@ public:
     // content's end).
     void Wheel(QPoint at, int clicks, bool down = true) const;
 
-    // Moves a window as a person does: drags its title bar by (dx, dy).
+    // Moves a window as a person does: drags its title bar by (dx, dy);
+    // returns once the window manager has ended the move.
     void DragTitleBar(const XWindow& w, int dx, int dy) const;
     // The same, slowly, as a hand that takes its time: the pointer goes the
     // way in steps of at most step pixels, each a mouse move of its own.
@@ -241,6 +276,11 @@ public:
     bool PaintRootPattern(const QString& folder) const;
 
 private:
+    // Waits until a drag whose button was released has ended: the window
+    // manager has read the release (it moves a window until then, which may
+    // be after the window stood at its place; a click or a key before then
+    // would be the move's, and get lost). A failure when it never does.
+    void waitForDragEnd() const;
     // Once the server runs: its monitors set, then the window manager
     // started; the display cleared (not Ready()) when either fails.
     void setUp(const std::function<bool()>& setMonitors, WindowManager windowManager);
@@ -263,6 +303,7 @@ private:
 
     QProcess m_xvfb; // the X server: Xvfb, or Xorg with the dummy driver
     std::unique_ptr<QTemporaryDir> m_serverFolder; // Xorg's configuration and log
+    KeptOutput m_wmSaid { QStringLiteral("the window manager") }; // shown when the test failed
     QProcess m_wm;
     std::unique_ptr<PrivateSessionBus> m_bus; // the desktops' own window managers'
     QString m_display;
@@ -431,13 +472,6 @@ protected:
     static constexpr int kPreferencesContentHeight = 480;
     static constexpr int kFolderShotContentHeight = 380;
     static constexpr int kPartialShotContentHeight = 670;
-    // How long a capture window may take to go once closed right after a
-    // capture: the program first waits for the capture tool to end (a
-    // sanitizer build checks for leaks as it ends), then Quick shot's
-    // closing runs the script that hands the desktop picture back, which
-    // the program gives up to 20 s. On a busy machine each is slow; only a
-    // hung program takes longer.
-    static constexpr int kClosingAfterACaptureMs = 60000;
 
     ProgramTest() = default;
     // On a screen of another size ("1920x1080x24").
@@ -469,7 +503,7 @@ protected:
     e2e::XWindow WaitMain()
     {
         std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
-        EXPECT_TRUE(w.has_value()) << "the main window did not appear";
+        EXPECT_TRUE(w.has_value()) << "the main window did not appear; " << desktop.DescribeWindowsOf(quorvane.Pid());
         return w.value_or(e2e::XWindow {});
     }
     // Presses and releases the main window's picture button whose left edge
@@ -498,6 +532,22 @@ protected:
     // File > Open..., then File > Import... in the import window, the file's
     // path typed into the file dialog. True once the import window closed.
     bool ImportQuickPicture(const QString& path);
+    // Presses keys on the program's window titled title once it has the
+    // focus (Desktop::KeyOn).
+    ::testing::AssertionResult KeyOnWindowTitled(const QString& title, const QString& keys) const
+    {
+        const std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        if (!w)
+            return ::testing::AssertionFailure() << "no window " << title.toStdString() << " for " << keys.toStdString();
+        return desktop.KeyOn(*w, keys);
+    }
+    // File > Open... in the Quick shot window that is open, its key typed
+    // once that window has the focus: the import window (*import) comes.
+    ::testing::AssertionResult OpenImportWindow(e2e::XWindow* import = nullptr) const;
+    // File > Import... in the import window that is open, then path typed
+    // into the file dialog and Return: each key once its window has the
+    // focus.
+    ::testing::AssertionResult ChooseInOpenImportWindow(const QString& path) const;
     // How many quick pictures the data file holds (-1 when it cannot be read).
     int QuickPictures() const;
     // The desktop picture as script 171 reads it back (its reply without the
@@ -517,25 +567,25 @@ protected:
     std::optional<e2e::XWindow> WaitForLogOutPrompt() const;
     // Waits for a message box of the program with that pid (titled
     // "Quorvane" like the main window, which is hidden or not shown then,
-    // but far smaller) and dismisses it with Return. False when none came.
-    bool DismissMessage(qint64 pid, int timeoutMs = 15000)
+    // but far smaller) and dismisses it with Return once it has the focus.
+    // A failure when none came or it never got the focus.
+    ::testing::AssertionResult DismissMessage(qint64 pid, int timeoutMs = 15000)
     {
         const std::optional<e2e::XWindow> message = desktop.WaitForWindow(pid, QStringLiteral("Quorvane"), timeoutMs);
         if (!message)
-            return false;
+            return ::testing::AssertionFailure() << "no message box came";
         EXPECT_LT(message->client.height(), 300) << "not a message box";
-        desktop.Key(QStringLiteral("Return"));
-        return true;
+        return desktop.KeyOn(*message, QStringLiteral("Return"));
     }
     // The main window's place as stored for the next start (table Location
     // of "Preferences1": left, top), and storing one there.
     QStringList StoredMainWindowPlace() const;
     void StoreMainWindowPlace(const QString& left, const QString& top) const;
-    // Ends the program with Ctrl+Q and checks it ended by itself with 0.
+    // Ends the program with Ctrl+Q, typed once a window of it has the
+    // focus, and checks it ended by itself with 0.
     void QuitWithCtrlQ()
     {
-        desktop.WaitForActiveWindowOf(quorvane.Pid());
-        desktop.Key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+q")));
         EXPECT_TRUE(quorvane.WaitForExit()) << "the program did not end by itself";
         EXPECT_EQ(quorvane.ExitStatus(), 0);
     }

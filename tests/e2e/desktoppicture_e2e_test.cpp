@@ -91,7 +91,7 @@ TEST_F(DesktopPictureTest, ATargaStoredFromTheBottomIsTheDesktopPictureTheRightW
     const QImage root = desktop.Grab();
     for (const auto& c : corners)
         EXPECT_TRUE(near(root.pixelColor(c.at), c.colour)) << c.at.x() << "," << c.at.y() << " " << root.pixelColor(c.at).name().toStdString();
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
@@ -453,8 +453,7 @@ TEST_F(DesktopPictureTest, AfterAKillAPictureTheUserSetOnOneXfceWorkspaceStays)
 
     const QString chosen = Picture(QStringLiteral("chosen since.png"), Qt::white);
     ASSERT_EQ(xfconf({ QStringLiteral("-p"), property(1), QStringLiteral("-s"), chosen }).exitCode, 0);
-    OpenQuickShot();
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(OpenQuickShot(), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return pictures() == std::pair { users.first, chosen }; }))
         << pictures().first.toStdString() << " " << pictures().second.toStdString();
@@ -502,7 +501,7 @@ TEST_F(DesktopPictureTest, PlasmaOnAFreshHomeGetsItsOwnPictureBackWithoutAnImage
 {
     ASSERT_TRUE(StartPlasma());
     const std::string fresh = PlasmaWallpapers();
-    ASSERT_EQ(fresh, "[1]\nwallpaperplugin=org.kde.image\n");
+    ASSERT_TRUE(IsPlasmasNewUserLayout(fresh)) << fresh;
     const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
 
     const XWindow quick = OpenQuickShot();
@@ -533,7 +532,8 @@ TEST_F(DesktopPictureTest, AfterAKillTheNextQuickShotClosesBackToTheUsersPlasmaW
 {
     ASSERT_TRUE(StartPlasmaWith(std::nullopt));
     const QString own = Picture(QStringLiteral("beach.png"), Qt::blue);
-    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own }).exitCode, 0);
+    const e2e::CommandResult applied = quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own });
+    ASSERT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
     const std::string users = PlasmaWallpapers();
     // Plasma's command gives every desktop the picture.
     ASSERT_EQ(users, QStringLiteral("[1]\nwallpaperplugin=org.kde.image\nImage=file://%1\n[20]\nwallpaperplugin=org.kde.image\nImage=file://%1\n")
@@ -618,7 +618,8 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
 {
     ASSERT_TRUE(StartPlasmaWith(std::nullopt));
     const QString own = Picture(QStringLiteral("beach.png"), Qt::blue);
-    ASSERT_EQ(quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own }).exitCode, 0);
+    const e2e::CommandResult applied = quorvane.RunAsUser(QStringLiteral("plasma-apply-wallpaperimage"), { own });
+    ASSERT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
     ASSERT_TRUE(e2e::WaitUntil([&] { return PlasmaWallpapers().find("beach.png") != std::string::npos; })) << PlasmaWallpapers();
     const std::string users = PlasmaWallpapers();
     const QString slot = Picture(QStringLiteral("slot.png"), Qt::red);
@@ -630,6 +631,7 @@ TEST_F(DesktopPictureTest, PlasmasShellStoppedNeitherHoldsUpTheClosingNorCostsTh
     ASSERT_TRUE(WaitUntilPlasmaPaints(quick, Qt::red)) << PlasmaColour(quick).name().toStdString();
 
     m_plasma->Stop();
+    ASSERT_TRUE(desktop.WaitForFocus(quick.id));
     QElapsedTimer clock;
     clock.start();
     desktop.Key(QStringLiteral("ctrl+w"));

@@ -67,7 +67,7 @@ TEST_F(DroppedNameTest, APictureWhoseNameIsNotUtf8IsRefusedWithTheImportsMessage
     Picture(QString::fromUtf8("slot\xef\xbf\xbd.png"));
 
     const XWindow quick = OpenQuickShot();
-    desktop.Key(QStringLiteral("ctrl+o"));
+    ASSERT_TRUE(OpenImportWindow());
     DragOntoTheImportWindow("file://" + raw.toPercentEncoding("/"));
     ASSERT_TRUE(DismissMessage(quorvane.Pid(), 5000)) << "no message came";
     EXPECT_EQ(QuickPictures(), 0);

@@ -95,12 +95,12 @@ TEST_F(EditMenuTest, TheQuickShotPathFieldsMenuCopiesAndTheMenuBarPastes)
     // The path field only shows a path; a user may still type into it.
     const QPoint path = e2e::ContentPoint(quick, kQuickContentHeight, 160, 481);
     desktop.Click(path);
-    desktop.Type(QStringLiteral("321"));
+    ASSERT_TRUE(desktop.TypeInto(quick, QStringLiteral("321")));
     ChooseFromContextualMenu(path, SelectAll);
     // Copy is enabled only with a selection: the choice above selected.
     ChooseFromContextualMenu(path, Copy);
 
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     const XWindow main = WaitMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
@@ -111,13 +111,13 @@ TEST_F(EditMenuTest, TheQuickShotPathFieldsMenuCopiesAndTheMenuBarPastes)
     // editing menu, and that one only.
     const std::vector<quint64> before = ViewableWindows();
     ASSERT_TRUE(ContextualMenu(at(45, 456), before).has_value());
-    desktop.Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(desktop.KeyOn(shot, QStringLiteral("Escape")));
     ExpectMenuGoneAndNoOtherFollowing(before);
 
     // The width's text selected, then Edit > Paste from the menu bar.
     desktop.Click(at(45, 456));
-    desktop.Key(QStringLiteral("End"));
-    desktop.Key(QStringLiteral("shift+Home"));
+    ASSERT_TRUE(desktop.KeyOn(shot, QStringLiteral("End")));
+    ASSERT_TRUE(desktop.KeyOn(shot, QStringLiteral("shift+Home")));
     std::optional<XWindow> menu = desktop.OpenMenu(quorvane.Pid(), shot, kEditTitleX);
     ASSERT_TRUE(menu.has_value()) << "the Edit menu did not open";
     ASSERT_GT(menu->client.left(), shot.client.left() + 30) << "not the Edit menu";

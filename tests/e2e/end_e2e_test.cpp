@@ -52,7 +52,7 @@ protected:
         std::optional<XWindow> main = desktop.WaitForWindow(next.Pid(), QStringLiteral("Quorvane"));
         ASSERT_TRUE(main.has_value()) << "no main window";
         EXPECT_EQ(main->client.topLeft(), place);
-        desktop.Key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(desktop.KeyOn(*main, QStringLiteral("ctrl+q")));
         EXPECT_TRUE(next.WaitForExit());
         EXPECT_EQ(next.ExitStatus(), 0);
     }
@@ -76,9 +76,8 @@ TEST_F(EndE2e, QuitSignalsWithQuickShotOpenStoreItsPlaceAndEndWithZero)
 TEST_F(EndE2e, SigtermWhileAFileDialogIsOpenStillQuits)
 {
     const QPoint moved = OpenAndMoveQuickShot();
-    desktop.Key(QStringLiteral("ctrl+o"));
-    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) << "no import window";
-    desktop.Key(QStringLiteral("ctrl+i"));
+    ASSERT_TRUE(OpenImportWindow());
+    ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Untitled"), QStringLiteral("ctrl+i")));
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."))) << "no file dialog";
 
     quorvane.Signal(SIGTERM);

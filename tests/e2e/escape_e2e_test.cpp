@@ -1,10 +1,11 @@
 // Escape on the built program: the picture import window closes with
 // Escape whatever the user did in it before, its menu bar used with the
 // mouse included (no control of that window has the keyboard focus, so the
-// menu bar could keep it).
+// menu bar could keep it), by a program busy when the click came too.
 #include "e2e/Driver.h"
 
 #include <algorithm>
+#include <csignal>
 
 using e2e::XWindow;
 
@@ -16,13 +17,6 @@ protected:
     // The File menu's title in a window's menu bar, from the window's left.
     static constexpr int kFileTitleX = 20;
 
-    XWindow OpenImportWindow()
-    {
-        desktop.Key(QStringLiteral("ctrl+o"));
-        std::optional<XWindow> w = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
-        EXPECT_TRUE(w.has_value()) << "no import window";
-        return w.value_or(XWindow {});
-    }
 };
 
 TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosedWithTheMouse)
@@ -34,15 +28,22 @@ TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosed
     // Each place of the window a person may click to leave the File menu,
     // which drops down over the window's left part: the drop box, the text
     // below it and the Cancel button's row, each right of the menu, and the
-    // menu bar's last title (Help, disabled in this window).
+    // menu bar's last title (Help, disabled in this window); that one also
+    // while the program is busy (stopped), so that it takes the click in
+    // only later, all at once.
     const struct {
         const char* what;
         int y; // in the content; -1: on the menu bar
-    } places[] = { { "the drop box", 84 }, { "the text", 165 }, { "the buttons' row", 215 }, { "the menu bar", -1 } };
+        bool busy;
+    } places[] = { { "the drop box", 84, false },
+                   { "the text", 165, false },
+                   { "the buttons' row", 215, false },
+                   { "the menu bar", -1, false },
+                   { "the menu bar, the program busy", -1, true } };
     for (const auto& place : places) {
         SCOPED_TRACE(place.what);
-        const XWindow import = OpenImportWindow();
-        ASSERT_TRUE(import.viewable);
+        XWindow import;
+        ASSERT_TRUE(OpenImportWindow(&import));
         const std::optional<XWindow> menu = desktop.OpenMenu(quorvane.Pid(), import, kFileTitleX);
         ASSERT_TRUE(menu.has_value()) << "the File menu did not open";
         const QPoint at = place.y < 0
@@ -50,24 +51,25 @@ TEST_F(EscapeTest, TheImportWindowClosesWithEscapeAfterItsMenuWasOpenedAndClosed
             : QPoint(std::max(menu->client.right(), import.client.left() + 150) + 8,
                      e2e::ContentPoint(import, kImportContentHeight, 0, place.y).y());
         ASSERT_LT(at.x(), import.client.right()) << "the menu covers the window";
+        if (place.busy)
+            quorvane.Signal(SIGSTOP);
         desktop.Click(at);
+        if (place.busy)
+            quorvane.Signal(SIGCONT);
         ASSERT_TRUE(e2e::WaitUntil([&] {
             const std::optional<XWindow> m = desktop.Window(menu->id);
             return !m || !m->viewable;
         })) << "the menu did not close";
         // Escape is typed once the import window has the focus.
-        EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == import.id; }, 5000))
-            << "the import window is not the active window";
-        desktop.Key(QStringLiteral("Escape"));
-        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title, 5000)) << "Escape did not close the import window";
+        ASSERT_TRUE(desktop.KeyOn(import, QStringLiteral("Escape")));
+        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title)) << "Escape did not close the import window";
         // The Quick shot window is left and takes the next one.
         if (!desktop.WaitForWindowGone(quorvane.Pid(), title, 100)) {
             desktop.ClickCloseBox(import);
             ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title));
         }
-        e2e::WaitUntil([&] { return desktop.ActiveWindow() == quick.id; }, 5000);
     }
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }

@@ -52,12 +52,25 @@ protected:
 
     void Click(const XWindow& shot, int x, int y) const { desktop.Click(ContentPoint(shot, kFolderShotContentHeight, x, y)); }
 
-    // Presses Start, picks the target window and waits for the file.
-    bool Capture(const XWindow& shot, const XWindow& target, const QString& file) const
+    // Presses Start, picks the target window and waits for the file; when
+    // it does not come, what the folder holds and which windows the program
+    // shows say why.
+    ::testing::AssertionResult Capture(const XWindow& shot, const XWindow& target, const QString& file) const
     {
         Click(shot, 145, 350);
         EXPECT_TRUE(desktop.PickWithCaptureTool(target.frame.center())) << "no window pick for " << file.toStdString();
-        return WaitForFile(file);
+        if (WaitForFile(file))
+            return ::testing::AssertionSuccess();
+        QStringList shown;
+        for (const XWindow& w : desktop.WindowsOf(quorvane.Pid())) {
+            if (w.viewable)
+                shown << QStringLiteral("\"%1\" %2x%3").arg(w.title).arg(w.client.width()).arg(w.client.height());
+        }
+        const QFileInfo info(file);
+        return ::testing::AssertionFailure()
+            << info.fileName().toStdString() << " was not written; the folder holds "
+            << QDir(info.path()).entryList(QDir::Files | QDir::Hidden).join(QStringLiteral(", ")).toStdString()
+            << "; the program shows " << shown.join(QStringLiteral(", ")).toStdString();
     }
 
     // The tool writes the picture whole under its name (it renames it into

@@ -92,8 +92,7 @@ protected:
 
     XWindow OpenPreferences()
     {
-        desktop.WaitForActiveWindowOf(quorvane.Pid());
-        desktop.Key(QStringLiteral("ctrl+comma"));
+        EXPECT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+comma")));
         const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
         EXPECT_TRUE(prefs.has_value()) << "Preferences did not open";
         return prefs.value_or(XWindow {});
@@ -204,13 +203,8 @@ protected:
     // has it in front; returns the main window shown again.
     XWindow CloseCaptureWindow(const QString& title)
     {
-        const std::vector<quint64> shown = desktop.VisibleWindowsTitled(title);
-        EXPECT_EQ(shown.size(), 1u) << title.toStdString();
-        if (!shown.empty()) {
-            EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == shown.front(); }, 5000))
-                << title.toStdString() << " is not in front";
-        }
-        desktop.Key(QStringLiteral("ctrl+w"));
+        EXPECT_EQ(desktop.VisibleWindowsTitled(title).size(), 1u) << title.toStdString();
+        EXPECT_TRUE(KeyOnWindowTitled(title, QStringLiteral("ctrl+w")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), title));
         return WaitMain();
     }
@@ -398,8 +392,7 @@ TEST_F(GoneMonitorE2e, APlaceDraggedToAfterTheMonitorWentStaysThroughQuickShot)
     ASSERT_GT(main.frame.bottom(), kPrimary.bottom());
 
     const XWindow quick = OpenCaptureWindow(main, 330, QStringLiteral("Quorvane: Quick shot"));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.ActiveWindow() == quick.id; }, 5000)) << "Quick shot is not in front";
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     const XWindow shown = WaitMain();
     EXPECT_EQ(shown.frame.topLeft(), chosen) << "shown at " << shown.frame.x() << "," << shown.frame.y();

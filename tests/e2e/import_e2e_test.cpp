@@ -30,22 +30,8 @@ protected:
     // file's path typed into the file dialog.
     void ChooseInImportWindow(const QString& path)
     {
-        desktop.Key(QStringLiteral("ctrl+o"));
-        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"))) << "no import window";
-        ChooseInOpenImportWindow(path);
-    }
-    // File > Import... in the import window that is open, and the file's
-    // path typed into the file dialog.
-    void ChooseInOpenImportWindow(const QString& path)
-    {
-        desktop.Key(QStringLiteral("ctrl+i"));
-        const std::optional<XWindow> dialog
-            = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Seleting a desktop picture..."));
-        ASSERT_TRUE(dialog) << "no file dialog";
-        // The path is typed once the dialog has the focus.
-        e2e::WaitUntil([&] { return desktop.ActiveWindow() == dialog->id; }, 5000);
-        desktop.Type(path);
-        desktop.Key(QStringLiteral("Return"));
+        ASSERT_TRUE(OpenImportWindow());
+        ASSERT_TRUE(ChooseInOpenImportWindow(path));
     }
 
     // Opens Quick shot, chooses path in its import window and waits for the
@@ -67,10 +53,10 @@ protected:
     void ImportInTheOpenWindowAndCloseQuickShot(const QString& path)
     {
         ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
-        ChooseInOpenImportWindow(path);
+        ASSERT_TRUE(ChooseInOpenImportWindow(path));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
         EXPECT_TRUE(e2e::WaitUntil([&] { return QuickPictures() == 1; }));
-        desktop.Key(QStringLiteral("ctrl+w"));
+        ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     }
 
@@ -81,10 +67,9 @@ protected:
     {
         ASSERT_TRUE(DismissMessage(quorvane.Pid(), 5000)) << "no message came";
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane")));
-        ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
-        desktop.Key(QStringLiteral("Escape"));
+        ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Untitled"), QStringLiteral("Escape")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")));
-        desktop.Key(QStringLiteral("ctrl+w"));
+        ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
         EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
         QuitWithCtrlQ();
     }
@@ -157,7 +142,7 @@ TEST_F(ImportTest, APictureWithinTheLimitsIsImportedWhateverTheUsersImageMagickP
     OpenQuickShot();
     EXPECT_TRUE(ImportQuickPicture(path)) << "the import window stayed open";
     EXPECT_EQ(QuickPictures(), 1);
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
@@ -175,13 +160,13 @@ TEST_F(ImportTest, TheDialogListsEveryPictureTypeAtOnce)
     QThread::msleep(500);
     // From the name field back to the list, its first file chosen, opened.
     for (const char* key : { "shift+Tab", "Down", "space", "Return" }) {
-        desktop.Key(QString::fromLatin1(key));
+        ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Seleting a desktop picture..."), QString::fromLatin1(key)));
         QThread::msleep(200);
     }
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled")))
         << "the picture was not there to choose";
     EXPECT_EQ(QuickPictures(), 1);
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
@@ -237,7 +222,7 @@ TEST_F(ImportTest, ADecodingKilledFromOutsideGetsTheMessageAndTheProgramGoesOn)
     EXPECT_EQ(QuickPictures(), 0);
 
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"), 2000));
-    ChooseInOpenImportWindow(endless);
+    ASSERT_TRUE(ChooseInOpenImportWindow(endless));
     // Its time is the decoder's time on a processor: on a loaded machine
     // the refusal comes that much later on the clock.
     ASSERT_TRUE(DismissMessage(quorvane.Pid(), 120000)) << "no message came";
@@ -270,7 +255,7 @@ TEST_F(ImportTest, CtrlCThatTheProgramIgnoresLeavesItsImportAlone)
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Untitled"))) << "not imported";
     EXPECT_EQ(QuickPictures(), 1);
     EXPECT_FALSE(desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"), 500)) << "a message came";
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }
@@ -299,7 +284,7 @@ TEST_F(ImportTest, ADecodingsFolderLeftByAKilledProgramGoesAtTheNextImport)
     EXPECT_TRUE(ImportQuickPicture(ordinary)) << "the import window stayed open";
     EXPECT_EQ(QuickPictures(), 1);
     EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(KeyOnWindowTitled(QStringLiteral("Quorvane: Quick shot"), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 }

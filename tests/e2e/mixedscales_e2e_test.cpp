@@ -271,8 +271,7 @@ TEST_P(AcrossTheBoundaryE2e, EachPictureButtonOpensItsWindow)
         // Closed from the keyboard: under xfwm4 on this server, a close
         // button over the monitor without an output of its own does not
         // always answer a click.
-        e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
-        desktop.Key(QStringLiteral("alt+F4"));
+        ASSERT_TRUE(desktop.KeyOn(opened, QStringLiteral("alt+F4")));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
         // The main window comes back at the height it stood at, where the
         // capture window was moved only by the program, as far as it took
@@ -446,8 +445,7 @@ TEST_P(HandOverAtTwoScalesE2e, FolderShotOpensAtTheMainWindowsHeightAndTheMainWi
             EXPECT_NEAR(folder.client.left(), before.client.left(), 1)
                 << "Folder shot at " << folder.client.left() << ", the main window at " << before.client.left();
         }
-        e2e::WaitUntil([&] { return desktop.ActiveWindow() == folder.id; }, 5000);
-        desktop.Key(QStringLiteral("alt+F4"));
+        ASSERT_TRUE(desktop.KeyOn(folder, QStringLiteral("alt+F4")));
         ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), folder.title));
 
         // Back where it stood, at the scale it had: Folder shot was moved
@@ -627,10 +625,10 @@ protected:
             const double scale = double(opened.client.width()) / width;
             desktop.Click(ContentPoint(opened, kPreferencesContentHeight, 340, 440, scale));
         } else {
-            e2e::WaitUntil([&] { return desktop.ActiveWindow() == opened.id; }, 5000);
-            desktop.Key(QStringLiteral("alt+F4"));
+            ASSERT_TRUE(desktop.KeyOn(opened, QStringLiteral("alt+F4")));
         }
-        EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title));
+        ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), opened.title))
+            << opened.title.toStdString() << " did not close";
     }
 };
 
@@ -674,7 +672,7 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
                     || std::abs(opened.frame.left() - fitted) <= 1)
             << opened.title.toStdString() << " at " << opened.client.left() << ", the main window at "
             << before.client.left();
-        Close(opened, width);
+        ASSERT_NO_FATAL_FAILURE(Close(opened, width));
 
         // The main window back where it stood, at its size. A window manager
         // that takes a window shown again wholly onto one monitor moves it

@@ -98,7 +98,7 @@ TEST_P(MonitorsE2e, WindowsOnTheSmallMonitorStandBelowItsPanel)
     CloseWindow(quick);
     main = WaitMain();
 
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOn(main, QStringLiteral("ctrl+comma")));
     const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     EXPECT_TRUE(Within(*prefs, SmallUsable()));

@@ -82,7 +82,7 @@ TEST_P(PanelE2e, StartOfEachCaptureWindowIsReachedWithTheWheelAndActs)
     ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(Saved()).size() == screen; }, 20000)) << "Quick shot wrote nothing";
     QFile::remove(Saved());
     desktop.ClickCloseBox(quick);
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), quick.title, kClosingAfterACaptureMs));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), quick.title));
 
     // Partial shot: Start, once its check has enabled it.
     main = WaitMain();
@@ -93,7 +93,7 @@ TEST_P(PanelE2e, StartOfEachCaptureWindowIsReachedWithTheWheelAndActs)
     desktop.Click(At(partial, kPartialShotContentHeight, 145, 640));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !QImage(Saved()).isNull(); })) << "Partial shot wrote nothing";
     desktop.ClickCloseBox(partial);
-    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), partial.title, kClosingAfterACaptureMs));
+    ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), partial.title));
     WaitMain();
     QuitWithCtrlQ();
 }

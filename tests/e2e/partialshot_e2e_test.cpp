@@ -65,7 +65,7 @@ TEST_F(PartialShotTest, TheWholeScreenInPngIsTheCaptureItself)
     const XWindow main = StartMain();
     const XWindow shot = OpenCaptureWindow(main, 175, QStringLiteral("Quorvane: Partial shot"));
     ASSERT_TRUE(shot.viewable);
-    desktop.Key(QStringLiteral("Return")); // pushes Start, enabled or not
+    ASSERT_TRUE(desktop.KeyOn(shot, QStringLiteral("Return"))); // pushes Start, enabled or not
 
     const QString saved = home.DataFolder() + QStringLiteral("/My picture.png");
     const QString capture = home.DataFolder() + QStringLiteral("/Pict.png");

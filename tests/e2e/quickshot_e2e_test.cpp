@@ -67,7 +67,7 @@ TEST_F(QuickShotTest, AnImportedPictureIsShownAClickMakesItTheDesktopPictureAndC
     // stays the one reported.
     EXPECT_EQ(DesktopPicture().toStdString(), ("alias " + original).toStdString());
 
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(quick, QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return DesktopPicture() == QStringLiteral("alias ") + original; }))
         << DesktopPicture().toStdString();

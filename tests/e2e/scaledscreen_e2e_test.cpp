@@ -92,8 +92,8 @@ TEST_P(ScaledScreenE2e, TheDimensionsArePixelsOfThePicture)
     const auto before = shown();
     desktop.Click(At(partial, 95, 265)); // the corner's pop-up
     ASSERT_TRUE(e2e::WaitUntil([&] { return shown() > before; })) << "the corner's pop-up did not open";
-    desktop.Key(QStringLiteral("End"));
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.KeyOn(partial, QStringLiteral("End")));
+    ASSERT_TRUE(desktop.KeyOn(partial, QStringLiteral("Return")));
     ASSERT_TRUE(WaitForStartEnabled(partial, kPartialShotContentHeight, 640, c.scale)) << "Start was not enabled";
     desktop.Click(At(partial, 145, 640));
     ASSERT_TRUE(e2e::WaitUntil([&] { return QImage(saved).size() == QSize(640, 480); }))

@@ -608,7 +608,7 @@ TEST_F(SingleInstanceE2e, ADataFolderLinkOfAnotherUsersIsRefusedWithAMessage)
     const std::optional<XWindow> message = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Quorvane"));
     ASSERT_TRUE(message.has_value()) << "no message";
     EXPECT_LT(message->client.height(), 300) << "not a message box";
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.KeyOn(*message, QStringLiteral("Return")));
     EXPECT_TRUE(quorvane.WaitForExit()) << "it did not end";
     EXPECT_EQ(quorvane.ExitStatus(), 1);
     EXPECT_EQ(FolderEntries(target), QStringList());
@@ -691,18 +691,17 @@ TEST_F(SingleInstanceE2e, ANameTakenInTheAbstractNamespaceDoesNotKeepALaunchFrom
 TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterTheImportDialogLookedIntoTheDataFolder)
 {
     OpenQuickShot();
-    desktop.Key(QStringLiteral("ctrl+o"));
-    const std::optional<XWindow> import = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Untitled"));
-    ASSERT_TRUE(import.has_value()) << "the import window did not appear";
+    XWindow import;
+    ASSERT_TRUE(OpenImportWindow(&import));
     const QString dialog = QStringLiteral("Seleting a desktop picture...");
     ReadsInFolder reads(home.DataFolder());
-    desktop.Key(QStringLiteral("ctrl+i"));
+    ASSERT_TRUE(desktop.KeyOn(import, QStringLiteral("ctrl+i")));
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the file dialog did not appear";
     ASSERT_TRUE(reads.WaitFor(SingleInstance::LockFileName)) << "the file dialog did not look into the data folder";
-    desktop.Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(KeyOnWindowTitled(dialog, QStringLiteral("Escape")));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialog));
 
-    ExpectASecondLaunchReachesTheProgram(*import);
+    ExpectASecondLaunchReachesTheProgram(import);
     quorvane.Signal(SIGTERM);
     EXPECT_TRUE(quorvane.WaitForExit());
     EXPECT_EQ(quorvane.ExitStatus(), 0);
@@ -719,7 +718,7 @@ TEST_F(SingleInstanceE2e, TheProgramStaysTheOnlyOneAfterFolderShotsSaveDialogLoo
     const QString dialog = QStringLiteral("Save");
     ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialog)) << "the save dialog did not appear";
     ASSERT_TRUE(reads.WaitFor(SingleInstance::LockFileName)) << "the save dialog did not look into the data folder";
-    desktop.Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(KeyOnWindowTitled(dialog, QStringLiteral("Escape")));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialog));
 
     ExpectASecondLaunchReachesTheProgram(shot);
@@ -888,14 +887,15 @@ TEST_F(SingleInstanceE2e, WhereNoLockCanBeHadTheUserIsAskedBeforeTheProgramStart
     ASSERT_TRUE(question.has_value()) << "no question";
     EXPECT_LT(question->client.height(), 300) << "not a message box";
     EXPECT_FALSE(QFileInfo::exists(home.DataFolder() + QStringLiteral("/Preferences2"))) << "it started before the answer";
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.KeyOn(*question, QStringLiteral("Return")));
     EXPECT_TRUE(WaitForMainWindow(quorvane.Pid())) << "Open did not open it";
 
     e2e::Program second(desktop, home);
     WithoutLocks(second);
     ASSERT_TRUE(second.Start());
-    ASSERT_TRUE(desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"))) << "no question";
-    desktop.Key(QStringLiteral("Escape"));
+    const std::optional<XWindow> secondQuestion = desktop.WaitForWindow(second.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_TRUE(secondQuestion) << "no question";
+    ASSERT_TRUE(desktop.KeyOn(*secondQuestion, QStringLiteral("Escape")));
     EXPECT_TRUE(second.WaitForExit()) << "Quit did not end it";
     EXPECT_EQ(second.ExitStatus(), 1);
     EXPECT_EQ(desktop.PidsWithWindow(QStringLiteral("Quorvane")), std::vector<qint64> { quorvane.Pid() });

@@ -291,7 +291,7 @@ TEST_F(UnusualStartsTest, AStartWithNoRoomForAPrivateCopySaysSoAndGoesOn)
     const QByteArray line = FileBytes(said);
     EXPECT_TRUE(line.contains("cannot make Temp0.jpg in") && line.contains("private (No space left on device)"))
         << line.constData();
-    desktop.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.KeyOn(*message, QStringLiteral("Return")));
     EXPECT_TRUE(e2e::WaitUntil([&] {
         const std::vector<XWindow> shown = desktop.WindowsOf(quorvane.Pid());
         return std::any_of(shown.begin(), shown.end(), [](const XWindow& w) { return w.client.width() == kMainWidth; });
@@ -424,14 +424,15 @@ TEST_F(UnusualStartsTest, ARelativeHomeStillOffersTheFolderDialog)
     quorvane.SetEnv(QStringLiteral("HOME"), QStringLiteral("rel"));
     quorvane.SetEnv(QStringLiteral("XDG_DESKTOP_DIR"), QString());
     StartMainWindow();
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+comma")));
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 434, 43));
     desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 562, 230));
     const QString dialogTitle = QStringLiteral("Seleting a default export folder...");
-    ASSERT_TRUE(desktop.WaitForWindow(quorvane.Pid(), dialogTitle).has_value()) << "no folder dialog";
-    desktop.Key(QStringLiteral("Escape"));
+    const std::optional<XWindow> dialog = desktop.WaitForWindow(quorvane.Pid(), dialogTitle);
+    ASSERT_TRUE(dialog.has_value()) << "no folder dialog";
+    ASSERT_TRUE(desktop.KeyOn(*dialog, QStringLiteral("Escape")));
     ASSERT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), dialogTitle));
     desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 340, 440));
     WaitMain();

@@ -66,7 +66,7 @@ TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
 
     const XWindow first = OpenFolderShot(main);
     ASSERT_NE(first.id, 0u);
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(first, QStringLiteral("ctrl+w")));
     main = WaitMain();
     // Move the main window: a new opening takes the new place.
     desktop.DragTitleBar(main, 60, -40);
@@ -77,7 +77,7 @@ TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
     ASSERT_NE(second.id, 0u);
     EXPECT_NE(second.id, first.id);
     EXPECT_EQ(second.client.topLeft(), moved);
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOn(second, QStringLiteral("ctrl+w")));
     WaitMain();
 
     EXPECT_TRUE(e2e::WaitUntil([&] { return WindowCount() == windowsAtStart; }))
@@ -88,7 +88,7 @@ TEST_F(WindowsTest, ACaptureWindowOpenedAgainIsANewWindowAndNoneIsLeftBehind)
 TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANewProcess)
 {
     const XWindow main = StartMain();
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOn(main, QStringLiteral("ctrl+comma")));
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     // In the main window's place, raised just enough to stand wholly on the
@@ -103,7 +103,7 @@ TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANe
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Preferences")));
 
     // "Require restart" on, then Close: this process ends, a new one starts.
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+comma")));
     prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value());
     desktop.Click(e2e::ContentPoint(*prefs, kPreferencesContentHeight, 80, 101));
@@ -119,7 +119,7 @@ TEST_F(WindowsTest, PreferencesTakeTheMainWindowsPlaceAndRequireRestartStartsANe
     const qint64 relaunched = pids.front();
     quorvane.Adopt(relaunched);
     EXPECT_NE(relaunched, quorvane.Pid());
-    desktop.Key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(desktop.KeyOnWindowOf(relaunched, QStringLiteral("ctrl+q")));
     EXPECT_TRUE(e2e::WaitUntil([&] { return !quorvane.Running(relaunched); }, 5000)) << "the new process did not end";
 }
 
@@ -129,8 +129,7 @@ TEST_F(WindowsTest, LogOutAfterChangingTheSystemSettingsAsksForTheLogOutAndEnds)
     // ever logs a session out.
     const QString note = UseLogOutNote();
 
-    StartMain();
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOn(StartMain(), QStringLiteral("ctrl+comma")));
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value());
     const QString shots = home.Home() + QStringLiteral("/Shots");

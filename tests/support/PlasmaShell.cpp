@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/HelperProcess.h"
@@ -108,6 +109,14 @@ const QString kDesktopsScript = QStringLiteral(
     "for (var i = 0; i < all.length; ++i)\n"
     "    plugins[String(all[i].id)] = all[i].wallpaperPlugin;\n"
     "print(JSON.stringify({ current: current, shown: shown, plugins: plugins }));\n");
+
+// How a process that is not running ended, as the test's failure tells it.
+QString howItEnded(const QProcess& process)
+{
+    if (process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("ended by signal %1").arg(process.exitCode());
+    return QStringLiteral("ended with exit code %1").arg(process.exitCode());
+}
 
 // The state of a process as /proc shows it ('T' stopped); 0 when unknown.
 char processState(pid_t pid)
@@ -267,11 +276,11 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     // The tests' own platform is offscreen; the shell draws on the X server.
     shellEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(shellEnv);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_said.Into(m_process);
     m_process.start(QStringLiteral("plasmashell"), {});
     if (!m_process.waitForStarted(10000))
         return;
+    m_started = true;
     // Asked nothing but what it holds before its desktops are on view and
     // settled: a script the shell runs while it is still setting them up
     // may leave it with a desktop more. Both are states, looked at again
@@ -295,7 +304,7 @@ PlasmaShell::PlasmaShell(const QProcessEnvironment& env)
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         keys += QStringLiteral(" [%1] %2").arg(it.key(), it->keys.join(QLatin1Char(',')));
     std::fprintf(stderr, "Plasma's shell: %s; %s; the splash screen %s; the activity manager names \"%s\"; it reports %s; its layout holds%s\n",
-        m_process.state() == QProcess::Running ? "running" : "ended",
+        m_process.state() == QProcess::Running ? "running" : qPrintable(howItEnded(m_process)),
         desktopsOnView(display, m_process.processId()) ? "its desktops are on view" : "not every screen shows its desktop",
         m_splash->DesktopReady() ? "heard its desktops are ready" : "heard nothing", qPrintable(managersActivity()),
         qPrintable(Evaluate(kDesktopsScript).value_or(QStringLiteral("nothing"))), qPrintable(keys));
@@ -338,6 +347,11 @@ PlasmaShell::~PlasmaShell()
         bus.unregisterService(QStringLiteral("org.kde.KSplash"));
     }
     QDBusConnection::disconnectFromBus(m_connection);
+    // A shell that went by itself while the test ran (its own crash, say)
+    // is what a failing test must tell first.
+    m_process.waitForFinished(0); // takes in an end not yet seen
+    if (m_started && !m_killed && m_process.state() == QProcess::NotRunning && ::testing::Test::HasFailure())
+        std::fprintf(stderr, "Plasma's shell %s while the test ran\n", qPrintable(howItEnded(m_process)));
     Continue();
     StopProcess(m_process, 5000);
     // Asked to end first; what is left a few seconds later is killed.
@@ -356,6 +370,7 @@ PlasmaShell::~PlasmaShell()
 
 void PlasmaShell::Kill()
 {
+    m_killed = true;
     m_process.kill();
     m_process.waitForFinished(5000);
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "support/KeptOutput.h"
+
 // Plasma's own shell (plasmashell from Debian's plasma-workspace) as a
 // Plasma session runs it, on an X server and a session bus of the test's
 // own: env holds the test's home and folders, DISPLAY and
@@ -13,7 +15,8 @@
 // folder, where the test may put one before it starts (a fresh home has
 // none: Plasma makes its own). Everything it started ends with it, the
 // services the bus started for it too (kactivitymanagerd, kded5,
-// kglobalaccel5), which would outlive the bus and the X server.
+// kglobalaccel5), which would outlive the bus and the X server. What the
+// shell says is shown below the failure of a test that failed.
 //
 //   PlasmaShell shell(env);
 //   ASSERT_TRUE(shell.Ready());
@@ -62,6 +65,7 @@ private:
     // it has one.
     QString managersActivity() const;
 
+    KeptOutput m_said { QStringLiteral("plasmashell") }; // outlives the process
     QProcess m_process;
     std::unique_ptr<Splash> m_splash; // the session's splash screen, which the shell tells of its start
     QString m_connection; // the test's own connection to the bus
@@ -69,4 +73,6 @@ private:
     QByteArray m_bus;      // the bus's address
     QByteArray m_marker;   // in the environment of everything started under the shell
     bool m_ready = false;
+    bool m_started = false;
+    bool m_killed = false; // by Kill, as the test meant
 };

@@ -7,7 +7,7 @@ PrivateSessionBus::PrivateSessionBus(const QProcessEnvironment& env)
     QProcessEnvironment busEnv = env;
     busEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_session.setProcessEnvironment(busEnv);
-    m_session.setStandardErrorFile(QProcess::nullDevice());
+    m_said.Into(m_session, KeptOutput::Channels::ErrorOnly);
     // The session lasts while its one program, cat, reads standard input:
     // until the test closes it.
     m_session.start(QStringLiteral("dbus-run-session"),

@@ -85,3 +85,14 @@ inline QStringList PlasmaDesktopIds(const std::string& lines)
     }
     return ids;
 }
+
+// Whether lines PlasmaWallpaperLines gave are those of the layout Plasma
+// makes for a new user: one desktop with the image wallpaper and no Image
+// line. Its number is Plasma's own choice: a shell that started before its
+// activity manager answered made a desktop of no activity first, and the
+// activity's own comes after the panel's.
+inline bool IsPlasmasNewUserLayout(const std::string& lines)
+{
+    const QStringList ids = PlasmaDesktopIds(lines);
+    return ids.size() == 1 && lines == "[" + ids.front().toStdString() + "]\nwallpaperplugin=org.kde.image\n";
+}

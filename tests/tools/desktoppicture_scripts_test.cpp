@@ -1221,6 +1221,16 @@ protected:
         ASSERT_TRUE(m_shell->Ready()) << "Plasma's shell did not start";
     }
     QString Layout() const { return m_dir.filePath("config/plasma-org.kde.plasma.desktop-appletsrc"); }
+    // Sets picture on every desktop with Plasma's own command, as a user
+    // does; a failure says what the command said.
+    ::testing::AssertionResult ApplyWithPlasmasCommand(const QString& picture) const
+    {
+        const Outcome r = Command("plasma-apply-wallpaperimage", { picture });
+        if (r.exitCode == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "plasma-apply-wallpaperimage ended with " << r.exitCode << ": "
+                                             << r.out.toStdString() << r.err.toStdString();
+    }
     std::string WallpaperLines(const QStringList& only = {}) const { return PlasmaWallpaperLines(FileBytes(Layout()), only); }
     // The Image value of a desktop as Plasma's shell holds it.
     std::string ImageInShell(const QString& id) const
@@ -1341,7 +1351,7 @@ TEST_F(PlasmaDesktopTest, AFreshHomeGetsPlasmasOwnPictureBackWithoutAnImageLine)
         return own.isValid() && own != Qt::black && Near(own, first) && Near(own, second);
     }));
     const std::string lines = WallpaperLines();
-    ASSERT_EQ(lines, "[1]\nwallpaperplugin=org.kde.image\n");
+    ASSERT_TRUE(IsPlasmasNewUserLayout(lines)) << lines;
 
     // Without a picture file, the kept setting is what is reported.
     const QString reported = Reported();
@@ -1360,7 +1370,7 @@ TEST_F(PlasmaDesktopTest, TheUsersWallpaperFromPlasmasCommandComesBackAfterThePr
 {
     StartPlasmaWith(std::nullopt);
     const QString user = Picture("beach.png", Qt::blue);
-    ASSERT_EQ(Command("plasma-apply-wallpaperimage", { user }).exitCode, 0);
+    ASSERT_TRUE(ApplyWithPlasmasCommand(user));
     ASSERT_TRUE(WaitUntilPainted(Qt::blue)) << Painted().name().toStdString();
     const std::string users = WallpaperLines();
     // Plasma's command gives every desktop the picture.
@@ -1392,7 +1402,7 @@ TEST_F(PlasmaDesktopTest, AUsersPictureThatCannotBeLoadedNeverLeavesTheSlotsPict
     const QString named = Picture("what?.png", Qt::yellow);
     const QString spaced = Picture("ends in a space.png ", Qt::green);
     auto setWithPlasmasCommand = [&](const QString& picture, const std::string& line) {
-        ASSERT_EQ(Command("plasma-apply-wallpaperimage", { picture }).exitCode, 0);
+        ASSERT_TRUE(ApplyWithPlasmasCommand(picture));
         ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find(line) != std::string::npos; })) << WallpaperLines();
     };
     const struct {
@@ -1487,7 +1497,7 @@ TEST_F(PlasmaDesktopTest, AStoppedShellNeitherHoldsTheToolUpNorLosesTheUsersLine
 {
     StartPlasmaWith(std::nullopt);
     const QString user = Picture("beach.png", Qt::blue);
-    ASSERT_EQ(Command("plasma-apply-wallpaperimage", { user }).exitCode, 0);
+    ASSERT_TRUE(ApplyWithPlasmasCommand(user));
     ASSERT_TRUE(WaitUntil([&] { return WallpaperLines().find("beach.png") != std::string::npos; })) << WallpaperLines();
     const std::string users = WallpaperLines();
 
