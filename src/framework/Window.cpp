@@ -263,13 +263,15 @@ QPoint Window::scrolledBy() const
     return QPoint(m_scroller->horizontalScrollBar()->value(), m_scroller->verticalScrollBar()->value());
 }
 
-QRect Window::frameOnDisplay() const
+QRect Window::frameOnDisplay() const { return frameOnDisplayAt(QPoint(m_left, m_top)); }
+
+QRect Window::frameOnDisplayAt(const QPoint& place) const
 {
     const QSize shown = shownSize();
     const int menuHeight = menuBarHeight();
     const qint64 height = std::min<qint64>(qint64(shown.height()) + menuHeight, kDisplayMax + 1 - kDisplayMin);
-    return QRect(displayable(m_left, shown.width()), displayable(qint64(m_top) - menuHeight, height), shown.width(),
-                 int(height));
+    return QRect(displayable(place.x(), shown.width()), displayable(qint64(place.y()) - menuHeight, height),
+                 shown.width(), int(height));
 }
 
 void Window::applyGeometry()
@@ -397,13 +399,20 @@ void Window::readMonitor()
         handle->setScreen(monitor); // taken in as any change of monitor (event)
 }
 
-QPoint Window::CornerOnDisplay() const
+QPoint Window::CornerOnDisplay() const { return cornerOnDisplayAt(QPoint(m_left, m_top)); }
+
+QPoint Window::cornerOnDisplayAt(const QPoint& place) const
 {
-    const QRect frame = frameOnDisplay();
+    const QRect frame = frameOnDisplayAt(place);
     return Screen::Counting(frame).ToDisplay(frame.topLeft());
 }
 
 QPoint Window::PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const
+{
+    return placeOnDisplayOf(other, QPoint(other.Left(), other.Top()), scaleOf);
+}
+
+QPoint Window::placeOnDisplayOf(const Window& other, const QPoint& otherPlace, const Window& scaleOf) const
 {
     // Where no monitor is scaled, Left and Top are the display's pixels
     // wherever a window stands: they are handed over as they are.
@@ -412,8 +421,8 @@ QPoint Window::PlaceOnDisplayOf(const Window& other, const Window& scaleOf) cons
     for (int i = 0; i < count; ++i)
         scaled = scaled || !qFuzzyCompare(Screen(i).Scale(), 1.0);
     if (!scaled)
-        return QPoint(other.Left(), other.Top());
-    const QPoint corner = other.CornerOnDisplay();
+        return otherPlace;
+    const QPoint corner = other.cornerOnDisplayAt(otherPlace);
     const QSize size = frameOnDisplay().size();
     Screen on = Screen::Counting(scaleOf.frameOnDisplay());
     if (!on.HoldsMiddleOf(corner, size)) {
@@ -461,6 +470,14 @@ void Window::SetSize(int width, int height)
         m_top = main.AvailableTop() + std::max(0, (main.AvailableHeight() - m_height) / 2);
     }
     applyGeometry();
+}
+
+void Window::OpenAtPlaceOf(const Window& other, int left, int top)
+{
+    const QPoint place = placeOnDisplayOf(other, QPoint(left, top), other);
+    SetTop(place.y());
+    SetLeft(place.x());
+    FitOnScreen();
 }
 
 void Window::FitOnScreen()

@@ -122,6 +122,15 @@ public:
     // it does (else still on scaleOf's). Where no monitor is scaled: other's
     // Left and Top.
     QPoint PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const;
+    // Opens in other's place: Top, then Left, become the numbers that put
+    // this window's own area's top-left corner on the display where left
+    // and top put other's (counted as PlaceOnDisplayOf counts them, at
+    // other's scale where this window's middle lies over its monitor), and
+    // the window is then moved just as far as it takes to stand wholly on
+    // one monitor (FitOnScreen). A window wider or taller than other would
+    // otherwise stand, at the same numbers, where its middle lies: on a
+    // monitor of another scale, at a place that scale counts anew.
+    void OpenAtPlaceOf(const Window& other, int left, int top);
     // Whether the window still stands where the last FitOnScreen left it, or
     // where the window manager then put it as it took it in: neither the
     // user, nor code has moved it since, nor the window manager once it was
@@ -269,6 +278,13 @@ private:
     // it: Left/Top moved, where they lie beyond, into what the display can
     // hold.
     QRect frameOnDisplay() const;
+    // The same, were Left and Top place.
+    QRect frameOnDisplayAt(const QPoint& place) const;
+    // Where the window's own area would stand on the display, in its
+    // pixels, were Left and Top place.
+    QPoint cornerOnDisplayAt(const QPoint& place) const;
+    // PlaceOnDisplayOf, other given Left and Top otherPlace.
+    QPoint placeOnDisplayOf(const Window& other, const QPoint& otherPlace, const Window& scaleOf) const;
     // The pointer's place from the window's own top-left corner (its menu
     // bar's), in the window's units, as the display server counts it; none
     // where it does not (off X11, a window not shown).
