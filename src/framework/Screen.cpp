@@ -320,6 +320,20 @@ QScreen* countedOn(const QRect& device, QScreen* counted)
 
 }
 
+namespace {
+
+// A shown top-level window's own area in the display's pixels, as the X
+// server has it now; none off X11 or when it does not say.
+std::optional<QRect> serverArea(QWindow* window)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    xcb_connection_t* c = ApplicationX11Connection();
+    return c ? onDisplay(c, window) : std::nullopt;
+}
+
+}
+
 std::optional<QPoint> ScaledWindowPlace(QWindow* window)
 {
     // The window's own scale does not tell: the toolkit may count it, for a
@@ -327,12 +341,9 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
     const QList<QScreen*> screens = QGuiApplication::screens();
     const bool scaled = std::any_of(screens.begin(), screens.end(),
                                     [](QScreen* s) { return !qFuzzyCompare(s->devicePixelRatio(), 1.0); });
-    if (!window || !window->handle() || !scaled)
+    if (!scaled)
         return std::nullopt;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
-        return std::nullopt;
-    const std::optional<QRect> device = onDisplay(c, window);
+    const std::optional<QRect> device = serverArea(window);
     if (!device)
         return std::nullopt;
     // Counted at the scale of the monitor that holds the window's middle,
@@ -381,37 +392,22 @@ bool CountedOnItsMonitor(QWindow* window)
 bool KeepsItsMonitor(QWindow* window, QScreen* from)
 {
     QScreen* to = window ? window->screen() : nullptr;
-    if (!to || !from || to == from || !window->handle() || !QGuiApplication::screens().contains(from))
-        return false;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
+    if (!to || !from || to == from || !QGuiApplication::screens().contains(from))
         return false;
     // Where the window stands, still at from's scale.
-    const std::optional<QRect> device = onDisplay(c, window);
+    const std::optional<QRect> device = serverArea(window);
     return device && middleComesBack(*device, *from, *to);
 }
 
 std::optional<QSize> SizeOnDisplay(QWindow* window)
 {
-    if (!window || !window->handle())
-        return std::nullopt;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
-        return std::nullopt;
-    const std::optional<QRect> device = onDisplay(c, window);
-    if (!device)
-        return std::nullopt;
-    return device->size();
+    const std::optional<QRect> device = serverArea(window);
+    return device ? std::optional<QSize>(device->size()) : std::nullopt;
 }
 
 QScreen* MonitorToCountOn(QWindow* window)
 {
-    if (!window || !window->handle())
-        return nullptr;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
-        return nullptr;
-    const std::optional<QRect> device = onDisplay(c, window);
+    const std::optional<QRect> device = serverArea(window);
     return device ? countedOn(*device, window->screen()) : nullptr;
 }
 
