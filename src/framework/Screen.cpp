@@ -334,15 +334,8 @@ std::optional<QRect> serverArea(QWindow* window)
 
 }
 
-std::optional<QPoint> ScaledWindowPlace(QWindow* window)
+std::optional<QPoint> PlaceOnTheServer(QWindow* window)
 {
-    // The window's own scale does not tell: the toolkit may count it, for a
-    // while, on an unscaled monitor when it stands on a scaled one.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool scaled = std::any_of(screens.begin(), screens.end(),
-                                    [](QScreen* s) { return !qFuzzyCompare(s->devicePixelRatio(), 1.0); });
-    if (!scaled)
-        return std::nullopt;
     const std::optional<QRect> device = serverArea(window);
     if (!device)
         return std::nullopt;
@@ -352,11 +345,18 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
     // when it is given the place read here (another window of the program
     // handed it, or the next start). Its corner may lie on the other one.
     // A window that fits on neither monitor keeps the one it is counted on.
+    // The window's own scale does not tell: the toolkit may count it, for a
+    // while, on an unscaled monitor when it stands on a scaled one.
     QScreen* screen = countedOn(*device, window->screen());
     if (!screen)
         screen = holding(device->topLeft());
-    if (!screen)
-        return std::nullopt;
+    if (!screen) {
+        // Beyond every monitor: where none is scaled, both counts agree.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const bool scaled = std::any_of(screens.begin(), screens.end(),
+                                        [](QScreen* s) { return !qFuzzyCompare(s->devicePixelRatio(), 1.0); });
+        return scaled ? std::nullopt : std::optional<QPoint>(device->topLeft());
+    }
     const QRect logical = screen->geometry();
     const double factor = screen->devicePixelRatio();
     return logical.topLeft()
@@ -399,6 +399,13 @@ bool KeepsItsMonitor(QWindow* window, QScreen* from)
     return device && middleComesBack(*device, *from, *to);
 }
 
+bool WhollyOnItsMonitor(QWindow* window)
+{
+    const std::optional<QRect> device = serverArea(window);
+    QScreen* screen = window ? window->screen() : nullptr;
+    return device && screen && nativeArea(*screen).contains(*device);
+}
+
 std::optional<QSize> SizeOnDisplay(QWindow* window)
 {
     const std::optional<QRect> device = serverArea(window);
@@ -428,7 +435,7 @@ bool IsPlacementEvent(const QByteArray& eventType, const void* message)
     if (eventType != "xcb_generic_event_t" || !message)
         return false;
     const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
-    return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY;
+    return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY || type == XCB_EXPOSE;
 }
 
 bool IsMoveEvent(const QByteArray& eventType, const void* message)

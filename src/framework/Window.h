@@ -241,6 +241,10 @@ protected:
     // Takes where the server has the window as its place, when that is
     // not where it was given one: the user or the window manager moved it.
     void takePlace();
+    // Once the window manager has put a window it took in (or moved while
+    // not on view) on view: takes where it stands. A window that stood where
+    // fitted still does, fitted again there.
+    void takePlaceOnView();
     bool event(QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -303,6 +307,15 @@ private:
     // as they are now is left on them, so the new one is taken on them;
     // unless the server told of the move before they changed.
     void noteMoveOnTheMonitors();
+    // Where the server has the window's own area, in the program's count,
+    // when that is a move: not where the window was given its place, nor a
+    // place the program gave it before (or it stood at then) that the window
+    // manager tells of only now, nor a step of less than one of the
+    // program's pixels on a monitor of a fractional scale. The content
+    // area's top-left corner there.
+    std::optional<QPoint> placeMovedTo();
+    // Takes content as the content area's place, moved there by another.
+    void moveTo(const QPoint& content);
 
     QWidget* m_content = nullptr;
     // Around m_content once the window has been shown smaller than it.
@@ -357,8 +370,17 @@ private:
     // The monitors when the window came to the place it has: shown, fitted
     // or moved there (none: reached on monitors as they were before).
     std::vector<QRect> m_monitorsAtPlace;
-    // Moved while not on view: its place is read once it is.
+    // Shown (the window manager takes it in), or moved while not on view:
+    // its place is read once it is on view.
     bool m_placeUnread = false;
+    // Where applyGeometry put the window's own area last, and the places it
+    // gave it while shown (with those it stood at then) that the window
+    // manager has not yet been seen to carry out.
+    QPoint m_appliedPlace;
+    std::vector<QPoint> m_askedPlaces;
+    // Where the window manager put the window as it took it in, nobody has
+    // moved it since.
+    bool m_takenIn = false;
     // Where the last FitOnScreen left the window (none: not fitted, or
     // moved on the screen since).
     std::optional<QPoint> m_fittedPlace;

@@ -117,22 +117,6 @@ protected:
         return w;
     }
 
-    // The window once it has stopped moving and changing its size (a
-    // window that came to a monitor of another scale takes its size there
-    // after the window manager has placed it).
-    XWindow AtRest(const XWindow& shown) const
-    {
-        XWindow w = shown;
-        e2e::WaitUntil([&] {
-            e2e::Pause(300);
-            const std::optional<XWindow> now = desktop.Window(shown.id);
-            const bool resting = now && now->client == w.client && now->frame == w.frame;
-            w = now.value_or(w);
-            return resting;
-        });
-        return w;
-    }
-
     // Whether the window is drawn to its bottom-right corner: the last rows
     // and columns of its own area are not the black of what was never
     // painted.
