@@ -5,16 +5,11 @@
 void TakeMainWindowPosition(Window& captureWindow)
 {
     Window1& main = Window1::instance();
-    // The main window's place on the display: its Top and Left in the
-    // capture window's own count, which differs from the main window's where
-    // the two windows' middles lie over monitors of different scales.
-    const QPoint place = captureWindow.PlaceOnDisplayOf(main, main);
-    captureWindow.SetTop(place.y());
-    captureWindow.SetLeft(place.x());
-    // A capture window is taller than the main window: in the main window's
-    // place its lower part, Start with it, could lie below the screen. Near
-    // the boundary of two monitors it would stand across both.
-    captureWindow.FitOnScreen();
+    // The main window's place on the display. A capture window is taller
+    // than the main window: in the main window's place its lower part,
+    // Start with it, could lie below the screen. Near the boundary of two
+    // monitors it would stand across both.
+    captureWindow.OpenAtPlaceOf(main, main.Left(), main.Top());
 }
 
 QPoint MainWindowPlaceAfter(const Window& captureWindow)

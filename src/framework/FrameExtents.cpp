@@ -42,6 +42,7 @@ struct Atoms {
     xcb_atom_t supported = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
     xcb_atom_t requestFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
 };
 
 const Atoms& atoms(xcb_connection_t* c)
@@ -52,6 +53,7 @@ const Atoms& atoms(xcb_connection_t* c)
         atoms.supported = internAtom(c, "_NET_SUPPORTED");
         atoms.frameExtents = internAtom(c, "_NET_FRAME_EXTENTS");
         atoms.requestFrameExtents = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        atoms.wmState = internAtom(c, "WM_STATE");
         known = c;
     }
     return atoms;
@@ -89,6 +91,20 @@ std::optional<QMargins> frameExtentsOf(xcb_connection_t* c, xcb_window_t window,
     return QMargins(thickness(e[0]), thickness(e[2]), thickness(e[1]), thickness(e[3]));
 }
 
+// Whether the window manager manages the window now (its WM_STATE is
+// Normal or Iconic): it has taken it in, on view or not yet.
+bool managed(xcb_connection_t* c, xcb_window_t window, const Atoms& a)
+{
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, a.wmState, a.wmState, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+        return false;
+    constexpr uint32_t kNormal = 1;
+    constexpr uint32_t kIconic = 3;
+    const uint32_t state = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return state == kNormal || state == kIconic;
+}
+
 bool viewable(xcb_connection_t* c, xcb_window_t window)
 {
     const Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -121,23 +137,21 @@ public:
             // is known to stand around the window.
             return QMargins();
         }
-        // The window manager counts the screen's pixels; the program counts
-        // the scaled ones (QT_SCALE_FACTOR), as the screen's areas are given.
-        const QWindow* handle = widget.windowHandle();
-        const qreal ratio = handle ? handle->devicePixelRatio() : widget.devicePixelRatioF();
-        const auto scaled = [ratio](const std::optional<QMargins>& e) -> std::optional<QMargins> {
-            if (!e || ratio <= 0 || qFuzzyCompare(ratio, 1.0))
-                return e;
-            // Rounded up: the whole decoration is counted.
-            const auto side = [ratio](int v) { return int(std::ceil(v / ratio)); };
-            return QMargins(side(e->left()), side(e->top()), side(e->right()), side(e->bottom()));
-        };
-        if (viewable(c, window))
-            return scaled(frameExtentsOf(c, window, a));
+        // A window the window manager is taking in has what it says (or will
+        // have: it says so, in an event, once it does); asked anew, it would
+        // lose what it had, and the window manager answers that question
+        // only for a window it does not manage yet.
+        if (viewable(c, window) || managed(c, window, a))
+            return frameExtentsOf(c, window, a);
+        // What the window manager said of the window before (when it last
+        // showed, or as it answered the question when the window opened) is
+        // its decoration; zeros are what some leave on a window they gave up.
+        const std::optional<QMargins> told = frameExtentsOf(c, window, a);
+        if (told && !told->isNull())
+            return told;
         if (!supports(a.requestFrameExtents))
             return std::nullopt;
-        // Whatever the window held before (zeros from when it was last
-        // hidden) is not the answer.
+        // Whatever else the window held before is not the answer.
         xcb_delete_property(c, window, a.frameExtents);
         xcb_client_message_event_t request {};
         request.response_type = XCB_CLIENT_MESSAGE;
@@ -152,7 +166,7 @@ public:
         clock.start();
         for (;;) {
             if (std::optional<QMargins> extents = frameExtentsOf(c, window, a))
-                return scaled(extents);
+                return extents;
             if (clock.elapsed() > kAnswerMs)
                 return std::nullopt;
             QThread::msleep(2);
@@ -167,6 +181,14 @@ FrameExtentsSource& Seam<FrameExtentsSource>::real()
 {
     static X11FrameExtents source;
     return source;
+}
+
+QMargins FrameInUnits(const QMargins& pixels, double scale)
+{
+    if (scale <= 0 || qFuzzyCompare(scale, 1.0))
+        return pixels;
+    const auto side = [scale](int v) { return int(std::ceil(v / scale)); };
+    return QMargins(side(pixels.left()), side(pixels.top()), side(pixels.right()), side(pixels.bottom()));
 }
 
 bool IsFrameExtentsEvent(const QByteArray& eventType, const void* message)

@@ -320,19 +320,23 @@ QScreen* countedOn(const QRect& device, QScreen* counted)
 
 }
 
-std::optional<QPoint> ScaledWindowPlace(QWindow* window)
+namespace {
+
+// A shown top-level window's own area in the display's pixels, as the X
+// server has it now; none off X11 or when it does not say.
+std::optional<QRect> serverArea(QWindow* window)
 {
-    // The window's own scale does not tell: the toolkit may count it, for a
-    // while, on an unscaled monitor when it stands on a scaled one.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool scaled = std::any_of(screens.begin(), screens.end(),
-                                    [](QScreen* s) { return !qFuzzyCompare(s->devicePixelRatio(), 1.0); });
-    if (!window || !window->handle() || !scaled)
+    if (!window || !window->handle())
         return std::nullopt;
     xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
-        return std::nullopt;
-    const std::optional<QRect> device = onDisplay(c, window);
+    return c ? onDisplay(c, window) : std::nullopt;
+}
+
+}
+
+std::optional<QPoint> PlaceOnTheServer(QWindow* window)
+{
+    const std::optional<QRect> device = serverArea(window);
     if (!device)
         return std::nullopt;
     // Counted at the scale of the monitor that holds the window's middle,
@@ -341,11 +345,18 @@ std::optional<QPoint> ScaledWindowPlace(QWindow* window)
     // when it is given the place read here (another window of the program
     // handed it, or the next start). Its corner may lie on the other one.
     // A window that fits on neither monitor keeps the one it is counted on.
+    // The window's own scale does not tell: the toolkit may count it, for a
+    // while, on an unscaled monitor when it stands on a scaled one.
     QScreen* screen = countedOn(*device, window->screen());
     if (!screen)
         screen = holding(device->topLeft());
-    if (!screen)
-        return std::nullopt;
+    if (!screen) {
+        // Beyond every monitor: where none is scaled, both counts agree.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const bool scaled = std::any_of(screens.begin(), screens.end(),
+                                        [](QScreen* s) { return !qFuzzyCompare(s->devicePixelRatio(), 1.0); });
+        return scaled ? std::nullopt : std::optional<QPoint>(device->topLeft());
+    }
     const QRect logical = screen->geometry();
     const double factor = screen->devicePixelRatio();
     return logical.topLeft()
@@ -381,37 +392,29 @@ bool CountedOnItsMonitor(QWindow* window)
 bool KeepsItsMonitor(QWindow* window, QScreen* from)
 {
     QScreen* to = window ? window->screen() : nullptr;
-    if (!to || !from || to == from || !window->handle() || !QGuiApplication::screens().contains(from))
-        return false;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
+    if (!to || !from || to == from || !QGuiApplication::screens().contains(from))
         return false;
     // Where the window stands, still at from's scale.
-    const std::optional<QRect> device = onDisplay(c, window);
+    const std::optional<QRect> device = serverArea(window);
     return device && middleComesBack(*device, *from, *to);
+}
+
+bool WhollyOnItsMonitor(QWindow* window)
+{
+    const std::optional<QRect> device = serverArea(window);
+    QScreen* screen = window ? window->screen() : nullptr;
+    return device && screen && nativeArea(*screen).contains(*device);
 }
 
 std::optional<QSize> SizeOnDisplay(QWindow* window)
 {
-    if (!window || !window->handle())
-        return std::nullopt;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
-        return std::nullopt;
-    const std::optional<QRect> device = onDisplay(c, window);
-    if (!device)
-        return std::nullopt;
-    return device->size();
+    const std::optional<QRect> device = serverArea(window);
+    return device ? std::optional<QSize>(device->size()) : std::nullopt;
 }
 
 QScreen* MonitorToCountOn(QWindow* window)
 {
-    if (!window || !window->handle())
-        return nullptr;
-    xcb_connection_t* c = ApplicationX11Connection();
-    if (!c)
-        return nullptr;
-    const std::optional<QRect> device = onDisplay(c, window);
+    const std::optional<QRect> device = serverArea(window);
     return device ? countedOn(*device, window->screen()) : nullptr;
 }
 
@@ -432,7 +435,7 @@ bool IsPlacementEvent(const QByteArray& eventType, const void* message)
     if (eventType != "xcb_generic_event_t" || !message)
         return false;
     const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
-    return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY;
+    return type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY || type == XCB_EXPOSE;
 }
 
 bool IsMoveEvent(const QByteArray& eventType, const void* message)

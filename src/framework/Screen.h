@@ -110,15 +110,16 @@ private:
 };
 
 // Where a shown top-level window's own area (the toolkit's geometry, below
-// the window manager's decoration) stands, in the program's global
-// coordinates, as the X server has placed it. The toolkit's own count can be
-// off for a while when a window first shows on a scaled monitor other than
-// the one it was made on: it counts the new place on the old monitor's
-// scale. The place is counted at the scale of the monitor that holds the
-// window's middle, as the toolkit counts a place the window is given. None
-// off X11, on screens not scaled (where both counts agree), or when the
-// server does not say.
-std::optional<QPoint> ScaledWindowPlace(QWindow* window);
+// the window manager's decoration) stands now, in the program's global
+// coordinates, as the X server has placed it. The toolkit's own count lags:
+// it holds the place of the last move it has taken in, which may be one the
+// window only passed through while the window manager took it in (inside a
+// frame not yet placed); and it can be off for a while when a window first
+// shows on a scaled monitor other than the one it was made on, counting the
+// new place on the old monitor's scale. The place is counted at the scale of
+// the monitor that holds the window's middle, as the toolkit counts a place
+// the window is given. None off X11, or when the server does not say.
+std::optional<QPoint> PlaceOnTheServer(QWindow* window);
 
 // Whether the toolkit counts a top-level window on the monitor where the X
 // server has it now (the one holding its middle), the window manager having
@@ -145,6 +146,11 @@ bool KeepsItsMonitor(QWindow* window, QScreen* from);
 // (see KeepsItsMonitor). None off X11 or when the server does not say.
 QScreen* MonitorToCountOn(QWindow* window);
 
+// Whether the X server has a shown top-level window's own area wholly on
+// the monitor the toolkit counts it on. False off X11 or when the server
+// does not say.
+bool WhollyOnItsMonitor(QWindow* window);
+
 // A shown top-level window's own size in the display's pixels, as the X
 // server has it now. None off X11 or when the server does not say.
 std::optional<QSize> SizeOnDisplay(QWindow* window);
@@ -155,7 +161,8 @@ std::optional<QSize> SizeOnDisplay(QWindow* window);
 bool OnView(QWindow* window);
 
 // Whether a native event of a window (as the toolkit hands it on) tells
-// that it was shown, moved or resized on the X server.
+// that it was shown (mapped, or put on view: exposed), moved or resized on
+// the X server.
 bool IsPlacementEvent(const QByteArray& eventType, const void* message);
 // The same for a move or a resize alone.
 bool IsMoveEvent(const QByteArray& eventType, const void* message);

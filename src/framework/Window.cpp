@@ -27,6 +27,7 @@
 #include "framework/TextField.h"
 #include "framework/Timer.h"
 #include "framework/WidgetSupport.h"
+#include "framework/X11Monitors.h"
 
 namespace {
 
@@ -84,6 +85,12 @@ protected:
 // The least room a window is given on a screen, so that its scroll bars
 // still work on the smallest area a screen could leave.
 constexpr int kLeastRoom = 64;
+
+// How many of the places the program gave a shown window are remembered
+// until the window manager has carried them out: a window moved by code
+// has a few at most (fitted, then fitted again once its decoration is told,
+// or to take its size at another scale).
+constexpr size_t kAskedPlacesKept = 8;
 
 // Dispatches menu shortcuts before the focused control sees the key: key
 // events reach a window's QWindow once, before any widget.
@@ -266,13 +273,15 @@ QPoint Window::scrolledBy() const
     return QPoint(m_scroller->horizontalScrollBar()->value(), m_scroller->verticalScrollBar()->value());
 }
 
-QRect Window::frameOnDisplay() const
+QRect Window::frameOnDisplay() const { return frameOnDisplayAt(QPoint(m_left, m_top)); }
+
+QRect Window::frameOnDisplayAt(const QPoint& place) const
 {
     const QSize shown = shownSize();
     const int menuHeight = menuBarHeight();
     const qint64 height = std::min<qint64>(qint64(shown.height()) + menuHeight, kDisplayMax + 1 - kDisplayMin);
-    return QRect(displayable(m_left, shown.width()), displayable(qint64(m_top) - menuHeight, height), shown.width(),
-                 int(height));
+    return QRect(displayable(place.x(), shown.width()), displayable(qint64(place.y()) - menuHeight, height),
+                 shown.width(), int(height));
 }
 
 void Window::applyGeometry()
@@ -293,6 +302,17 @@ void Window::applyGeometry()
     }
     setGeometry(frame);
     m_applyingGeometry = false;
+    // A shown window is moved by the window manager, which may tell of the
+    // places it had before only after this one was asked for.
+    if (isVisible() && frame.topLeft() != m_appliedPlace) {
+        for (const QPoint& place : { m_appliedPlace, frame.topLeft() }) {
+            if (std::find(m_askedPlaces.begin(), m_askedPlaces.end(), place) == m_askedPlaces.end())
+                m_askedPlaces.push_back(place);
+        }
+        if (m_askedPlaces.size() > kAskedPlacesKept)
+            m_askedPlaces.erase(m_askedPlaces.begin(), m_askedPlaces.end() - kAskedPlacesKept);
+    }
+    m_appliedPlace = frame.topLeft();
 }
 
 void Window::applyScale()
@@ -313,6 +333,8 @@ void Window::applyScale()
     m_scalePending = handle && handle->screen() && !CountedOnItsMonitor(handle);
     if (!handle || !handle->screen() || m_scalePending)
         return;
+    // Still at its size in the other monitor's pixels.
+    const bool wholly = m_takenIn && WhollyOnItsMonitor(handle);
     // On X11 the toolkit keeps a window's size in the display's pixels when
     // it comes to a monitor of another scale: its content, drawn at the new
     // scale, would be cut or leave part of the window unpainted. Its size is
@@ -323,13 +345,28 @@ void Window::applyScale()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     m_applyingGeometry = false;
-    // Its top-left corner stays; should its middle then come to lie beyond
-    // the monitor, the toolkit would count it on the one beside, at the
-    // other scale, and back again: it is moved in just enough to stay.
+    // Its top-left corner stays. A window that the window manager took in
+    // wholly onto the monitor (as some take every window they show) is
+    // moved in just enough to stay wholly on it at its new size. Should the
+    // middle of one standing across the boundary come to lie beyond the
+    // monitor, the toolkit would count it on the one beside, at the other
+    // scale, and back again: it is moved in just enough to stay.
     const QRect monitor = handle->screen()->geometry();
-    const QPoint middle = frameOnDisplay().center();
-    const int dx = std::clamp(middle.x(), monitor.left(), monitor.right()) - middle.x();
-    const int dy = std::clamp(middle.y(), monitor.top(), monitor.bottom()) - middle.y();
+    int dx = 0;
+    int dy = 0;
+    if (wholly) {
+        const Screen on = Screen::Holding(monitor);
+        const QMargins decoration
+            = FrameInUnits(Seam<FrameExtentsSource>::get().Extents(*this).value_or(QMargins()), on.Scale());
+        const QRect frame = frameOnDisplay().marginsAdded(decoration);
+        const QPoint fitted = FitWithin(frame, on.AvailableArea());
+        dx = fitted.x() - frame.x();
+        dy = fitted.y() - frame.y();
+    } else {
+        const QPoint middle = frameOnDisplay().center();
+        dx = std::clamp(middle.x(), monitor.left(), monitor.right()) - middle.x();
+        dy = std::clamp(middle.y(), monitor.top(), monitor.bottom()) - middle.y();
+    }
     m_left = saturated(qint64(m_left) + dx);
     m_top = saturated(qint64(m_top) + dy);
     applyGeometry();
@@ -400,13 +437,20 @@ void Window::readMonitor()
         handle->setScreen(monitor); // taken in as any change of monitor (event)
 }
 
-QPoint Window::CornerOnDisplay() const
+QPoint Window::CornerOnDisplay() const { return cornerOnDisplayAt(QPoint(m_left, m_top)); }
+
+QPoint Window::cornerOnDisplayAt(const QPoint& place) const
 {
-    const QRect frame = frameOnDisplay();
+    const QRect frame = frameOnDisplayAt(place);
     return Screen::Counting(frame).ToDisplay(frame.topLeft());
 }
 
 QPoint Window::PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const
+{
+    return placeOnDisplayOf(other, QPoint(other.Left(), other.Top()), scaleOf);
+}
+
+QPoint Window::placeOnDisplayOf(const Window& other, const QPoint& otherPlace, const Window& scaleOf) const
 {
     // Where no monitor is scaled, Left and Top are the display's pixels
     // wherever a window stands: they are handed over as they are.
@@ -415,8 +459,8 @@ QPoint Window::PlaceOnDisplayOf(const Window& other, const Window& scaleOf) cons
     for (int i = 0; i < count; ++i)
         scaled = scaled || !qFuzzyCompare(Screen(i).Scale(), 1.0);
     if (!scaled)
-        return QPoint(other.Left(), other.Top());
-    const QPoint corner = other.CornerOnDisplay();
+        return otherPlace;
+    const QPoint corner = other.cornerOnDisplayAt(otherPlace);
     const QSize size = frameOnDisplay().size();
     Screen on = Screen::Counting(scaleOf.frameOnDisplay());
     if (!on.HoldsMiddleOf(corner, size)) {
@@ -466,6 +510,14 @@ void Window::SetSize(int width, int height)
     applyGeometry();
 }
 
+void Window::OpenAtPlaceOf(const Window& other, int left, int top)
+{
+    const QPoint place = placeOnDisplayOf(other, QPoint(left, top), other);
+    SetTop(place.y());
+    SetLeft(place.x());
+    FitOnScreen();
+}
+
 void Window::FitOnScreen()
 {
     fitOnScreen();
@@ -478,7 +530,7 @@ void Window::fitOnScreen()
     m_monitorsAtPlace = m_placeMonitors;
     const std::optional<QMargins> told = Seam<FrameExtentsSource>::get().Extents(*this);
     m_fitPending = !told;
-    const QMargins decoration = told.value_or(QMargins());
+    QMargins decoration;
     const qint64 menuHeight = menuBarHeight();
     // The whole frame in global pixels. A place far beyond every screen is
     // brought nearer first, so that the sums stay in range; it stays beyond
@@ -490,7 +542,16 @@ void Window::fitOnScreen()
                      near(qint64(shown.width()) + decoration.left() + decoration.right()),
                      near(qint64(shown.height()) + menuHeight + decoration.top() + decoration.bottom()));
     };
-    const QRect area = Screen::Holding(frameShowing(QSize(m_width, m_height))).AvailableArea();
+    // The monitor that holds most of it, and its decoration in that one's
+    // units (a hidden window may still be counted on another monitor).
+    Screen on = Screen::Holding(frameShowing(QSize(m_width, m_height)));
+    decoration = FrameInUnits(told.value_or(QMargins()), on.Scale());
+    const Screen holding = Screen::Holding(frameShowing(QSize(m_width, m_height)));
+    if (holding.Index() != on.Index()) {
+        on = holding;
+        decoration = FrameInUnits(told.value_or(QMargins()), on.Scale());
+    }
+    const QRect area = on.AvailableArea();
     if (area.isEmpty())
         return;
     // A window larger than the area takes the area and scrolls; one that
@@ -524,25 +585,11 @@ bool Window::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     // its way.
     if (m_monitorUnread && IsPlacementEvent(eventType, message))
         QMetaObject::invokeMethod(this, [this] { readMonitor(); }, Qt::QueuedConnection);
-    // The window manager has put on view a window that moved on its way.
-    if (m_placeUnread && IsPlacementEvent(eventType, message)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_placeUnread && isVisible() && !m_closing && OnView(windowHandle())) {
-                    m_placeUnread = false;
-                    // Where the window manager put a window it took in is
-                    // no place the user chose: a window fitted on the
-                    // screen still stands where the fitting (and the
-                    // window manager after it) put it.
-                    const bool fitted = StandsWhereFitted();
-                    takePlace();
-                    if (fitted)
-                        m_fittedPlace = QPoint(m_left, m_top);
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    // The window manager may have put on view a window it was taking in:
+    // where it stands is read as the event comes, before any later one
+    // (such as the user's first drag) is taken in.
+    if (m_placeUnread && IsPlacementEvent(eventType, message))
+        takePlaceOnView();
     // The window manager has told the decoration of a window that was fitted
     // on the screen without it: fit it again, once the event is handled.
     if (m_fitPending && IsFrameExtentsEvent(eventType, message)) {
@@ -562,46 +609,100 @@ void Window::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (m_applyingGeometry || !isVisible() || !event->spontaneous() || m_closing)
         return;
-    // A window not on view is being taken in (or given up) by the window
-    // manager: where the server has it meanwhile (a place asked for earlier
-    // and not yet carried out, a frame not yet placed) is nobody's choice,
-    // and taken for one it would put the window there when it is next
-    // placed. Where the window stands once on view is read then.
-    if (!OnView(windowHandle())) {
+    // A window the window manager is taking in (shown, and not yet seen on
+    // view), or one not on view, is placed by the window manager: where the
+    // server has it meanwhile (a place asked for earlier and not yet carried
+    // out, a frame not yet placed) is nobody's choice, and taken for one it
+    // would put the window there when it is next placed. Where the window
+    // stands once on view is read then.
+    if (m_placeUnread || !OnView(windowHandle())) {
         m_placeUnread = true;
         return;
     }
-    m_placeUnread = false;
     takePlace();
 }
 
-void Window::takePlace()
+std::optional<QPoint> Window::placeMovedTo()
 {
-    // Where the server placed it, on a scaled monitor: the toolkit may have
-    // counted the place on another monitor's scale.
-    const QPoint place = ScaledWindowPlace(windowHandle()).value_or(geometry().topLeft());
+    // Where the server has the window now. The toolkit's own count holds
+    // the place of the last move it has taken in, which may be one the
+    // window only passed through (inside a frame the window manager had not
+    // yet placed), and on a scaled monitor it may count the place on another
+    // monitor's scale.
+    const QPoint place = PlaceOnTheServer(windowHandle()).value_or(geometry().topLeft());
     // Only a move away from where the window was given stands for a new
     // place (a window set beyond the display stands at its edge).
-    if (place == frameOnDisplay().topLeft())
-        return;
+    const QPoint given = frameOnDisplay().topLeft();
+    if (place == given) {
+        m_askedPlaces.clear(); // carried out
+        return std::nullopt;
+    }
+    // A place the program gave the shown window before the one it has now,
+    // or the one it stood at then: the window manager has not yet carried
+    // out the last move (it tells of what it did before it took the move in,
+    // such as where it put a window it took in while it was fitted again).
+    if (std::find(m_askedPlaces.begin(), m_askedPlaces.end(), place) != m_askedPlaces.end())
+        return std::nullopt;
     // On a monitor of a fractional scale a place in the program's count
     // falls between two of the server's pixels: the window manager that
     // keeps a window fitted wholly on the monitor moves it by that pixel,
     // which counts back as a step of one. Less than one of the program's
     // pixels is no move anyone chose.
-    const QPoint step = place - frameOnDisplay().topLeft();
+    const QPoint step = place - given;
     const double factor = windowHandle() ? windowHandle()->devicePixelRatio() : 1.0;
     if (std::abs(step.x()) <= 1 && std::abs(step.y()) <= 1 && !qFuzzyCompare(factor, std::round(factor)))
-        return;
-    const QPoint content = place + QPoint(0, menuBarHeight());
+        return std::nullopt;
+    return place + QPoint(0, menuBarHeight());
+}
+
+void Window::moveTo(const QPoint& content)
+{
     noteMoveOnTheMonitors();
     m_left = content.x();
     m_top = content.y();
     m_positioned = true;
+    m_askedPlaces.clear();
+}
+
+void Window::takePlace()
+{
+    const std::optional<QPoint> content = placeMovedTo();
+    if (!content)
+        return;
+    moveTo(*content);
     m_fittedPlace.reset();
     m_fitPending = false; // the user has placed it
+    m_takenIn = false;
     if (m_opened)
         Application::Guard([this] { Event_Moved(); });
+}
+
+void Window::takePlaceOnView()
+{
+    if (!m_placeUnread || !isVisible() || m_closing || !OnView(windowHandle()))
+        return;
+    m_placeUnread = false;
+    // Where the window manager put a window it took in is no place the user
+    // chose: a window fitted on the screen still stands where the fitting
+    // (and the window manager after it) put it.
+    if (!StandsWhereFitted()) {
+        takePlace();
+        m_takenIn = true;
+        return;
+    }
+    m_takenIn = true;
+    const std::optional<QPoint> content = placeMovedTo();
+    if (!content)
+        return;
+    moveTo(*content);
+    m_fittedPlace = *content;
+    if (m_opened)
+        Application::Guard([this] { Event_Moved(); });
+    // Fitted again where the window manager put it, on the monitor there: it
+    // shows all of its content wherever that monitor holds it. A window whose
+    // decoration the window manager has yet to tell is fitted once it does.
+    if (!m_fitPending && isVisible() && !m_closing)
+        FitOnScreen();
 }
 
 // ---- title, visibility, closing ---------------------------------------------
@@ -622,9 +723,14 @@ void Window::Show()
     m_visible = true;
     if (!m_opened || m_closing || Application::DisplayGone())
         return; // shown once opened
-    if (!isVisible())
+    const bool hidden = !isVisible();
+    if (hidden)
         fitWhereMonitorsChanged();
     applyGeometry();
+    // The window manager takes it in: where it puts it is read once it is
+    // on view (off X11 nothing tells; the window stands where it is shown).
+    if (hidden && ApplicationX11Connection())
+        m_placeUnread = true;
     if (m_frame != Frame::Document && !isVisible()) {
         // A dialog stays in front of the window it was opened over.
         Window* over = Front();
@@ -655,7 +761,8 @@ void Window::Show()
 
 bool Window::whollyOnTheScreens()
 {
-    const QMargins decoration = Seam<FrameExtentsSource>::get().Extents(*this).value_or(QMargins());
+    const QMargins decoration = FrameInUnits(Seam<FrameExtentsSource>::get().Extents(*this).value_or(QMargins()),
+                                             Screen::Counting(frameOnDisplay()).Scale());
     return Screen::AvailableAreasHold(frameOnDisplay().marginsAdded(decoration));
 }
 
@@ -709,6 +816,8 @@ void Window::Hide()
     m_fitPending = false;
     m_monitorUnread = false;
     m_placeUnread = false;
+    m_takenIn = false;
+    m_askedPlaces.clear();
     if (!Application::DisplayGone())
         hide();
 }

@@ -122,6 +122,15 @@ public:
     // it does (else still on scaleOf's). Where no monitor is scaled: other's
     // Left and Top.
     QPoint PlaceOnDisplayOf(const Window& other, const Window& scaleOf) const;
+    // Opens in other's place: Top, then Left, become the numbers that put
+    // this window's own area's top-left corner on the display where left
+    // and top put other's (counted as PlaceOnDisplayOf counts them, at
+    // other's scale where this window's middle lies over its monitor), and
+    // the window is then moved just as far as it takes to stand wholly on
+    // one monitor (FitOnScreen). A window wider or taller than other would
+    // otherwise stand, at the same numbers, where its middle lies: on a
+    // monitor of another scale, at a place that scale counts anew.
+    void OpenAtPlaceOf(const Window& other, int left, int top);
     // Whether the window still stands where the last FitOnScreen left it, or
     // where the window manager then put it as it took it in: neither the
     // user, nor code has moved it since, nor the window manager once it was
@@ -232,6 +241,10 @@ protected:
     // Takes where the server has the window as its place, when that is
     // not where it was given one: the user or the window manager moved it.
     void takePlace();
+    // Once the window manager has put a window it took in (or moved while
+    // not on view) on view: takes where it stands. A window that stood where
+    // fitted still does, fitted again there.
+    void takePlaceOnView();
     bool event(QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -269,6 +282,13 @@ private:
     // it: Left/Top moved, where they lie beyond, into what the display can
     // hold.
     QRect frameOnDisplay() const;
+    // The same, were Left and Top place.
+    QRect frameOnDisplayAt(const QPoint& place) const;
+    // Where the window's own area would stand on the display, in its
+    // pixels, were Left and Top place.
+    QPoint cornerOnDisplayAt(const QPoint& place) const;
+    // PlaceOnDisplayOf, other given Left and Top otherPlace.
+    QPoint placeOnDisplayOf(const Window& other, const QPoint& otherPlace, const Window& scaleOf) const;
     // The pointer's place from the window's own top-left corner (its menu
     // bar's), in the window's units, as the display server counts it; none
     // where it does not (off X11, a window not shown).
@@ -287,6 +307,15 @@ private:
     // as they are now is left on them, so the new one is taken on them;
     // unless the server told of the move before they changed.
     void noteMoveOnTheMonitors();
+    // Where the server has the window's own area, in the program's count,
+    // when that is a move: not where the window was given its place, nor a
+    // place the program gave it before (or it stood at then) that the window
+    // manager tells of only now, nor a step of less than one of the
+    // program's pixels on a monitor of a fractional scale. The content
+    // area's top-left corner there.
+    std::optional<QPoint> placeMovedTo();
+    // Takes content as the content area's place, moved there by another.
+    void moveTo(const QPoint& content);
 
     QWidget* m_content = nullptr;
     // Around m_content once the window has been shown smaller than it.
@@ -341,8 +370,17 @@ private:
     // The monitors when the window came to the place it has: shown, fitted
     // or moved there (none: reached on monitors as they were before).
     std::vector<QRect> m_monitorsAtPlace;
-    // Moved while not on view: its place is read once it is.
+    // Shown (the window manager takes it in), or moved while not on view:
+    // its place is read once it is on view.
     bool m_placeUnread = false;
+    // Where applyGeometry put the window's own area last, and the places it
+    // gave it while shown (with those it stood at then) that the window
+    // manager has not yet been seen to carry out.
+    QPoint m_appliedPlace;
+    std::vector<QPoint> m_askedPlaces;
+    // Where the window manager put the window as it took it in, nobody has
+    // moved it since.
+    bool m_takenIn = false;
     // Where the last FitOnScreen left the window (none: not fitted, or
     // moved on the screen since).
     std::optional<QPoint> m_fittedPlace;

@@ -366,11 +366,11 @@ void Window1::PrefButton1_Action()
     }
     prefs.PopupMenuD2.SetListIndex(row);
 
-    prefs.SetTop(Module1::WindowTop);
-    prefs.SetLeft(Module1::WindowLeft);
-    // Taller than the main window: in its place the lower part, Close with
-    // it, could lie below the screen.
-    prefs.FitOnScreen();
+    // At the place on the display where the main window stands, counted as
+    // the main window counts it: wider and taller, Preferences may lie over
+    // a monitor of another scale there. In that place its lower part, Close
+    // with it, could lie below the screen.
+    prefs.OpenAtPlaceOf(*this, Module1::WindowLeft, Module1::WindowTop);
     Hide();
     prefs.Show();
 }

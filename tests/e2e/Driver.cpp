@@ -395,6 +395,30 @@ std::vector<XWindow> Desktop::WindowsOf(qint64 pid) const
     return windows;
 }
 
+std::optional<quint64> Desktop::WaitForWindowAskedToShow(qint64 pid, const QString& title, int timeoutMs) const
+{
+    std::optional<quint64> asked;
+    WaitUntil(
+        [&] {
+            for (const XWindow& w : WindowsOf(pid)) {
+                if (w.title != title)
+                    continue;
+                const CommandResult times = Run(QStringLiteral("xprop"),
+                                                { QStringLiteral("-id"), QString::number(w.id),
+                                                  QStringLiteral("_NET_WM_USER_TIME"),
+                                                  QStringLiteral("_NET_WM_USER_TIME_WINDOW") });
+                // xprop says "not found" for a property the window lacks.
+                if (times.exitCode == 0 && times.out.count("not found") < 2) {
+                    asked = w.id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return asked;
+}
+
 std::optional<XWindow> Desktop::WaitForWindow(qint64 pid, const QString& title, int timeoutMs) const
 {
     std::optional<XWindow> found;
@@ -769,6 +793,9 @@ bool Desktop::startWindowManager(WindowManager windowManager)
         command = { QStringLiteral("xfwm4"), QStringLiteral("--compositor=on"), QStringLiteral("--vblank=off"),
             QStringLiteral("--sm-client-disable") };
         break;
+    case WindowManager::Xfwm4:
+        command = { QStringLiteral("xfwm4"), QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable") };
+        break;
     }
     m_wm.setProgram(command.takeFirst());
     m_wm.setArguments(command);
@@ -789,6 +816,12 @@ bool Desktop::startWindowManager(WindowManager windowManager)
             && (windowManager != WindowManager::Xfwm4Compositing || selectionOwned(m_display, "_NET_WM_CM_S0"));
     });
     return announced && takesWindowsIn();
+}
+
+void Desktop::SignalWindowManager(int signalNumber) const
+{
+    if (m_wm.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(m_wm.processId()), signalNumber);
 }
 
 bool Desktop::takesWindowsIn() const
@@ -1521,6 +1554,39 @@ QStringList ProgramTest::StoredMainWindowPlace() const
     for (int c = 1; rs && !rs->Eof() && c <= 2; ++c)
         row << rs->IdxField(c)->StringValue();
     return row;
+}
+
+e2e::XWindow ProgramTest::OpenCaptureWindowWhileTheWindowManagerIsBusy(const e2e::XWindow& main, int buttonLeft,
+                                                                       const QString& title, double scale,
+                                                                       bool programToo)
+{
+    // Pressed as a tracking button is (the pointer rests on it before and
+    // while the button is held, so that the program's samples find it
+    // there); the program is held before the release, then the window
+    // manager, so that the window manager cannot answer what the program
+    // asks once it goes on.
+    const QPoint at = e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70, scale);
+    desktop.MoveMouse(at);
+    e2e::Pause(300);
+    desktop.Press(at);
+    e2e::Pause(300);
+    quorvane.Signal(SIGSTOP);
+    desktop.Release(at);
+    desktop.SignalWindowManager(SIGSTOP);
+    quorvane.Signal(SIGCONT);
+    const std::optional<quint64> asked = desktop.WaitForWindowAskedToShow(quorvane.Pid(), title);
+    EXPECT_TRUE(asked.has_value()) << title.toStdString() << " was not asked to be shown";
+    if (asked && programToo) {
+        quorvane.Signal(SIGSTOP);
+        desktop.SignalWindowManager(SIGCONT);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return desktop.Window(*asked).value_or(e2e::XWindow {}).viewable; }))
+            << "the window manager did not take " << title.toStdString() << " in";
+        quorvane.Signal(SIGCONT);
+    }
+    desktop.SignalWindowManager(SIGCONT);
+    std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+    EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
+    return w.value_or(e2e::XWindow {});
 }
 
 void ProgramTest::StoreMainWindowPlace(const QString& left, const QString& top) const

@@ -69,10 +69,10 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 void Pause(int ms);
 
 // The window manager of a Desktop: openbox, or those of GNOME Flashback
-// (metacity), MATE (marco, which composites) and XFCE (xfwm4, its
-// compositor on). The desktops' own get a session bus of the desktop's own
-// for their settings, which the desktop's clients share.
-enum class WindowManager { Openbox, Metacity, Marco, Xfwm4Compositing };
+// (metacity), MATE (marco, which composites) and XFCE (xfwm4, with its
+// compositor on or off). The desktops' own get a session bus of the
+// desktop's own for their settings, which the desktop's clients share.
+enum class WindowManager { Openbox, Metacity, Marco, Xfwm4Compositing, Xfwm4 };
 
 // A monitor of a desktop with several: its place on the X screen, in the
 // screen's pixels, and whether it is the primary one.
@@ -167,6 +167,13 @@ public:
     // The windows of pid as a failure tells them: each one's title, whether
     // it is viewable, and its place.
     std::string DescribeWindowsOf(qint64 pid) const;
+    // Waits until pid has asked for its window titled title to be shown
+    // (it set the window's user time, as a client does as it maps a window:
+    // _NET_WM_USER_TIME, or on a window of its own that
+    // _NET_WM_USER_TIME_WINDOW names), shown or not yet: a window manager
+    // that is held takes it in only once it goes on. Its id; none when it
+    // did not in time.
+    std::optional<quint64> WaitForWindowAskedToShow(qint64 pid, const QString& title, int timeoutMs = 15000) const;
     // The pids of the viewable windows titled title, any process.
     std::vector<qint64> PidsWithWindow(const QString& title) const;
     // The ids of the viewable windows titled title, any process.
@@ -219,6 +226,9 @@ public:
     // window manager and the toolkit each take their time; only a window
     // that never gets it takes longer.
     static constexpr int kFocusMs = 30000;
+    // Sends the window manager a signal: SIGSTOP holds it, as a busy
+    // machine does for a while, until SIGCONT.
+    void SignalWindowManager(int signalNumber) const;
     // Ends the X server, as the end of a session without a session manager
     // does: every client's connection breaks.
     void EndDisplay();
@@ -506,6 +516,22 @@ protected:
         EXPECT_TRUE(w.has_value()) << "the main window did not appear; " << desktop.DescribeWindowsOf(quorvane.Pid());
         return w.value_or(e2e::XWindow {});
     }
+    // The window once it has stopped moving and changing its size (a
+    // window that came to a monitor of another scale takes its size there
+    // after the window manager has placed it; one fitted on the screen
+    // before its decoration was told is fitted again once it is).
+    e2e::XWindow AtRest(const e2e::XWindow& shown) const
+    {
+        e2e::XWindow w = shown;
+        e2e::WaitUntil([&] {
+            e2e::Pause(300);
+            const std::optional<e2e::XWindow> now = desktop.Window(shown.id);
+            const bool resting = now && now->client == w.client && now->frame == w.frame;
+            w = now.value_or(w);
+            return resting;
+        });
+        return w;
+    }
     // Presses and releases the main window's picture button whose left edge
     // is at buttonLeft (20 Folder shot, 175 Partial shot, 330 Quick shot),
     // and waits for the capture window titled title. scale: the program's
@@ -517,6 +543,14 @@ protected:
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});
     }
+    // The same while the window manager is busy (held, as a loaded machine
+    // holds it): the program asks in vain for the window's decoration, fits
+    // the window without it and asks for it to be shown; only then does the
+    // window manager go on. With programToo the program is held in turn
+    // while the window manager takes the window in, and hears of all that
+    // it did at once, the window on view by then.
+    e2e::XWindow OpenCaptureWindowWhileTheWindowManagerIsBusy(const e2e::XWindow& main, int buttonLeft,
+                                                              const QString& title, double scale, bool programToo);
     // Waits until the Start button of a capture window (76 x 20 at 107 from
     // the content's left, its middle startY from the content's top) looks
     // enabled, as a user sees it: its caption drawn dark on the button's

@@ -12,8 +12,12 @@
 // on either monitor opens wholly there. With its middle just beside the
 // boundary, Folder shot opens at its height and it comes back where it
 // stood, round after round; so it does after every window opened from it,
-// with its middle 5 to 60 pixels either side of the boundary; dragged slowly
-// across the boundary, it changes its size once.
+// with its middle 5 to 60 pixels either side of the boundary, also with the
+// laptop right of, below or between ordinary monitors (where Preferences,
+// wider and taller, lies over the monitor of the other scale and opens at
+// the main window's place all the same), under xfwm4 too, and with Quick
+// shot opened while the window manager is busy; dragged slowly across the
+// boundary, it changes its size once.
 #include "e2e/Driver.h"
 
 #include <QImage>
@@ -67,6 +71,12 @@ protected:
             .replace(QStringLiteral("RIGHT="), QStringLiteral("DUMMY1="));
         quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), factors);
     }
+    // Any outputs, with the scales of QT_SCREEN_SCALE_FACTORS by their names.
+    TwoScales(const std::vector<e2e::Monitor>& outputs, const QString& factors, e2e::WindowManager windowManager)
+        : ProgramTest(e2e::Outputs { outputs }, windowManager)
+    {
+        quorvane.SetEnv(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), factors);
+    }
 
     // The window's own area has its content's size (and its menu bar's) in
     // the units of the monitor it stands on: exactly so wide.
@@ -114,22 +124,6 @@ protected:
             desktop.DragTitleBar(w, left - w.client.left(), top < 0 ? 0 : top - w.client.top());
             e2e::WaitUntil(there, 5000);
         }
-        return w;
-    }
-
-    // The window once it has stopped moving and changing its size (a
-    // window that came to a monitor of another scale takes its size there
-    // after the window manager has placed it).
-    XWindow AtRest(const XWindow& shown) const
-    {
-        XWindow w = shown;
-        e2e::WaitUntil([&] {
-            e2e::Pause(300);
-            const std::optional<XWindow> now = desktop.Window(shown.id);
-            const bool resting = now && now->client == w.client && now->frame == w.frame;
-            w = now.value_or(w);
-            return resting;
-        });
         return w;
     }
 
@@ -198,7 +192,7 @@ TEST_F(MixedScalesE2e, PreferencesOpenedOnTheUnscaledMonitorIsDrawnWhole)
         StoreMainWindowPlace(QStringLiteral("2300"), QStringLiteral("100"));
         const XWindow main = SettledOn(StartMain(), kRight, kMainWidth, 1.0);
         ASSERT_TRUE(kRight.contains(main.frame)) << run << ": " << main.frame.x() << "," << main.frame.y();
-        desktop.Key(QStringLiteral("ctrl+comma"));
+        ASSERT_TRUE(desktop.KeyOn(main, QStringLiteral("ctrl+comma")));
         const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
         ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
         const XWindow settled = SettledOn(*prefs, kRight, 680, 1.0);
@@ -543,18 +537,79 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, DragAcrossTheBoundaryE2e,
 const TwoMonitors kLargeLaptopBeside { "4480x1600x24", QRect(0, 0, 2560, 1600), QRect(2560, 0, 1920, 1080), true,
                                        "LEFT=2;RIGHT=1" };
 
-// The main window with its middle a few pixels beside the boundary, at one
-// of the two sizes it can have there: where its middle lies over one
-// monitor but it was counted on the other, it keeps that one's scale
-// until its middle would lie over the first at the first one's scale too.
-struct NearCase {
-    const char* name;
-    int middle; // how far right of the boundary its middle stands (display pixels)
-    double scale; // the scale it is counted at there
+// Monitors of a desk, each an output of Xorg's dummy driver (DUMMY0 the
+// primary, DUMMY1 ...) at its scale.
+struct Desk {
+    std::vector<e2e::Monitor> outputs;
+    std::vector<double> scales;
+
+    QString Factors() const
+    {
+        QStringList factors;
+        for (size_t i = 0; i < outputs.size(); ++i)
+            factors << outputs[i].name + QLatin1Char('=') + QString::number(scales[i]);
+        return factors.join(QLatin1Char(';'));
+    }
+    // The monitor that holds the whole of a frame (-1: none).
+    int Holding(const QRect& frame) const
+    {
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            if (outputs[i].rect.contains(frame))
+                return int(i);
+        }
+        return -1;
+    }
 };
 
-// The window opened from the main window at its place, and how.
-enum class Opened { FolderShot, PartialShot, QuickShot, Preferences };
+e2e::Monitor Output(int number, const QRect& rect)
+{
+    return e2e::Monitor { QStringLiteral("DUMMY%1").arg(number), rect, number == 0 };
+}
+
+// The laptop above beside its ordinary monitor on the right.
+const Desk kLargeLaptopDesk { { Output(0, kLargeLaptopBeside.left), Output(1, kLargeLaptopBeside.right) }, { 2.0, 1.0 } };
+// An ordinary monitor with the laptop on its right ...
+const Desk kOrdinaryThenLaptop { { Output(0, QRect(0, 0, 1920, 1080)), Output(1, QRect(1920, 0, 2560, 1600)) },
+                                 { 1.0, 2.0 } };
+// ... or below it ...
+const Desk kLaptopBelow { { Output(0, QRect(0, 0, 1920, 1080)), Output(1, QRect(0, 1080, 2560, 1600)) }, { 1.0, 2.0 } };
+// ... or between two ordinary monitors.
+const Desk kLaptopBetween { { Output(0, QRect(0, 0, 1920, 1080)), Output(1, QRect(1920, 0, 2560, 1600)),
+                              Output(2, QRect(4480, 0, 1920, 1080)) },
+                            { 1.0, 2.0, 1.0 } };
+// A large monitor scaled by 1.5 with an ordinary one on its right.
+const Desk kLargeThenOrdinary { { Output(0, QRect(0, 0, 2560, 1440)), Output(1, QRect(2560, 0, 1920, 1080)) },
+                                { 1.5, 1.0 } };
+
+// The main window with its middle a few pixels beside the boundary of two
+// monitors of a desk (before: the left or upper one; after: the one right of
+// or below it), at one of the two sizes it can have there: where its middle
+// lies over one monitor but it was counted on the other, it keeps that
+// one's scale until its middle would lie over the first at the first one's
+// scale too.
+struct NearCase {
+    const char* name;
+    int middle; // how far right of (or below) the boundary its middle stands (display pixels)
+    double scale; // the scale it is counted at there
+    const Desk* desk = &kLargeLaptopDesk;
+    int before = 0;
+    int after = 1;
+    bool below = false; // the monitor after is below the one before
+
+    QRect Before() const { return desk->outputs[size_t(before)].rect; }
+    QRect After() const { return desk->outputs[size_t(after)].rect; }
+    int Boundary() const { return below ? After().top() : After().left(); }
+    // The one of the two monitors that has its scale.
+    QRect CountedOn() const
+    {
+        return qFuzzyCompare(desk->scales[size_t(before)], scale) ? Before() : After();
+    }
+};
+
+// The window opened from the main window at its place, and how. Quick shot
+// also while the window manager is busy as it opens (every other time the
+// program hears of all it did at once, the window on view by then).
+enum class Opened { FolderShot, PartialShot, QuickShot, Preferences, QuickShotWhileTheWindowManagerIsBusy };
 struct OpenedCase {
     const char* name;
     Opened window;
@@ -567,22 +622,52 @@ using RoundParam = std::tuple<NearCase, OpenedCase, ManagerCase>;
 
 class RoundTripAtTheBoundaryE2e : public TwoScales, public ::testing::WithParamInterface<RoundParam> {
 protected:
-    RoundTripAtTheBoundaryE2e() : TwoScales(kLargeLaptopBeside, std::get<2>(GetParam()).windowManager, OnOutputs {}) { }
+    RoundTripAtTheBoundaryE2e()
+        : TwoScales(Near().desk->outputs, Near().desk->Factors(), std::get<2>(GetParam()).windowManager)
+    {
+    }
     static const NearCase& Near() { return std::get<0>(GetParam()); }
     static const OpenedCase& Window() { return std::get<1>(GetParam()); }
 
-    // The main window placed with its middle there: its own area's left
-    // edge on the display, and its top.
+    // The main window placed with its middle there: its own area's top-left
+    // corner on the display. Beside the boundary of monitors side by side
+    // it stands at kTop; beside that of monitors one above the other, at
+    // kLeft.
     static constexpr int kTop = 60;
-    static int PlacedLeft()
+    static constexpr int kLeft = 301;
+    static QPoint Placed(QSize size)
     {
-        return kLargeLaptopBeside.right.left() + Near().middle - qRound(kMainWidth * Near().scale) / 2;
+        const NearCase& near = Near();
+        if (near.below)
+            return QPoint(kLeft, near.Boundary() + near.middle - size.height() / 2);
+        return QPoint(near.Boundary() + near.middle - size.width() / 2, kTop);
+    }
+    // Wholly over the monitor of the scale it is to have, 300 pixels from
+    // the boundary.
+    static QPoint Over(QSize size)
+    {
+        const NearCase& near = Near();
+        const bool after = near.CountedOn() == near.After();
+        const int along = after ? near.Boundary() + 300 : near.Boundary() - 300 - (near.below ? size.height() : size.width());
+        return near.below ? QPoint(kLeft, along) : QPoint(along, kTop);
+    }
+
+    // Where a frame comes to stand when it is moved just as far as it takes
+    // to stand wholly on a monitor (at its top or left edge where it is
+    // larger).
+    static QPoint MovedOnto(const QRect& frame, const QRect& monitor)
+    {
+        const auto span = [](int start, int size, int from, int length) {
+            return size >= length ? from : std::clamp(start, from, from + length - size);
+        };
+        return QPoint(span(frame.x(), frame.width(), monitor.x(), monitor.width()),
+                      span(frame.y(), frame.height(), monitor.y(), monitor.height()));
     }
 
     // Whether the whole frame stands on one monitor.
     static ::testing::AssertionResult OnOneMonitor(const XWindow& w)
     {
-        if (kLargeLaptopBeside.left.contains(w.frame) || kLargeLaptopBeside.right.contains(w.frame))
+        if (Near().desk->Holding(w.frame) >= 0)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << w.title.toStdString() << "'s frame at " << w.frame.x() << ","
                                              << w.frame.y() << " " << w.frame.width() << "x" << w.frame.height()
@@ -603,19 +688,26 @@ protected:
         if (Window().window == Opened::Preferences) {
             *width = 680;
             *contentHeight = kPreferencesContentHeight;
-            desktop.Key(QStringLiteral("ctrl+comma"));
+            EXPECT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+comma")));
             const std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
             EXPECT_TRUE(prefs.has_value()) << "Preferences did not open";
             return prefs.value_or(XWindow {});
         }
-        const auto& button = buttons[int(Window().window)];
+        const bool busy = Window().window == Opened::QuickShotWhileTheWindowManagerIsBusy;
+        const auto& button = buttons[busy ? int(Opened::QuickShot) : int(Window().window)];
         *width = 290;
         *contentHeight = button.contentHeight;
         // At the scale the main window has now: a window manager that took
         // it wholly onto the other monitor gave it that one's.
-        return OpenCaptureWindow(main, button.buttonLeft, QString::fromLatin1(button.title),
-                                 double(main.client.width()) / kMainWidth);
+        const double scale = double(main.client.width()) / kMainWidth;
+        if (busy) {
+            return OpenCaptureWindowWhileTheWindowManagerIsBusy(main, button.buttonLeft,
+                                                                QString::fromLatin1(button.title), scale,
+                                                                m_busyOpenings++ % 2 == 1);
+        }
+        return OpenCaptureWindow(main, button.buttonLeft, QString::fromLatin1(button.title), scale);
     }
+    int m_busyOpenings = 0;
 
     // Closes it as a user does: the capture windows from the keyboard,
     // Preferences with its Close button.
@@ -634,17 +726,25 @@ protected:
 
 TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesBackWhereItStood)
 {
-    // Dragged there as a user does: the wide one from the scaled monitor it
-    // opens on, the narrow one from wholly over the other first.
+    const NearCase& near = Near();
+    const Desk& desk = *near.desk;
+    // Dragged there as a user does: from the monitor it opens on where that
+    // one has the scale it is to have, else from wholly over the other one
+    // first.
     XWindow main = StartMain();
-    if (!qFuzzyCompare(Near().scale, 2.0))
-        main = MovedTo(main, kLargeLaptopBeside.right.left() + 300, kMainWidth, 1.0, kTop);
-    main = AtRest(MovedTo(main, PlacedLeft(), kMainWidth, Near().scale, kTop));
-    ASSERT_EQ(main.client.left(), PlacedLeft());
-    ASSERT_EQ(main.client.top(), kTop);
-    ASSERT_EQ(main.client.width(), qRound(kMainWidth * Near().scale));
-    const int boundary = kLargeLaptopBeside.right.left();
-    ASSERT_NEAR(main.client.center().x() + 1 - boundary, Near().middle, 1);
+    const double opensAt = double(main.client.width()) / kMainWidth;
+    const QSize size(qRound(kMainWidth * near.scale), qRound(main.client.height() / opensAt * near.scale));
+    if (!qFuzzyCompare(opensAt, near.scale))
+        main = MovedTo(main, Over(size).x(), kMainWidth, near.scale, Over(size).y());
+    main = AtRest(MovedTo(main, Placed(size).x(), kMainWidth, near.scale, Placed(size).y()));
+    ASSERT_EQ(main.client.topLeft(), Placed(size));
+    // A pixel more where the window manager keeps to the toolkit's size
+    // steps of 2 pixels, at a scale of 1.5.
+    ASSERT_NEAR(main.client.width(), size.width(), 1);
+    const int boundary = near.Boundary();
+    const auto along = [&](const QPoint& p) { return near.below ? p.y() : p.x(); };
+    const auto across = [&](const QPoint& p) { return near.below ? p.x() : p.y(); };
+    ASSERT_NEAR(along(main.client.center()) + 1 - boundary, near.middle, 1);
 
     // Round after round, each starting where the last one ended. Where it
     // stood at a pixel a scale of 2 cannot count (an odd one), it may come
@@ -657,38 +757,42 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
         int contentHeight = 0;
         const XWindow opened = AtRest(Open(main, &width, &contentHeight));
         ASSERT_TRUE(opened.viewable);
-        // Wholly on one monitor, at its size there, at the main window's top
-        // where it fits below it, and no further from the main window's left
-        // edge than it takes to stand on that monitor.
+        // Wholly on one monitor, at its size there, at the main window's
+        // place, moved from there no further than it takes to stand on that
+        // monitor.
         EXPECT_TRUE(OnOneMonitor(opened));
-        const bool onLeft = kLargeLaptopBeside.left.contains(opened.frame);
-        const QRect& on = onLeft ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
-        EXPECT_EQ(opened.client.width(), qRound(width * (onLeft ? 2.0 : 1.0)));
-        if (before.client.top() + opened.frame.bottom() - opened.client.top() <= on.bottom()) {
-            EXPECT_NEAR(opened.client.top(), before.client.top(), 1);
-        }
-        const int fitted = onLeft ? on.right() + 1 - opened.frame.width() : on.left();
-        EXPECT_TRUE(std::abs(opened.client.left() - before.client.left()) <= 1
-                    || std::abs(opened.frame.left() - fitted) <= 1)
-            << opened.title.toStdString() << " at " << opened.client.left() << ", the main window at "
-            << before.client.left();
+        const int monitor = std::max(0, desk.Holding(opened.frame));
+        const QRect on = desk.outputs[size_t(monitor)].rect;
+        // At a scale of 1.5 a pixel wider where the window manager keeps to
+        // the toolkit's size steps of 2 pixels; placed within a pixel, or two
+        // there, where the program counts the monitor's edge and the
+        // decoration in its own, rounded pixels.
+        const double onScale = desk.scales[size_t(monitor)];
+        const int slack = qFuzzyCompare(onScale, std::round(onScale)) ? 1 : 2;
+        EXPECT_NEAR(opened.client.width(), qRound(width * onScale), slack - 1);
+        const QPoint decoration = opened.client.topLeft() - opened.frame.topLeft();
+        const QPoint fitted = MovedOnto(QRect(before.client.topLeft() - decoration, opened.frame.size()), on) + decoration;
+        EXPECT_NEAR(opened.client.left(), fitted.x(), slack)
+            << opened.title.toStdString() << ", the main window at " << before.client.left() << "," << before.client.top();
+        EXPECT_NEAR(opened.client.top(), fitted.y(), slack)
+            << opened.title.toStdString() << ", the main window at " << before.client.left() << "," << before.client.top();
         ASSERT_NO_FATAL_FAILURE(Close(opened, width));
 
         // The main window back where it stood, at its size. A window manager
         // that takes a window shown again wholly onto one monitor moves it
-        // from across the boundary onto one, at the same height, where it
-        // has its size in that monitor's units and stays wholly.
+        // from across the boundary onto one, along the boundary no further,
+        // where it has its size in that monitor's units and stays wholly.
         main = WaitMain();
-        const bool across = stood.client.left() < boundary && stood.client.right() >= boundary;
-        const bool where = !across || ShowsWindowsAcrossMonitors(std::get<2>(GetParam()).windowManager);
+        const bool acrossTheBoundary = along(stood.client.topLeft()) < boundary && along(stood.client.bottomRight()) >= boundary;
+        const bool where = !acrossTheBoundary || ShowsWindowsAcrossMonitors(std::get<2>(GetParam()).windowManager);
         const auto back = [&] {
-            if (std::abs(main.client.top() - stood.client.top()) > 1)
+            if (std::abs(across(main.client.topLeft()) - across(stood.client.topLeft())) > 1)
                 return false;
             if (where)
-                return main.client.size() == stood.client.size() && std::abs(main.client.left() - stood.client.left()) <= 1;
-            const bool onLeft = kLargeLaptopBeside.left.contains(main.frame);
-            return (onLeft || kLargeLaptopBeside.right.contains(main.frame))
-                && main.client.width() == qRound(kMainWidth * (onLeft ? 2.0 : 1.0));
+                return main.client.size() == stood.client.size()
+                    && std::abs(along(main.client.topLeft()) - along(stood.client.topLeft())) <= 1;
+            const int holding = desk.Holding(main.frame);
+            return holding >= 0 && main.client.width() == qRound(kMainWidth * desk.scales[size_t(holding)]);
         };
         e2e::WaitUntil([&] {
             main = desktop.Window(main.id).value_or(main);
@@ -704,9 +808,11 @@ TEST_P(RoundTripAtTheBoundaryE2e, TheWindowOpensOnAMonitorAndTheMainWindowComesB
         }
     }
     // The quit stores the place it stands at: its content's top-left
-    // corner, counted on the monitor it is counted on.
+    // corner, counted on the monitor it is counted on (the one it stands
+    // on wholly, else the one of its scale beside the boundary).
     const double scale = double(main.client.width()) / kMainWidth;
-    const QRect& countedOn = qFuzzyCompare(scale, 2.0) ? kLargeLaptopBeside.left : kLargeLaptopBeside.right;
+    const int holding = desk.Holding(main.frame);
+    const QRect countedOn = holding >= 0 ? desk.outputs[size_t(holding)].rect : near.CountedOn();
     const QPoint content = ContentPoint(main, kMainContentHeight, 0, 0, scale);
     const QPoint stored(countedOn.left() + qRound((content.x() - countedOn.left()) / scale),
                         countedOn.top() + qRound((content.y() - countedOn.top()) / scale));
@@ -747,6 +853,64 @@ INSTANTIATE_TEST_SUITE_P(
                                          OpenedCase { "QuickShot", Opened::QuickShot },
                                          OpenedCase { "Preferences", Opened::Preferences }),
                        ::testing::Values(ManagerCase { "metacity", e2e::WindowManager::Metacity })),
+    RoundName);
+
+// Every window opened from each side of the boundary, and from beside both
+// boundaries of a laptop between two monitors, where Preferences (wider and
+// taller than the main window) lies over the monitor of the other scale.
+INSTANTIATE_TEST_SUITE_P(
+    Desks, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(
+        ::testing::Values(NearCase { "LaptopRight_Left20_Narrow", -20, 1.0, &kOrdinaryThenLaptop },
+                          NearCase { "LaptopRight_Right20_Wide", 20, 2.0, &kOrdinaryThenLaptop },
+                          NearCase { "LaptopBelow_Above20_Narrow", -20, 1.0, &kLaptopBelow, 0, 1, true },
+                          NearCase { "LaptopBelow_Below20_Wide", 20, 2.0, &kLaptopBelow, 0, 1, true },
+                          NearCase { "LaptopBetween_Left20_Narrow", -20, 1.0, &kLaptopBetween },
+                          NearCase { "LaptopBetween_Left20_Wide", -20, 2.0, &kLaptopBetween, 1, 2 },
+                          NearCase { "LaptopBetween_Right20_Narrow", 20, 1.0, &kLaptopBetween, 1, 2 }),
+        ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
+                          OpenedCase { "PartialShot", Opened::PartialShot },
+                          OpenedCase { "QuickShot", Opened::QuickShot },
+                          OpenedCase { "Preferences", Opened::Preferences }),
+        ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox })),
+    RoundName);
+
+INSTANTIATE_TEST_SUITE_P(
+    DesksUnderMetacity, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(::testing::Values(NearCase { "LaptopRight_Left20_Narrow", -20, 1.0, &kOrdinaryThenLaptop },
+                                         NearCase { "LaptopBelow_Above20_Narrow", -20, 1.0, &kLaptopBelow, 0, 1, true }),
+                       ::testing::Values(OpenedCase { "Preferences", Opened::Preferences }),
+                       ::testing::Values(ManagerCase { "metacity", e2e::WindowManager::Metacity })),
+    RoundName);
+
+// Quick shot opened while the window manager is busy, under each window
+// manager: where the window manager puts it is not a place the user chose.
+INSTANTIATE_TEST_SUITE_P(
+    BusyWindowManager, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(::testing::Values(NearCase { "Left20_Narrow", -20, 1.0 },
+                                         NearCase { "LargeLeft_Right20_Wide", 20, 1.5, &kLargeThenOrdinary },
+                                         NearCase { "LaptopBelow_Above20_Narrow", -20, 1.0, &kLaptopBelow, 0, 1, true }),
+                       ::testing::Values(OpenedCase { "QuickShotWhileTheWindowManagerIsBusy",
+                                                      Opened::QuickShotWhileTheWindowManagerIsBusy }),
+                       ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                                         ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                                         ManagerCase { "xfwm4", e2e::WindowManager::Xfwm4 },
+                                         ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
+    RoundName);
+
+// Under xfwm4, which moves a window it takes in across the boundary wholly
+// onto one monitor: beside the boundary of each pair of scales.
+INSTANTIATE_TEST_SUITE_P(
+    NearUnderXfwm4, RoundTripAtTheBoundaryE2e,
+    ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }, NearCase { "Left20_Narrow", -20, 1.0 },
+                                         NearCase { "LargeLeft_Right20_Wide", 20, 1.5, &kLargeThenOrdinary },
+                                         NearCase { "LaptopBelow_Above20_Narrow", -20, 1.0, &kLaptopBelow, 0, 1, true }),
+                       ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
+                                         OpenedCase { "PartialShot", Opened::PartialShot },
+                                         OpenedCase { "QuickShot", Opened::QuickShot },
+                                         OpenedCase { "Preferences", Opened::Preferences }),
+                       ::testing::Values(ManagerCase { "xfwm4", e2e::WindowManager::Xfwm4 },
+                                         ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
     RoundName);
 
 } // namespace

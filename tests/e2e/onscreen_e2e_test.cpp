@@ -3,6 +3,11 @@
 // manager's frame included, shows its whole content (nothing scrolls), and
 // its Start (or Close) can be clicked and acts.
 // The log-out prompt opens framed and titled over the Preferences window.
+// So does Quick shot while the window manager is busy as it opens (the
+// program cannot learn the window's decoration before it shows it, and
+// hears of where the window manager put it late), under each window
+// manager, and it gives the main window back its own place, round after
+// round.
 #include "e2e/Driver.h"
 
 #include <QFile>
@@ -24,16 +29,19 @@ struct ScreenSize {
 
 void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
 
-class OnScreenE2e : public ProgramTest, public ::testing::WithParamInterface<ScreenSize> {
+// A screen of that size (as Xvfb takes it) under a window manager.
+class OnScreenChecks : public ProgramTest {
 protected:
-
-    OnScreenE2e() : ProgramTest(QString::fromLatin1(GetParam().screen)) { }
+    OnScreenChecks(const ScreenSize& size, e2e::WindowManager windowManager)
+        : ProgramTest(QString::fromLatin1(size.screen), {}, windowManager), m_size(size.size)
+    {
+    }
 
     // The whole frame, the window manager's decoration with its title bar
     // included, lies on the screen.
     ::testing::AssertionResult OnScreen(const XWindow& w) const
     {
-        const QRect screen(QPoint(0, 0), GetParam().size);
+        const QRect screen(QPoint(0, 0), m_size);
         if (w.frame.top() < w.client.top() && screen.contains(w.frame))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << w.title.toStdString() << ": frame " << w.frame.x() << "," << w.frame.y()
@@ -53,7 +61,7 @@ protected:
     // The main window at its default place: centred on the screen.
     void ExpectDefaultPlace(const XWindow& main) const
     {
-        const QSize size = GetParam().size;
+        const QSize size = m_size;
         EXPECT_EQ(ContentPoint(main, kMainContentHeight, 0, 0), QPoint((size.width() - kMainWidth) / 2, (size.height() - kMainContentHeight) / 2));
     }
 
@@ -80,11 +88,18 @@ protected:
     }
 
     QString Saved() const { return home.DataFolder() + QStringLiteral("/My picture.png"); }
+
+    const QSize m_size;
+};
+
+class OnScreenE2e : public OnScreenChecks, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    OnScreenE2e() : OnScreenChecks(GetParam(), e2e::WindowManager::Openbox) { }
 };
 
 TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
 {
-    const QSize screen = GetParam().size;
+    const QSize screen = m_size;
     // A copy of the bundle whose log-out script only leaves a note: the
     // prompt is reached, and no test ever logs a session out.
     const QString note = UseLogOutNote();
@@ -111,7 +126,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     ExpectDefaultPlace(main);
 
     // Preferences: Close brings the main window back.
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOn(main, QStringLiteral("ctrl+comma")));
     std::optional<XWindow> prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value()) << "Preferences did not open";
     EXPECT_TRUE(OnScreen(*prefs));
@@ -124,7 +139,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
 
     // The log-out prompt, after a change of the system's screenshot
     // settings: framed, titled, centred on the top of Preferences.
-    desktop.Key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(desktop.KeyOn(main, QStringLiteral("ctrl+comma")));
     prefs = desktop.WaitForWindow(quorvane.Pid(), QStringLiteral("Preferences"));
     ASSERT_TRUE(prefs.has_value());
     const auto inPrefs = [&](int x, int y) { return ContentPoint(*prefs, kPreferencesContentHeight, x, y); };
@@ -176,7 +191,7 @@ TEST_P(OnScreenE2e, EachWindowOpensWhollyOnScreenAndItsButtonActs)
     const QString cut = fresh.DataFolder() + QStringLiteral("/My picture.png");
     EXPECT_TRUE(e2e::WaitUntil([&] { return QImage(cut).size() == screen; })) << "Partial shot wrote nothing";
     CloseAndExpectMainBack(second, partial, *freshMain);
-    desktop.Key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(desktop.KeyOnWindowOf(second.Pid(), QStringLiteral("ctrl+q")));
     EXPECT_TRUE(second.WaitForExit());
 }
 
@@ -184,5 +199,48 @@ INSTANTIATE_TEST_SUITE_P(Screens, OnScreenE2e,
     ::testing::Values(ScreenSize { "Screen1280x800", "1280x800x24", QSize(1280, 800) },
                       ScreenSize { "Screen1920x1080", "1920x1080x24", QSize(1920, 1080) }),
     [](const ::testing::TestParamInfo<ScreenSize>& info) { return std::string(info.param.name); });
+
+struct ManagerCase {
+    const char* name;
+    e2e::WindowManager windowManager;
+};
+
+void PrintTo(const ManagerCase& c, std::ostream* os) { *os << c.name; }
+
+// The small screen, where Quick shot is fitted up from the main window's
+// height.
+class BusyWindowManagerE2e : public OnScreenChecks, public ::testing::WithParamInterface<ManagerCase> {
+protected:
+    BusyWindowManagerE2e()
+        : OnScreenChecks(ScreenSize { "Screen1280x800", "1280x800x24", QSize(1280, 800) }, GetParam().windowManager)
+    {
+    }
+};
+
+TEST_P(BusyWindowManagerE2e, QuickShotOpensWhollyOnScreenAndGivesTheMainWindowBackItsPlace)
+{
+    XWindow main = StartMain();
+    ExpectDefaultPlace(main);
+    // Every other round the program hears of all the window manager did at
+    // once, the window on view by then.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const XWindow quick = AtRest(OpenCaptureWindowWhileTheWindowManagerIsBusy(
+            main, 330, QStringLiteral("Quorvane: Quick shot"), 1.0, round % 2 == 1));
+        EXPECT_TRUE(OnScreen(quick));
+        ExpectWhole(quick, kQuickContentHeight, main);
+        EXPECT_EQ(quick.client.left(), main.client.left());
+        CloseAndExpectMainBack(quorvane, quick, main);
+        main = WaitMain();
+    }
+    QuitWithCtrlQ();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, BusyWindowManagerE2e,
+    ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox },
+                      ManagerCase { "metacity", e2e::WindowManager::Metacity },
+                      ManagerCase { "xfwm4", e2e::WindowManager::Xfwm4 },
+                      ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing }),
+    [](const ::testing::TestParamInfo<ManagerCase>& info) { return std::string(info.param.name); });
 
 } // namespace

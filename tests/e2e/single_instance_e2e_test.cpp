@@ -464,7 +464,7 @@ TEST_F(SingleInstanceE2e, AnotherUsersFilesAtTheStoresNamesNeverReceiveIt)
     StartMain();
     OpenQuickShot();
     EXPECT_TRUE(ImportQuickPicture(picture)) << "the import window stayed open";
-    desktop.Key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(desktop.KeyOnWindowOf(quorvane.Pid(), QStringLiteral("ctrl+w")));
     EXPECT_TRUE(desktop.WaitForWindowGone(quorvane.Pid(), QStringLiteral("Quorvane: Quick shot")));
     QuitWithCtrlQ();
 

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Monitors side by side, each at its place in the display's pixels and with
-// its scale; the program counts each from its top-left corner in its units.
+// Monitors side by side (or one above another), each at its place in the
+// display's pixels and with its scale; the program counts each from its
+// top-left corner in its units.
 class ScaledMonitors : public ScreenSource {
 public:
     struct Monitor {
@@ -57,9 +58,11 @@ struct HandOverCase {
 };
 void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
 
-class DisplayPlaceTest : public ::testing::TestWithParam<HandOverCase> {
+// Windows on the monitors of the case, all gone after each test.
+template <class Case>
+class OnMonitorsTest : public ::testing::TestWithParam<Case> {
 protected:
-    DisplayPlaceTest() : monitors(*GetParam().monitors) { }
+    OnMonitorsTest() : monitors(*this->GetParam().monitors) { }
     void TearDown() override
     {
         Window::DestroyAll();
@@ -67,6 +70,8 @@ protected:
     }
     ScaledMonitors monitors;
 };
+
+using DisplayPlaceTest = OnMonitorsTest<HandOverCase>;
 
 TEST_P(DisplayPlaceTest, TheNarrowWindowTakesTheWideOnesCornerAndGivesItBack)
 {
@@ -109,6 +114,60 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase { "Right15_OnRight", &kBesideLarge, QPoint(2700, 300), 1 },
         HandOverCase { "OneScale_Across", &kOneScale, QPoint(1700, 301), 1 }),
     [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
+
+// A window larger than the one whose place it opens at (Preferences at the
+// main window's), where its middle comes to lie over a monitor of another
+// scale: it opens at the same pixel of the display, moved only as far as it
+// takes to stand wholly on one monitor.
+const std::vector<ScaledMonitors::Monitor> kOneBesideTwo { { QRect(0, 0, 1920, 1080), 1.0 },
+                                                           { QRect(1920, 0, 2560, 1600), 2.0 } };
+const std::vector<ScaledMonitors::Monitor> kOneAboveTwo { { QRect(0, 0, 1920, 1080), 1.0 },
+                                                          { QRect(0, 1080, 2560, 1600), 2.0 } };
+const std::vector<ScaledMonitors::Monitor> kOneTwoOne { { QRect(0, 0, 1920, 1080), 1.0 },
+                                                        { QRect(1920, 0, 2560, 1600), 2.0 },
+                                                        { QRect(4480, 0, 1920, 1080), 1.0 } };
+
+struct OpenAtCase {
+    const char* name;
+    const std::vector<ScaledMonitors::Monitor>* monitors;
+    // The small window's top-left corner on the display, counted on
+    // monitor 0 (at scale 1); where the large one's comes to stand.
+    QPoint corner;
+    QPoint opensAt;
+};
+void PrintTo(const OpenAtCase& c, std::ostream* os) { *os << c.name; }
+
+using OpenAtPlaceTest = OnMonitorsTest<OpenAtCase>;
+
+TEST_P(OpenAtPlaceTest, TheLargerWindowOpensAtTheSmallOnesPixelFittedOnOneMonitor)
+{
+    const OpenAtCase& c = GetParam();
+    auto* small = new Window;
+    small->SetSize(451, 160);
+    small->SetLeft(c.corner.x());
+    small->SetTop(c.corner.y());
+    ASSERT_EQ(small->CornerOnDisplay(), c.corner);
+    auto* large = new Window;
+    large->SetSize(680, 480);
+    large->OpenAtPlaceOf(*small, small->Left(), small->Top());
+    EXPECT_NEAR(large->CornerOnDisplay().x(), c.opensAt.x(), 1);
+    EXPECT_NEAR(large->CornerOnDisplay().y(), c.opensAt.y(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenAtPlaceTest,
+    ::testing::Values(
+        // Its middle 20 pixels left of the boundary: the large one's lies
+        // over the monitor of scale 2, onto which it is moved at the small
+        // one's height.
+        OpenAtCase { "OneBesideTwo", &kOneBesideTwo, QPoint(1675, 301), QPoint(1920, 301) },
+        OpenAtCase { "OneTwoOne", &kOneTwoOne, QPoint(1675, 120), QPoint(1920, 120) },
+        // Low on the upper monitor: the large one is moved down onto the
+        // one of scale 2 below, at the small one's left.
+        OpenAtCase { "OneAboveTwo", &kOneAboveTwo, QPoint(301, 900), QPoint(301, 1080) },
+        // Where it fits at its own scale, it stays there.
+        OpenAtCase { "OneBesideTwo_Fits", &kOneBesideTwo, QPoint(900, 301), QPoint(900, 301) }),
+    [](const ::testing::TestParamInfo<OpenAtCase>& info) { return std::string(info.param.name); });
 
 TEST(DisplayPlaceOneScaleTest, TheNumbersAreHandedOverAsTheyAre)
 {
