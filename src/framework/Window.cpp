@@ -327,6 +327,17 @@ void Window::applyScale()
     // The toolkit counts the window at the size it was given: its monitor's
     // scale is the one it had, or has been taken.
     m_scalePending = false;
+    // A window the window manager took in onto this monitor stands where it
+    // put it: that place is read first, in this monitor's count. Its place
+    // as given, counted on the monitor it had, would lie elsewhere here, and
+    // the window would be moved from there (a monitor's width and more).
+    if (m_placeUnread) {
+        if (!OnView(windowHandle())) {
+            m_scalePending = true; // once it is on view
+            return;
+        }
+        takePlaceOnView();
+    }
     if (hasItsScale())
         return;
     QWindow* handle = windowHandle();
@@ -669,8 +680,10 @@ void Window::takePlace()
     const std::optional<QPoint> content = placeMovedTo();
     if (!content)
         return;
+    // The place it was fitted at is kept: a window manager may tell of a
+    // place the window only passed through while it carried out the
+    // fitting, and the window standing there again stands where fitted.
     moveTo(*content);
-    m_fittedPlace.reset();
     m_fitPending = false; // the user has placed it
     m_takenIn = false;
     if (m_opened)

@@ -131,10 +131,10 @@ public:
     // otherwise stand, at the same numbers, where its middle lies: on a
     // monitor of another scale, at a place that scale counts anew.
     void OpenAtPlaceOf(const Window& other, int left, int top);
-    // Whether the window still stands where the last FitOnScreen left it, or
+    // Whether the window stands where the last FitOnScreen left it, or
     // where the window manager then put it as it took it in: neither the
     // user, nor code has moved it since, nor the window manager once it was
-    // on view.
+    // on view (or it has come back there).
     bool StandsWhereFitted() const { return m_fittedPlace == QPoint(m_left, m_top); }
 
     QString Title() const;
@@ -381,8 +381,7 @@ private:
     // Where the window manager put the window as it took it in, nobody has
     // moved it since.
     bool m_takenIn = false;
-    // Where the last FitOnScreen left the window (none: not fitted, or
-    // moved on the screen since).
+    // Where the last FitOnScreen left the window (none: not fitted).
     std::optional<QPoint> m_fittedPlace;
 };
 

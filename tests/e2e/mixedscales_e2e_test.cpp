@@ -615,6 +615,12 @@ struct OpenedCase {
     Opened window;
 };
 
+// Each window the main window's buttons and Preferences open.
+const OpenedCase kEveryWindow[] = { { "FolderShot", Opened::FolderShot },
+                                    { "PartialShot", Opened::PartialShot },
+                                    { "QuickShot", Opened::QuickShot },
+                                    { "Preferences", Opened::Preferences } };
+
 void PrintTo(const NearCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const OpenedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -838,20 +844,14 @@ INSTANTIATE_TEST_SUITE_P(
                           NearCase { "Right5_Wide", 5, 2.0 }, NearCase { "Right20_Wide", 20, 2.0 },
                           NearCase { "Right60_Wide", 60, 2.0 }, NearCase { "Right5_Narrow", 5, 1.0 },
                           NearCase { "Right20_Narrow", 20, 1.0 }, NearCase { "Right60_Narrow", 60, 1.0 }),
-        ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
-                          OpenedCase { "PartialShot", Opened::PartialShot },
-                          OpenedCase { "QuickShot", Opened::QuickShot },
-                          OpenedCase { "Preferences", Opened::Preferences }),
+        ::testing::ValuesIn(kEveryWindow),
         ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox })),
     RoundName);
 
 INSTANTIATE_TEST_SUITE_P(
     NearUnderMetacity, RoundTripAtTheBoundaryE2e,
     ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }, NearCase { "Left20_Narrow", -20, 1.0 }),
-                       ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
-                                         OpenedCase { "PartialShot", Opened::PartialShot },
-                                         OpenedCase { "QuickShot", Opened::QuickShot },
-                                         OpenedCase { "Preferences", Opened::Preferences }),
+                       ::testing::ValuesIn(kEveryWindow),
                        ::testing::Values(ManagerCase { "metacity", e2e::WindowManager::Metacity })),
     RoundName);
 
@@ -868,10 +868,7 @@ INSTANTIATE_TEST_SUITE_P(
                           NearCase { "LaptopBetween_Left20_Narrow", -20, 1.0, &kLaptopBetween },
                           NearCase { "LaptopBetween_Left20_Wide", -20, 2.0, &kLaptopBetween, 1, 2 },
                           NearCase { "LaptopBetween_Right20_Narrow", 20, 1.0, &kLaptopBetween, 1, 2 }),
-        ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
-                          OpenedCase { "PartialShot", Opened::PartialShot },
-                          OpenedCase { "QuickShot", Opened::QuickShot },
-                          OpenedCase { "Preferences", Opened::Preferences }),
+        ::testing::ValuesIn(kEveryWindow),
         ::testing::Values(ManagerCase { "openbox", e2e::WindowManager::Openbox })),
     RoundName);
 
@@ -905,10 +902,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(NearCase { "Left20_Wide", -20, 2.0 }, NearCase { "Left20_Narrow", -20, 1.0 },
                                          NearCase { "LargeLeft_Right20_Wide", 20, 1.5, &kLargeThenOrdinary },
                                          NearCase { "LaptopBelow_Above20_Narrow", -20, 1.0, &kLaptopBelow, 0, 1, true }),
-                       ::testing::Values(OpenedCase { "FolderShot", Opened::FolderShot },
-                                         OpenedCase { "PartialShot", Opened::PartialShot },
-                                         OpenedCase { "QuickShot", Opened::QuickShot },
-                                         OpenedCase { "Preferences", Opened::Preferences }),
+                       ::testing::ValuesIn(kEveryWindow),
                        ::testing::Values(ManagerCase { "xfwm4", e2e::WindowManager::Xfwm4 },
                                          ManagerCase { "xfwm4_compositing", e2e::WindowManager::Xfwm4Compositing })),
     RoundName);
