@@ -673,6 +673,10 @@ void Window::moveTo(const QPoint& content)
     m_top = content.y();
     m_positioned = true;
     m_askedPlaces.clear();
+    // Where it stands now counts as a place it was given: the window manager
+    // may still tell of it after the program has moved the window on (sized
+    // it for the monitor it came to, fitted it).
+    m_appliedPlace = frameOnDisplay().topLeft();
 }
 
 void Window::takePlace()
