@@ -1574,7 +1574,7 @@ e2e::XWindow ProgramTest::OpenCaptureWindowWhileTheWindowManagerIsBusy(const e2e
     desktop.Release(at);
     desktop.SignalWindowManager(SIGSTOP);
     quorvane.Signal(SIGCONT);
-    const std::optional<quint64> asked = desktop.WaitForWindowAskedToShow(quorvane.Pid(), title);
+    const std::optional<quint64> asked = desktop.WaitForWindowAskedToShow(quorvane.Pid(), title, e2e::Desktop::kOpeningMs);
     EXPECT_TRUE(asked.has_value()) << title.toStdString() << " was not asked to be shown";
     if (asked && programToo) {
         quorvane.Signal(SIGSTOP);

@@ -164,6 +164,11 @@ public:
     // which the program gives up to 20 s. On a busy machine each is slow;
     // only a hung program takes longer.
     static constexpr int kClosingMs = 60000;
+    // How long a capture window may take to open: Quick shot's opening first
+    // reads the desktop picture of the moment with the desktop-picture
+    // script, which the program gives up to 20 s (Plasma's shell, still
+    // loading, answers late); on a busy machine more.
+    static constexpr int kOpeningMs = 60000;
     // The windows of pid as a failure tells them: each one's title, whether
     // it is viewable, and its place.
     std::string DescribeWindowsOf(qint64 pid) const;
@@ -539,7 +544,7 @@ protected:
     e2e::XWindow OpenCaptureWindow(const e2e::XWindow& main, int buttonLeft, const QString& title, double scale = 1.0)
     {
         desktop.PressTrackingButton(e2e::ContentPoint(main, kMainContentHeight, buttonLeft + 50, 70, scale));
-        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title);
+        std::optional<e2e::XWindow> w = desktop.WaitForWindow(quorvane.Pid(), title, e2e::Desktop::kOpeningMs);
         EXPECT_TRUE(w.has_value()) << title.toStdString() << " did not appear";
         return w.value_or(e2e::XWindow {});
     }
